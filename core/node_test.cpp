@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+#include "core/node.h"
+
+TEST(Node, Builds) { SUCCEED(); }

@@ -1,0 +1,13 @@
+// File-section state of one call cycle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morv {
+
+struct LibraryState {
+};
+
+}  // namespace morv

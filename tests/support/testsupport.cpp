@@ -1,0 +1,1 @@
+// Anchors the test-support library; the doubles and fixture builders live beside it.
