@@ -23,18 +23,23 @@ constexpr int WorkFile = 2;
 // so a few tries are enough to keep the old behaviour without looping for ever.
 constexpr int BadNumberRetries = 3;
 
-DosNames& Names(Node& node) {
-  if (!node.platform.names) node.platform.names = std::make_unique<DosNames>(node.startDirectory);
+DosNames& Names(Node& node) { return NodeNames(node); }
+FileTable& Files(Node& node) { return NodeFiles(node); }
+
+}  // namespace
+
+DosNames& NodeNames(Node& node) {
+  if (!node.platform.names) {
+    node.platform.names = std::make_unique<DosNames>(node.startDirectory);
+  }
   return *node.platform.names;
 }
 
-FileTable& Files(Node& node) {
+FileTable& NodeFiles(Node& node) {
   if (!node.files) node.files = std::make_unique<FileTable>();
-  node.files->SetNames(&Names(node));
+  node.files->SetNames(&NodeNames(node));
   return *node.files;
 }
-
-}  // namespace
 
 void OpenRandomFile(Node& node, std::string_view name, int recordLength, int fileNumber) {
   FileTable& files = Files(node);

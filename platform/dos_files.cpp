@@ -67,9 +67,7 @@ int FileTable::Open(int number, std::string_view dosName, FileMode mode, int rec
                     int createPermissions) {
   if (!ValidNumber(number)) return ErrBadFileNumber;
   Close(number);
-  if (names_ == nullptr) {
-    return OpenHost(number, std::string(dosName), mode, recordLength, createPermissions);
-  }
+  if (names_ == nullptr) return ErrPathNotFound;
   const ResolvedName where = names_->Resolve(
       dosName, mode == FileMode::Input ? DosNames::Purpose::Existing : DosNames::Purpose::Create);
   if (!where.ok()) return where.error;

@@ -50,7 +50,8 @@ class FileTable {
   //   Random: created when missing; opened for reading only when the host refuses writing
   //   (PUT then gives 75). A device name opens its mapped host path (output to a device
   //   appends); an unmapped device gives 57 (NUL is /dev/null).
-  // Without DosNames the name is taken as a host path. `createPermissions` is the mode a
+  // Without DosNames nothing opens (76): a DOS name is never taken for a host path by
+  // accident; OpenHost is for host paths. `createPermissions` is the mode a
   // new file gets (before the umask): 0600 for files that hold passwords.
   int Open(int number, std::string_view dosName, FileMode mode, int recordLength = 128,
            int createPermissions = 0666);

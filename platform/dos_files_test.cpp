@@ -127,6 +127,10 @@ TEST_F(FileTableTest, ErrorNumbers) {
   EXPECT_EQ(files.Write(1, "x"), ErrBadFileMode);
   EXPECT_EQ(files.Write(9, "x"), ErrBadFileNumber);
   EXPECT_EQ(files.Close(9), ErrNone) << "closing a closed number is no error";
+
+  FileTable unnamed;  // no DOS names: a name is never taken for a host path
+  EXPECT_EQ(unnamed.Open(1, dir / "HOST.TXT", FileMode::Output), ErrPathNotFound);
+  EXPECT_FALSE(dir.Exists("HOST.TXT"));
 }
 
 TEST_F(FileTableTest, DescriptorsAreCloseOnExecAndExposed) {
