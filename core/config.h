@@ -8,6 +8,8 @@
 namespace morv {
 
 struct NodeConfig {
+  // file helpers
+  int16_t UseDosFileCalls = 0;
 };
 
 }  // namespace morv
