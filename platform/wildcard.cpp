@@ -110,12 +110,24 @@ int DirectorySearch::First(const DosNames& names, std::string_view dosPattern,
   if (!where.ok()) return 3;
   if (pattern.empty()) return 2;
 
+  // A plain name (no wildcard) is looked for as it is, long host names included, so that
+  // what the board can open it can also find.
+  const bool plain = pattern.find_first_of("*?") == std::string_view::npos;
+  auto matches = [&](std::string_view hostName) {
+    if (!plain) return MatchDosWildcard(pattern, hostName);
+    if (hostName.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < hostName.size(); ++i) {
+      if (UpperChar(hostName[i]) != UpperChar(pattern[i])) return false;
+    }
+    return true;
+  };
+
   DIR* d = ::opendir(where.hostPath.c_str());
   if (d == nullptr) return errno == EIO ? ErrDeviceIo : 3;
   while (struct dirent* e = ::readdir(d)) {
     const std::string_view hostName(e->d_name);
     if (hostName.empty() || hostName[0] == '.') continue;
-    if (!MatchDosWildcard(pattern, hostName)) continue;
+    if (!matches(hostName)) continue;
     DosDirEntry entry;
     entry.hostPath = where.hostPath + "/" + std::string(hostName);
     struct stat st;

@@ -93,6 +93,7 @@ TEST(DirectorySearch, FindsDosNamesWithSizeDateAndTime) {
 
   EXPECT_EQ(search.First(names, "C:\\FILES\\*.ARC"), 2);
   EXPECT_EQ(search.First(names, "C:\\NOSUCH\\*.*"), 3);
+  EXPECT_EQ(search.First(names, "C:\\FILES\\A VERY LONG NAME.ZIP"), 0) << "a plain name";
   EXPECT_EQ(search.First(names, "files\\README.TXT"), 0);
   EXPECT_EQ(search.Current().hostPath, dir / "files/readme.txt");
 }
