@@ -8,6 +8,8 @@
 namespace morv {
 
 struct MessageState {
+  // Read by the node lock (core/node_lock); owned by the message-file unit.
+  std::string MessageFileName;  // the message file in use (a conference may have its own)
 };
 
 }  // namespace morv

@@ -8,6 +8,8 @@
 namespace morv {
 
 struct TerminalState {
+  // Set by the error handler by line (core/error_handler); owned by the output unit.
+  int16_t CtsTrouble = 0;  // a port write failed with a device time-out
 };
 
 }  // namespace morv
