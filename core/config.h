@@ -8,6 +8,8 @@
 namespace morv {
 
 struct NodeConfig {
+  // file helpers
+  int16_t UseDosFileCalls = 0;
   // Positions read by the lock and error units until the full configuration lands.
   std::string MessagesFileName;  // 33
   std::string CallersLogName;    // 35

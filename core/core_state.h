@@ -11,6 +11,9 @@ namespace morv {
 struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold this node's locks
 
 struct CoreState {
+  // file helpers
+  int16_t ShareActive = 0;  // TRUE when the shared open form is in use
+
   // Multi-node locking and environment detection (core/node_lock).
   std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line
   int16_t MessageFileLocked = 0;              // TRUE while held
@@ -20,7 +23,6 @@ struct CoreState {
   int16_t FlagLockNesting = 0;                // user and block locks sharing flag record 3
   std::string AppendLockTarget;               // the file that lock action 9 is to lock
   std::string AppendLockHeld;                 // the file whose append lock is held, or empty
-  int16_t ShareActive = 0;                    // shared open forms in use
   std::string DosVersionText;
   std::string Os2VersionText;
   std::string DesqviewVersionText;

@@ -5,6 +5,7 @@
 #include "core/node.h"
 #include "core/program_exit.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 
 namespace morv {
 
@@ -42,8 +43,8 @@ struct ErrorRule {
 ErrorAction GoOn(Node&, const StepFailure&) { return ErrorAction::GoOn; }
 
 ErrorAction Untrapped(Node& node, const StepFailure& f) {
-  node.cycle.OutputLine = "MORV-SUB1 Untrapped Error" + NumberWithSign(f.error) + " in line" +
-                          NumberWithSign(f.step);
+  node.cycle.OutputLine = "MORV-SUB1 Untrapped Error" + IntegerText(f.error) + " in line" +
+                          IntegerText(f.step);
   CallerAndLocal(node, node.cycle.OutputLine);
   CallersLog(node, node.cycle.OutputLine, 2);
   return ErrorAction::GoOn;
@@ -61,7 +62,7 @@ const ErrorRule kRules[] = {
      [](Node& node, const StepFailure& f) {
        if (node.seams.clearLocalScreen) node.seams.clearLocalScreen(node);
        LocalText(node, node.config.PortName + " does not exist/not responding- Error" +
-                           NumberWithSign(f.error));
+                           IntegerText(f.error));
        return ErrorAction::EndProgram;
      }},
     {5, step::ReadCallerChar, step::ReadCallerChar, [](const Node&, int e) { return e == 57; },
@@ -181,10 +182,6 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
-std::string NumberWithSign(long value) {
-  return (value < 0 ? "" : " ") + std::to_string(value);
-}
-
 void MarkCallerGone(Node& node) {
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = -1;
 }
@@ -195,8 +192,8 @@ int MatchingErrorRule(const Node& node, const StepFailure& failure) {
 
 ErrorAction Sub1ErrorHandler(Node& node, const StepFailure& failure) {
   if (node.cycle.core.DebugMode != 0) {
-    std::string trace = "MORVSUB1 DEBUG Error Trap Entry ERL=" + NumberWithSign(failure.step) +
-                        " ERR=" + NumberWithSign(failure.error);
+    std::string trace = "MORVSUB1 DEBUG Error Trap Entry ERL=" + IntegerText(failure.step) +
+                        " ERR=" + IntegerText(failure.error);
     if (node.cycle.core.PrinterLogOn != 0) {
       if (node.seams.printLogLine) node.seams.printLogLine(node, trace);
     } else {
@@ -208,11 +205,11 @@ ErrorAction Sub1ErrorHandler(Node& node, const StepFailure& failure) {
   ErrorAction action = rule.apply(node, failure);
   switch (action) {
     case ErrorAction::EndProgram:
-      EndProgram("error" + NumberWithSign(failure.error) + " in line" +
-                 NumberWithSign(failure.step));
+      EndProgram("error" + IntegerText(failure.error) + " in line" +
+                 IntegerText(failure.step));
     case ErrorAction::FatalExit:
-      TakeFatalExit(node, "error" + NumberWithSign(failure.error) + " in line" +
-                              NumberWithSign(failure.step));
+      TakeFatalExit(node, "error" + IntegerText(failure.error) + " in line" +
+                              IntegerText(failure.step));
     default:
       return action;
   }
@@ -244,8 +241,8 @@ std::string LogUntrappedError(Node& node, int error, int stepNumber) {
   std::snprintf(when, sizeof when, "%s:%s:%s on %s-%s-%04d", TwoDigits(now.hour).c_str(),
                 TwoDigits(now.minute).c_str(), TwoDigits(now.second).c_str(),
                 TwoDigits(now.month).c_str(), TwoDigits(now.day).c_str(), now.year);
-  std::string line = "+++ Error " + NumberWithSign(number) + " line " +
-                     NumberWithSign(stepNumber) + " at " + when;
+  std::string line = "+++ Error " + IntegerText(number) + " line " +
+                     IntegerText(stepNumber) + " at " + when;
   CallersLog(node, line, 2);
   return line;
 }

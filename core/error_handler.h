@@ -92,9 +92,6 @@ std::string LogUntrappedError(Node& node, int error, int stepNumber);
 // ProgramEnd from inside a procedure. Never returns.
 [[noreturn]] void EndProgram(const std::string& why);
 
-// A number as the original printed it: a leading blank when not negative.
-std::string NumberWithSign(long value);
-
 // Sets ModeWord -1 (the caller is gone) unless it already holds a negative outcome, which
 // nothing may overwrite.
 void MarkCallerGone(Node& node);

@@ -2,16 +2,18 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "core/error_handler.h"
 #include "core/node.h"
+#include "core/file_helpers.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/numbers.h"
 #include "platform/locks.h"
 
 namespace morv {
@@ -45,22 +47,8 @@ Method MethodOf(int16_t networkType) {
   }
 }
 
-// Used only when the node was built without a clock (a bare Node in a test).
-class SteadyClock : public Clock {
- public:
-  int64_t MonotonicMillis() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  LocalTime Now() override { return LocalTime{}; }
-  void SleepMillis(int64_t millis) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(millis));
-  }
-};
-
 Clock& ClockOf(Node& node) {
-  static SteadyClock fallback;
+  static SystemClock fallback;  // a node built without a clock (a bare test node)
   return node.platform.clock ? *node.platform.clock : fallback;
 }
 
@@ -96,6 +84,7 @@ void ReportNotHad(Node& node, const std::string& what) {
 bool TakeNamed(Node& node, std::unique_ptr<NamedLock>& slotLock, const std::string& dosName,
                int64_t slot) {
   std::string path = LockHostPath(node, dosName, true);
+  if (path.empty()) return true;
   LockWaitResult result = NamedLock::Acquire(path, slot, true, ClockOf(node), kLockWaitMillis,
                                              {}, &slotLock);
   return result != LockWaitResult::TimedOut && result != LockWaitResult::Abandoned;
@@ -209,7 +198,7 @@ LockOutcome LockBlock(Node& node) {
   }
   if (!had) {
     ShowLetters(node, 7, "UB");
-    ReportNotHad(node, "user block" + NumberWithSign(core.UserBlockNumber) + " of " +
+    ReportNotHad(node, "user block" + IntegerText(core.UserBlockNumber) + " of " +
                            node.cycle.caller.CurrentUserFileName);
     return LockOutcome::NotHad;
   }
@@ -299,7 +288,7 @@ LockOutcome NodeLock(Node& node, int action) {
       break;
     case lock_action::ReopenAndRelease:
       // What was written through file 1 reaches the disk before another node may read it.
-      if (node.seams.closeMessageFile) node.seams.closeMessageFile(node);
+      if (node.files) node.files->Close(1);
       ReleaseMessage(node);
       if (node.seams.openMessageFile) node.seams.openMessageFile(node);
       break;
@@ -365,16 +354,20 @@ void CreateIbmFlags(Node& node) {
   int error = 0;
   auto file = RangeLockFile::Open(LockHostPath(node, name, true), true, &error);
   if (!file) {
-    node.cycle.ErrorCode = error == ENOENT || error == ENOTDIR ? 76 : 75;
+    node.cycle.ErrorCode = DosErrorFromErrno(error, true);
     return;
   }
   if (!file->FillIfEmpty(std::string(6, '\0'))) node.cycle.ErrorCode = 61;
   files.flagFile = std::move(file);
 }
 
-EnvironmentAnswers LinuxEnvironment() { return EnvironmentAnswers{}; }
+EnvironmentAnswers LinuxEnvironment(Node& node) {
+  EnvironmentAnswers answers;
+  GetDosVersion(node, answers.dosMajor, answers.dosMinor);
+  return answers;
+}
 
-void DetectEnvironment(Node& node) { DetectEnvironment(node, LinuxEnvironment()); }
+void DetectEnvironment(Node& node) { DetectEnvironment(node, LinuxEnvironment(node)); }
 
 void DetectEnvironment(Node& node, const EnvironmentAnswers& answers) {
   CoreState& core = node.cycle.core;
@@ -412,7 +405,13 @@ int16_t SetShareable(Node& node, const std::string& dosName) {
 }
 
 std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile) {
-  if (node.seams.hostPath) return node.seams.hostPath(node, dosName, forNewFile);
+  if (node.platform.names) {
+    ResolvedName resolved = node.platform.names->Resolve(
+        dosName, forNewFile ? DosNames::Purpose::Create : DosNames::Purpose::Existing);
+    // A device or a name that leads nowhere has nothing to lock.
+    if (!resolved.ok() || resolved.isDevice()) return std::string();
+    return resolved.hostPath;
+  }
   std::string name = dosName;
   if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
   for (char& c : name) {

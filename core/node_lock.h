@@ -88,7 +88,9 @@ LockOutcome LockRecordRetry(Node& node, int operation, int record);
 // does not exist, then held open for record locks. ErrorCode tells when it cannot be made.
 void CreateIbmFlags(Node& node);
 
-// What the machine answers to the environment tests. Linux gives fixed answers (below).
+// What the machine answers to the environment tests. Linux gives fixed answers: the DOS
+// version the file helpers report (GetDosVersion), no OS/2, no DESQview, and SHARE present -
+// files are always opened in the shared form here.
 struct EnvironmentAnswers {
   int dosMajor = 6;
   int dosMinor = 22;
@@ -97,7 +99,7 @@ struct EnvironmentAnswers {
   int desqviewMinor = 0;
   bool share = true;  // files are always opened shareable here
 };
-EnvironmentAnswers LinuxEnvironment();
+EnvironmentAnswers LinuxEnvironment(Node& node);
 
 // At every cycle start, after the configuration is read: the version texts, the OS/2 and
 // DESQview rules, "SHARE detected!" and ShareActive.
@@ -119,8 +121,9 @@ int16_t TestNetworkPresent();
 // original's failed attribute call).
 int16_t SetShareable(Node& node, const std::string& dosName);
 
-// The host path of a DOS name, through the node's name map (seam) or, without one, the name
-// with "\" as "/" below the start directory.
+// The host path of a DOS name, through the node's DOS names (a new file gets its upper-case
+// DOS name); empty for a device or a name that leads nowhere. A node built without DOS names
+// (a unit test) takes the name with "\" as "/" below its start directory.
 std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile);
 
 }  // namespace morv

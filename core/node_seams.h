@@ -32,12 +32,6 @@ struct NodeSeams {
   std::function<void(Node&)> fatalExitLine;
   // OpenMessageFile: the message file opened again as file 1 (128-byte records).
   std::function<void(Node&)> openMessageFile;
-  // Closes file 1 (the message file), so that what was written is on disk before the
-  // message-file lock goes.
-  std::function<void(Node&)> closeMessageFile;
-  // The host path of a DOS file name (DosNames); `forNewFile` gives a missing last
-  // component its upper-case DOS name.
-  std::function<std::string(Node&, const std::string&, bool forNewFile)> hostPath;
 };
 
 }  // namespace morv

@@ -8,25 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/clock.h"
+#include "tests/support/fake_clock.h"
 
 namespace morv {
 namespace {
-
-// Advances itself instead of sleeping; counts the sleeps.
-class StepClock : public Clock {
- public:
-  int64_t MonotonicMillis() override { return now; }
-  LocalTime Now() override { return {}; }
-  void SleepMillis(int64_t millis) override {
-    now += millis;
-    ++sleeps;
-    if (onSleep) onSleep();
-  }
-  int64_t now = 0;
-  int sleeps = 0;
-  std::function<void()> onSleep;
-};
 
 class LocksTest : public ::testing::Test {
  protected:
@@ -69,22 +54,22 @@ TEST_F(LocksTest, WaitEndsWhenTheHolderLetsGo) {
   auto holder = RangeLockFile::Open(Path("MESSAGES"), true);
   auto waiter = RangeLockFile::Open(Path("MESSAGES"), true);
   ASSERT_TRUE(holder->TryLock(0, 2));
-  StepClock clock;
-  clock.onSleep = [&] {
-    if (clock.sleeps == 3) holder->Unlock(0, 2);
-  };
+  FakeClock clock;
+  clock.SetSleepHook([&] {
+    if (clock.SleepCount() == 3) holder->Unlock(0, 2);
+  });
   EXPECT_EQ(waiter->LockWithin(0, 2, clock, 60000), LockWaitResult::Locked);
-  EXPECT_EQ(clock.sleeps, 3);
+  EXPECT_EQ(clock.SleepCount(), 3);
 }
 
 TEST_F(LocksTest, WaitIsBoundedAndCanBeAbandoned) {
   auto holder = RangeLockFile::Open(Path("MESSAGES"), true);
   auto waiter = RangeLockFile::Open(Path("MESSAGES"), true);
   ASSERT_TRUE(holder->TryLock(0, 2));
-  StepClock clock;
+  FakeClock clock;
   EXPECT_EQ(waiter->LockWithin(0, 2, clock, 5 * 60000), LockWaitResult::TimedOut);
-  EXPECT_GE(clock.now, 5 * 60000);
-  EXPECT_LT(clock.now, 5 * 60000 + 2 * kLockPollMillis);
+  EXPECT_GE(clock.SleptMillis(), 5 * 60000);
+  EXPECT_LT(clock.SleptMillis(), 5 * 60000 + 2 * kLockPollMillis);
 
   int asked = 0;
   EXPECT_EQ(waiter->LockWithin(0, 2, clock, 5 * 60000, [&] { return ++asked < 4; }),
@@ -95,7 +80,7 @@ TEST_F(LocksTest, WaitIsBoundedAndCanBeAbandoned) {
 TEST_F(LocksTest, NamedLockIsOnTheFileWhateverItsName) {
   std::ofstream(Path("USERS")) << "record";
   ASSERT_EQ(symlink(Path("USERS").c_str(), Path("users.lnk").c_str()), 0);
-  StepClock clock;
+  FakeClock clock;
   std::unique_ptr<NamedLock> first, second, block;
   ASSERT_EQ(NamedLock::Acquire(Path("USERS"), 0, false, clock, 0, {}, &first),
             LockWaitResult::Locked);
@@ -116,7 +101,7 @@ TEST_F(LocksTest, NamedLockIsOnTheFileWhateverItsName) {
 }
 
 TEST_F(LocksTest, NamedLockOnAMissingFile) {
-  StepClock clock;
+  FakeClock clock;
   std::unique_ptr<NamedLock> lock;
   int error = 0;
   EXPECT_EQ(NamedLock::Acquire(Path("NEW.TXT"), 0, false, clock, 0, {}, &lock, &error),
