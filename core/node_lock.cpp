@@ -323,6 +323,15 @@ LockOutcome NodeLock(Node& node, int action) {
   return LockOutcome::Done;
 }
 
+void DropAllLocks(Node& node) {
+  CoreState& core = node.cycle.core;
+  core.lockFiles.reset();  // closing the descriptions ends every lock they hold
+  core.MessageFileLocked = core.UserFileLocked = core.UserBlockLocked = FalseValue;
+  core.FlagLockNesting = 0;
+  core.AppendLockHeld.clear();
+  core.LockStateText = "UM UU UB UD";
+}
+
 LockOutcome LockRecordRetry(Node& node, int operation, int record) {
   CoreState& core = node.cycle.core;
   const off_t start = off_t(record - 1) * 2;

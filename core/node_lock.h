@@ -77,6 +77,10 @@ LockOutcome NodeLock(Node& node, int action);
 // The original form: the action in ModeWord.
 LockOutcome NodeLock(Node& node);
 
+// Lets go of every lock this node holds, at once and quietly (no status line): main's last
+// act when the program ends from inside a call (ProgramExit).
+void DropAllLocks(Node& node);
+
 // The block of four user records that holds a record: 1-4 block 1, 5-8 block 2, ...
 int16_t UserBlockNumber(long callerRecordNumber);
 

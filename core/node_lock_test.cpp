@@ -461,7 +461,12 @@ TEST_F(NodeLockTest, ChildProgramStartedWhileALockIsHeldDoesNotHoldIt) {
     EXPECT_EQ(child.Ask("try 3").substr(0, 6), "nothad");
     // The node's descriptions close (a new cycle) without any explicit unlock. Had the child
     // inherited one, the lock would live on in the child and it could not take it.
-    node->cycle = CycleState{};
+    if (type == 3) {
+      node->cycle = CycleState{};
+    } else {
+      DropAllLocks(*node);  // as main does when the program ends from inside a call
+      EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
+    }
     EXPECT_EQ(child.Ask("try 3").substr(0, 4), "done");
   }
 }
