@@ -8,6 +8,17 @@
 namespace morv {
 
 struct NodeConfig {
+  std::string UsersFileName;         // 37
+  int16_t NewUserSecurity = 0;       // 70
+  int16_t SysopSecurity = 0;         // 71
+  int16_t HashFieldStart = 0;        // 185
+  int16_t HashFieldLength = 0;       // 186
+  int16_t IndividualFieldStart = 0;  // 188
+  int16_t IndividualFieldLength = 0; // 189
+  std::string PortModeSetting;       // 240
+  int16_t StrictXon = 0;             // 274
+  int16_t RatiosActive = 0;          // 286
+  std::string ConfiguredEmphasis;    // 299
 };
 
 }  // namespace morv
