@@ -19,6 +19,8 @@ struct NodeConfig {
   int16_t StrictXon = 0;             // 274
   int16_t RatiosActive = 0;          // 286
   std::string ConfiguredEmphasis;    // 299
+  // file helpers
+  int16_t UseDosFileCalls = 0;
 };
 
 }  // namespace morv

@@ -8,6 +8,8 @@
 namespace morv {
 
 struct CoreState {
+  // file helpers
+  int16_t ShareActive = 0;  // TRUE when the shared open form is in use
 };
 
 }  // namespace morv
