@@ -1,7 +1,11 @@
 #include "callers/user_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <string>
 
@@ -87,6 +91,25 @@ int16_t OpenUserFile(Node& node) {
   int64_t records = node.files->Lof(UserFileNumber) / UserRecordLength;
   cycle.caller.UserFileRecords = static_cast<int16_t>(records > 32767 ? 32767 : records);
   return cycle.caller.UserFileRecords;
+}
+
+int CreateBlankUserFile(const std::string& hostPath, int records) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  int error = ::fchmod(fd, 0600) == 0 ? 0 : DosErrorFromErrno(errno);
+  const std::string blank(static_cast<std::size_t>(UserRecordLength) * 64, ' ');
+  for (int64_t left = static_cast<int64_t>(records) * UserRecordLength; error == 0 && left > 0;) {
+    ssize_t wrote = ::write(fd, blank.data(),
+                            static_cast<std::size_t>(std::min<int64_t>(left, blank.size())));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = wrote < 0 ? DosErrorFromErrno(errno) : ErrDiskFull;
+      break;
+    }
+    left -= wrote;
+  }
+  if (::close(fd) != 0 && error == 0) error = DosErrorFromErrno(errno);
+  return error;
 }
 
 int ReadUserRecord(Node& node, int number) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "callers/user_hash.h"
@@ -24,6 +25,10 @@ constexpr int UserFileNumber = 5;
 // 0600. `UserFileRecords` := the whole records in it (at most 32767). Error 75 while the
 // shared form is in use is waited for (30 seconds, at most 10 times).
 int16_t OpenUserFile(Node& node);
+// Writes a user file of `records` blank records, as the operator's configuration program
+// leaves a new board's user file, readable by its owner only. 0 or the error number.
+int CreateBlankUserFile(const std::string& hostPath, int records);
+
 // Reads record `number` of file 5 into `UserRecordBuffer`; 0 or the error number.
 int ReadUserRecord(Node& node, int number);
 // Writes `UserRecordBuffer` as record `number` of file 5; only records 1-32767 are

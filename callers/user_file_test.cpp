@@ -1,7 +1,12 @@
 #include "callers/user_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -261,6 +266,41 @@ TEST(RegistrationDate, ParseDateSetsCheckResult) {
   ParseDate(*node, "13-01-1990");
   EXPECT_EQ(node->cycle.CheckResult, 0);
   EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2005, 1, 15}));  // unchanged
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scratch directory for one test, removed with what it holds.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/morv-users-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~ScratchDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(SampleBoard, UserFileIsPreSizedAndBlank) {
+  const char* source = std::getenv("MORV_SOURCE");
+  ASSERT_NE(source, nullptr);
+  const std::string sample = ReadWhole(std::string(source) + "/sample/USERS");
+  EXPECT_EQ(sample.size(), 1000u * 128u);
+  EXPECT_EQ(sample.find_first_not_of(' '), std::string::npos);
+
+  ScratchDir dir;
+  const std::string made = dir.path() + "/USERS";
+  ASSERT_EQ(CreateBlankUserFile(made, 1000), 0);
+  EXPECT_EQ(ReadWhole(made), sample);
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 }  // namespace
