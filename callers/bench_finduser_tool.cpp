@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "callers/user_file.h"
+#include "core/file_helpers.h"
 #include "core/node.h"
 #include "platform/dos_files.h"
 
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
   }
 
   morv::Node node;
-  node.config.UsersFileName = path;
+  node.startDirectory = dir;
+  node.config.UsersFileName = "USERS";
   node.config.HashFieldStart = 1;
   node.config.HashFieldLength = 31;
 
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
               path.c_str(), kRecords, placed.size(), kRecords - 1, fillSeconds);
   Report("known callers", LookUp(node, placed));
   Report("unknown names", LookUp(node, unknown));
-  node.files->CloseAll();
+  morv::NodeFiles(node).CloseAll();
   if (argc <= 1) {
     ::unlink(path.c_str());
     ::rmdir(dir.c_str());

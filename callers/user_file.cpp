@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/file_helpers.h"
 #include "core/node.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -29,19 +30,6 @@ std::string ActiveUserFileName(const Node& node) {
   return current.empty() ? node.config.UsersFileName : current;
 }
 
-// A user file that does not exist yet is made readable by its owner only: it will hold
-// passwords. An existing file keeps the permissions its operator gave it.
-void CreatePrivately(const Node& node, const std::string& name) {
-  std::string path = name;
-  if (const DosNames* names = node.files->names()) {
-    ResolvedName resolved = names->Resolve(name, DosNames::Purpose::Create);
-    if (!resolved.ok() || resolved.isDevice() || resolved.exists) return;
-    path = resolved.hostPath;
-  }
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-}
-
 class FileFiveReader : public UserRecordReader {
  public:
   explicit FileFiveReader(Node& node) : node_(node) {}
@@ -49,7 +37,7 @@ class FileFiveReader : public UserRecordReader {
     // The file table reads "the next record" for 0; the user file has no record 0.
     if (number < 1) return ErrBadRecordNumber;
     std::string bytes;
-    int error = node_.files->Get(UserFileNumber, number, bytes);
+    int error = NodeFiles(node_).Get(UserFileNumber, number, bytes);
     if (error == 0) record.bytes() = std::move(bytes);
     return error;
   }
@@ -73,22 +61,26 @@ std::string NumberDigits(int value) { return std::to_string(value); }
 
 int16_t OpenUserFile(Node& node) {
   CycleState& cycle = node.cycle;
+  FileTable& files = NodeFiles(node);
   const std::string name = ActiveUserFileName(node);
   cycle.ErrorCode = 0;
   cycle.caller.UserFileRecords = 0;
-  node.files->Close(UserFileNumber);
-  CreatePrivately(node, name);
-  int error = node.files->Open(UserFileNumber, name, FileMode::Random, UserRecordLength);
+  files.Close(UserFileNumber);
+  // A user file made here is readable by its owner only: it holds passwords.
+  auto open = [&] {
+    return files.Open(UserFileNumber, name, FileMode::Random, UserRecordLength, 0600);
+  };
+  int error = open();
   for (int retry = 0; error == ErrPathFileAccess && cycle.core.ShareActive != 0 &&
                       node.platform.clock && retry < OpenRetries;
        ++retry) {
     node.platform.clock->SleepMillis(OpenRetryMillis);
-    error = node.files->Open(UserFileNumber, name, FileMode::Random, UserRecordLength);
+    error = open();
   }
   cycle.ErrorCode = error;
   if (error != 0) return 0;
   // Records past 32767 cannot be numbered by the board: the count stops there.
-  int64_t records = node.files->Lof(UserFileNumber) / UserRecordLength;
+  int64_t records = files.Lof(UserFileNumber) / UserRecordLength;
   cycle.caller.UserFileRecords = static_cast<int16_t>(records > 32767 ? 32767 : records);
   return cycle.caller.UserFileRecords;
 }
@@ -122,7 +114,7 @@ int ReadUserRecord(Node& node, int number) {
 int WriteUserRecord(Node& node, int number) {
   int error = ErrBadRecordNumber;
   if (number >= 1 && number <= 32767) {
-    error = node.files->Put(UserFileNumber, number, node.cycle.caller.UserRecordBuffer.bytes());
+    error = NodeFiles(node).Put(UserFileNumber, number, node.cycle.caller.UserRecordBuffer.bytes());
   }
   node.cycle.ErrorCode = error;
   return error;

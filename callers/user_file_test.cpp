@@ -12,6 +12,7 @@
 
 #include "core/node.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
@@ -273,20 +274,6 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A scratch directory for one test, removed with what it holds.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/morv-users-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~ScratchDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(SampleBoard, UserFileIsPreSizedAndBlank) {
   const char* source = std::getenv("MORV_SOURCE");
   ASSERT_NE(source, nullptr);
@@ -301,6 +288,177 @@ TEST(SampleBoard, UserFileIsPreSizedAndBlank) {
   struct stat info {};
   ASSERT_EQ(::stat(made.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A node on a board in a scratch directory, keyed by name.
+std::unique_ptr<Node> BoardNode(const ScratchDir& dir) {
+  auto node = MakeNode();
+  node->startDirectory = dir.path();
+  return node;
+}
+
+// A user file of `records` blank records with the given names placed by record number.
+void WriteUserFile(const ScratchDir& dir, int records,
+                   const std::vector<std::pair<int, std::string>>& names,
+                   const std::string& name = "USERS") {
+  std::string bytes(static_cast<std::size_t>(records) * 128, ' ');
+  for (const auto& [number, text] : names) {
+    bytes.replace(static_cast<std::size_t>(number - 1) * 128, text.size(), text);
+  }
+  dir.Write(name, bytes);
+}
+
+std::string RecordOf(const ScratchDir& dir, int number, const std::string& name = "USERS") {
+  return dir.Read(name).substr(static_cast<std::size_t>(number - 1) * 128, 128);
+}
+
+TEST(OpenUserFile, CountsWholeRecordsOfTheActiveFile) {
+  ScratchDir dir;
+  dir.Write("USERS", std::string(10 * 128 + 50, ' '));  // a partial record does not count
+  dir.Write("CONFU.DEF", std::string(3 * 128, ' '));
+  auto node = BoardNode(dir);
+  EXPECT_EQ(OpenUserFile(*node), 10);
+  EXPECT_EQ(node->cycle.caller.UserFileRecords, 10);
+  EXPECT_EQ(node->cycle.ErrorCode, 0);
+
+  node->cycle.messages.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
+  EXPECT_EQ(OpenUserFile(*node), 3);
+}
+
+TEST(OpenUserFile, ANewUserFileIsTheOwnersAlone) {
+  ScratchDir dir;
+  auto node = BoardNode(dir);
+  EXPECT_EQ(OpenUserFile(*node), 0);  // created empty: no room for anyone
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(FindUserInFile(*node, "JOHN SMITH", "").found);
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 0);
+}
+
+TEST(OpenUserFile, ExistingPermissionsAreKept) {
+  ScratchDir dir;
+  dir.Write("USERS", std::string(128, ' '));
+  ::chmod((dir / "USERS").c_str(), 0640);
+  auto node = BoardNode(dir);
+  OpenUserFile(*node);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// "JOHN SMITH" in 11 records starts at 5 and steps by 5.
+TEST(FindUserInFile, FoundRecordIsInTheBuffer) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, "JOHN SMITH"}});
+  auto node = BoardNode(dir);
+  FindUserResult result = FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_TRUE(result.found);
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), RecordOf(dir, 10));
+
+  node->cycle.caller.CallerRecordNumber = 7;
+  EXPECT_FALSE(FindUserInFile(*node, "  ", "").searched);
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 7);  // a blank key changes nothing
+}
+
+TEST(FindUserInFile, NewCallerSlotBlankOrReused) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, std::string(1, '\0') + "DELETED"}});
+  auto node = BoardNode(dir);
+  const CallerState& caller = node->cycle.caller;
+  FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_EQ(caller.CallerRecordNumber, 10);
+  EXPECT_EQ(caller.NewUserSlotReused, -1);
+  EXPECT_EQ(caller.NewUserSlotKey, RecordOf(dir, 10).substr(0, 31));
+
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}});
+  FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_EQ(caller.CallerRecordNumber, 10);
+  EXPECT_EQ(caller.NewUserSlotReused, 0);
+  EXPECT_EQ(caller.NewUserSlotKey, std::string(31, ' '));
+}
+
+TEST(UserRecordIo, OnlyRecordsOneTo32767AreWritten) {
+  ScratchDir dir;
+  WriteUserFile(dir, 2, {});
+  auto node = BoardNode(dir);
+  OpenUserFile(*node);
+  node->cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+  EXPECT_EQ(WriteUserRecord(*node, 0), 63);
+  EXPECT_EQ(WriteUserRecord(*node, 32768), 63);
+  EXPECT_EQ(dir.Read("USERS"), std::string(256, ' '));
+  EXPECT_EQ(WriteUserRecord(*node, 2), 0);
+  EXPECT_EQ(RecordOf(dir, 2).substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(ReadUserRecord(*node, 0), 63);
+  EXPECT_EQ(ReadUserRecord(*node, 1), 0);
+  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), std::string(128, ' '));
+}
+
+TEST(NewCallerSlot, ReservedWhenUnchangedSinceTheLookUp) {
+  ScratchDir dir;
+  // The slot holds an earlier registration's leftovers beyond the key field.
+  std::string leftovers = std::string(1, '\0') + std::string(30, ' ') + "OLDPASSWORD";
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, leftovers}});
+  auto node = BoardNode(dir);
+  node->config.IndividualFieldStart = 63;
+  node->config.IndividualFieldLength = 24;
+  FindUserInFile(*node, "JOHN SMITH", "BOSTON");
+  ASSERT_EQ(node->cycle.caller.CallerRecordNumber, 10);
+  node->cycle.caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));  // anything
+  EXPECT_EQ(ReserveNewCallerSlot(*node, "BOSTON"), SlotClaim::Reserved);
+
+  std::string expected = "NEWUSER" + std::string(24, ' ') + "OLDPASSWORD" +
+                         std::string(128 - 42, ' ');
+  expected.replace(62, 6, "BOSTON");
+  EXPECT_EQ(RecordOf(dir, 10), expected);
+  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), expected);
+
+  // Given up: the key field becomes bytes 0 and the slot is reusable again.
+  EXPECT_EQ(ReleaseNewCallerSlot(*node), 0);
+  expected.replace(0, 31, std::string(31, '\0'));
+  EXPECT_EQ(RecordOf(dir, 10), expected);
+  FindUserInFile(*node, "JOHN SMITH", "BOSTON");
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 10);
+}
+
+TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}});
+  auto first = BoardNode(dir);
+  auto second = BoardNode(dir);
+  FindUserInFile(*first, "JOHN SMITH", "");
+  ASSERT_EQ(first->cycle.caller.CallerRecordNumber, 10);
+  // Another node's caller was given the same blank slot by its own look-up.
+  second->cycle.caller.CallerRecordNumber = 10;
+  second->cycle.caller.NewUserSlotKey = std::string(31, ' ');
+
+  EXPECT_EQ(ReserveNewCallerSlot(*second, ""), SlotClaim::Reserved);
+  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Taken);
+  EXPECT_EQ(RecordOf(dir, 10).substr(0, 9), "NEWUSER  ");
+
+  // Looked up again, a reservation is a reusable slot like any other (the other node holds
+  // the block lock until its caller's record is written, so the next reading waits)...
+  FindUserInFile(*first, "JOHN SMITH", "");
+  EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(first->cycle.caller.NewUserSlotReused, -1);
+
+  // ...and once the other caller's record is written, the slot is seen taken.
+  second->cycle.caller.UserRecordBuffer.SetUserRecName("PAUL BROWN SR");
+  ASSERT_EQ(WriteUserRecord(*second, 10), 0);
+  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Taken);
+  FindUserInFile(*first, "JOHN SMITH", "");
+  EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 4);
+  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Reserved);
+}
+
+TEST(NewCallerSlot, AStaleReservationStaysReusable) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "NEWUSER"}});
+  auto node = BoardNode(dir);
+  FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 5);
+  EXPECT_EQ(ReserveNewCallerSlot(*node, ""), SlotClaim::Reserved);
 }
 
 }  // namespace
