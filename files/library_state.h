@@ -8,6 +8,10 @@
 namespace morv {
 
 struct LibraryState {
+  // Set at every configuration read (core/config)
+  int16_t CdRomActive = 0;           // the LIBR section works on a CD-ROM disk list
+  std::string DirectoryFileName;     // the FMS directory file (formed after the read)
+  std::string LibraryDirectoryName;  // the library directory file (formed after the read)
 };
 
 }  // namespace morv
