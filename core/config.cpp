@@ -237,7 +237,9 @@ bool ParseNumber(const std::string& item, double& value) {
     ++i;
     while (i < n && IsDigit(item[i])) ++i, ++digits;
   }
-  if (digits > 0 && i < n && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd')) {
+  const bool exponent =
+      i < n && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd');
+  if (digits > 0 && exponent) {
     ++i;
     if (i < n && (item[i] == '+' || item[i] == '-')) ++i;
     size_t exponentDigits = 0;
@@ -440,14 +442,18 @@ void ReadDownloadPaths(Node& node, const ConfigItems& items) {
     }
   } else {
     const std::string& drives = c.DownloadDrives;
-    for (size_t i = 0; i + 1 < drives.size(); ++i) c.DownloadPaths.push_back(drives.substr(i, 1) + ":");
+    for (size_t i = 0; i + 1 < drives.size(); ++i) {
+      c.DownloadPaths.push_back(drives.substr(i, 1) + ":");
+    }
   }
 
+  // The upload area is searched like the others, as the last path.
   std::string uploadArea;
   if (c.UploadAreaIsPath != 0) {
     uploadArea = c.UploadPath + "\\";
   } else {
-    uploadArea = (c.DownloadDrives.empty() ? std::string() : c.DownloadDrives.substr(c.DownloadDrives.size() - 1)) + ":";
+    const std::string& drives = c.DownloadDrives;
+    uploadArea = (drives.empty() ? std::string() : drives.substr(drives.size() - 1)) + ":";
   }
   c.UploadAreaListed = FalseValue;
   for (const std::string& path : c.DownloadPaths) {
