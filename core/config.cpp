@@ -360,9 +360,6 @@ const std::array<ConfigPosition, NodeConfigPositionCount>& NodeConfigPositions()
   return Positions;
 }
 
-void (*RunStartupAfterConfig)(Node& node, const ConfigItems& items) = DownloadPathsAfterConfig;
-void (*RunReadColourConfig)(Node& node) = nullptr;
-
 void DownloadPathsAfterConfig(Node& node, const ConfigItems& items) {
   // The program's first read stops before the download paths.
   if (node.cycle.ModeWord == -62) return;
@@ -372,16 +369,17 @@ void DownloadPathsAfterConfig(Node& node, const ConfigItems& items) {
 void ReadNodeConfig(Node& node, const std::string& name) {
   // Only the program's first read goes on with an empty name (and fails to open it).
   if (name.empty() && node.cycle.ModeWord != -62) return;
-  node.files->Close(2);
+  FileTable& files = NodeFiles(node);
+  files.Close(2);
   node.cycle.core.LastBulletinMenu = node.config.BulletinMenuFile;
   OpenTextFile(node, 2, name, 0);
   node.cycle.core.ConfigFileOpenName = name;
   if (node.cycle.ErrorCode <= 0) {
-    ReadNodeConfigValues(node, name, [&node](std::string& item) {
-      return node.files->ReadItem(2, item);
+    ReadNodeConfigValues(node, name, [&files](std::string& item) {
+      return files.ReadItem(2, item);
     });
   }
-  node.files->Close(2);
+  files.Close(2);
 }
 
 void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems& items) {
@@ -410,14 +408,18 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   }
   if (!ReadPositions(node, items, 316, 329)) return;
 
-  if (RunStartupAfterConfig) RunStartupAfterConfig(node, items);
+  if (node.seams.startupAfterConfig) {
+    node.seams.startupAfterConfig(node, items);
+  } else {
+    DownloadPathsAfterConfig(node, items);
+  }
   if (node.cycle.ErrorCode > 0) return;
   c.SavedLibraryDirectoryName = node.cycle.library.LibraryDirectoryName;
   c.SavedDirectoryFileName = node.cycle.library.DirectoryFileName;
 
   if (node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0 &&
-      RunReadColourConfig) {
-    RunReadColourConfig(node);
+      node.seams.readColourConfig) {
+    node.seams.readColourConfig(node);
   }
 }
 

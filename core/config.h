@@ -386,20 +386,11 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
 
 // The download paths that follow position 329 (or the drive letters of position 2), the
 // upload area after them, `UploadAreaListed`, and the upload directory file's full name.
-// Part of the work after every read while the file is still open.
+// One step of the work after every read, while the file is still open.
 void ReadDownloadPaths(Node& node, const ConfigItems& items);
 
-// Seams for the steps other units own; both are called by the reader.
-//
-// After the values are read, with the file still open: builds the command tables and the
-// other derived values, and must read the download paths (ReadDownloadPaths) unless it is
-// the program's first read (ModeWord -62). The default does only the download paths.
-extern void (*RunStartupAfterConfig)(Node& node, const ConfigItems& items);
-// Reads the colour configuration after a read outside a conference or subboard. Default:
-// nothing.
-extern void (*RunReadColourConfig)(Node& node);
-
-// The default of RunStartupAfterConfig.
+// The work after the read when `node.seams.startupAfterConfig` is unset: the download
+// paths, except at the program's first read (ModeWord -62), which stops before them.
 void DownloadPathsAfterConfig(Node& node, const ConfigItems& items);
 
 }  // namespace morv
