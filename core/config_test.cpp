@@ -139,6 +139,30 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
   }
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(menus[i], 1) << "MenuFiles " << i;
   for (int i = 1; i <= 56; ++i) EXPECT_EQ(security[i], 1) << "CommandSecurity " << i;
+  // The five runs of command levels.
+  const int runs[][3] = {{76, 82, 50}, {89, 106, 1}, {109, 128, 19}, {129, 132, 46}, {160, 166, 39}};
+  for (const auto& run : runs) {
+    for (int n = run[0]; n <= run[1]; ++n) {
+      EXPECT_EQ(positions[n - 1].element, run[2] + n - run[0]) << n;
+    }
+  }
+  // The fields are declared in file order, so a table entry that names its neighbour's
+  // field shows as an address out of order.
+  NodeConfig layout;
+  auto address = [&layout](const ConfigPosition& p) -> const void* {
+    if (p.text) return &(layout.*p.text);
+    if (p.integer) return &(layout.*p.integer);
+    if (p.real) return &(layout.*p.real);
+    if (p.textArray) return &(layout.*p.textArray)[p.element];
+    return nullptr;  // command levels: checked by their runs above
+  };
+  const char* previous = nullptr;
+  for (const ConfigPosition& p : positions) {
+    const char* at = static_cast<const char*>(address(p));
+    if (!at) continue;
+    EXPECT_LT(previous, at) << p.number;
+    previous = at;
+  }
 
   ReadNodeConfigValues(node, "X.DEF", ListItems(items));
   ASSERT_EQ(node.cycle.ErrorCode, 0);

@@ -8,7 +8,7 @@
 namespace morv {
 
 struct MessageState {
-  // Where the caller is, as the configuration reader needs it (core/config)
+  // Where the caller is (read by core/config and callers/user_file)
   int16_t InConference = 0;  // TRUE in a conference or subboard
   int16_t SubboardFlag = 0;  // TRUE while a subboard's configuration is switched in or out
 
