@@ -50,6 +50,26 @@ struct CoreState {
   int16_t DebugMode = 0;       // the word DEBUG was on the command line
   int16_t PrinterLogOn = 0;    // node record columns 38-39
   int32_t CallersLogRecords = 0;
+
+  // Read and set by the logon (callers/logon) until the units that own them land: the spine,
+  // the modem, time accounting, the callers log, the command loop and the doors.
+  int16_t ResumingSession = 0;         // the call resumes after a door (node record 40-41)
+  int16_t ExternalTransferPending = 0; // an external protocol ran while the node was out
+  int16_t ResumeWithoutPassword = 0;   // the door skips the password on return
+  int16_t TransferDirection = 0;       // 3: the logon door runs
+  int32_t ConnectSpeed = 0;            // bps of the connection
+  int16_t SpeedCode = 0;               // speed-table field of the connect speed (-1 at 300)
+  int16_t TransferSpeedIndex = 0;
+  std::string ConnectText;             // "2400 BPS,N,8,1"
+  std::string CallerSpeedText;
+  std::string PortRateText;
+  std::string ShortDateText;           // mm-dd-yy
+  std::string TimeOfDayText;           // "hh:mm AM"
+  int16_t MinutesUsedToday = 0;
+  int32_t StatsCalls = 0;
+  int32_t StatsNewCallers = 0;
+  int16_t CommandNumber = 0;           // the command found (0 = none)
+  std::string CommandWord;             // the word being looked up
 };
 
 }  // namespace morv

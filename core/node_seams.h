@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "callers/logon_seams.h"
 #include "core/config.h"
 
 namespace morv {
@@ -42,6 +43,9 @@ struct NodeSeams {
   std::function<void(Node&, const ConfigItems&)> startupAfterConfig;
   // ReadColourConfig, after a read outside a conference or subboard.
   std::function<void(Node&)> readColourConfig;
+
+  // Logon (callers/logon): the units the logon calls that are wired up elsewhere.
+  LogonSeams logon;
 };
 
 }  // namespace morv

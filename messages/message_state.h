@@ -16,6 +16,11 @@ struct MessageState {
   int16_t MessageLineCount = 0;
   // Read by the node lock (core/node_lock); owned by the message-file unit.
   std::string MessageFileName;  // the message file in use (a conference may have its own)
+
+  // Read and set by the logon (callers/logon) until the conference and message units land.
+  std::string NextLinkedConference;  // a conference to join at the first prompt
+  int16_t QuietJoin = 0;             // the join shows no conference screens; no logon displays
+  int32_t HighestMessageNumber = 0;
 };
 
 }  // namespace morv

@@ -120,6 +120,8 @@ struct TerminalState {
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
   // callers/user_file: output values that the caller's record sets at logon.
   int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
+  // Read by the logon (callers/logon) until the colour unit lands.
+  std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
 };
 
 }  // namespace morv
