@@ -383,7 +383,7 @@ void AskCity(Node& node) {
                             (newCaller ? "" : " (Press [ENTER] to quit)");
     GetNextAnswer(node);
     if (Gone(node)) return;
-    const std::string city = UpperCase(TrimBlanks(Term(node).TypedLine));
+    const std::string city = UpperCase(TrimBlanks(CurrentAnswer(node)));
     if (city.empty()) {
       if (newCaller) continue;
       return;
@@ -546,7 +546,7 @@ Next NewCaller(Node& node) {
                             "/" + config.CityPrompt + ", D)isconnect, [R]egister";
     GetNextAnswer(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
-    std::string answer = UpperCase(TrimBlanks(t.TypedLine));
+    std::string answer = UpperCase(TrimBlanks(CurrentAnswer(node)));
     if (answer.empty()) answer = "R";
     const std::size_t choice = std::string("CDR").find(answer[0]);
     if (choice == 0) {

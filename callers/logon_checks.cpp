@@ -120,7 +120,7 @@ std::string AskMaskedAnswer(Node& node, const std::string& prompt) {
   node.cycle.OutputLine = prompt;
   GetNextAnswer(node);
   t.DotEcho = false;
-  std::string typed = node.gone() ? std::string() : t.TypedLine;
+  std::string typed = node.gone() ? std::string() : CurrentAnswer(node);
   ScrubTypedPassword(node);
   return typed;
 }
@@ -158,6 +158,14 @@ std::string JoinLines(const std::vector<std::string>& lines, bool skipComments) 
 
 // --- shared helpers ---------------------------------------------------------------------
 
+std::string CurrentAnswer(const Node& node) {
+  const TerminalState& t = node.cycle.terminal;
+  if (t.TypedLine.empty()) return std::string();  // the answer slots may hold older words
+  const int index = t.WordIndex;
+  if (index >= 1 && index < static_cast<int>(t.InputWords.size())) return t.InputWords[index];
+  return t.TypedLine;
+}
+
 void SetDenyReason(Node& node, int16_t reason, const std::string& text) {
   CallerState& caller = node.cycle.caller;
   caller.DenyReason = reason;
@@ -179,7 +187,7 @@ bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turbo
   node.cycle.OutputLine = prompt;
   GetNextAnswer(node);
   if (node.gone()) return false;
-  const std::string answer = UpperCase(TrimBlanks(t.TypedLine));
+  const std::string answer = UpperCase(TrimBlanks(CurrentAnswer(node)));
   if (defaultYes) {
     return answer.empty() || (answer[0] != 'N' && answer[0] != 'A' && answer[0] != 'Q');
   }
@@ -310,13 +318,13 @@ NameEntryResult AskCallerName(Node& node) {
     GetNextAnswer(node);
     t.NameLineInput = false;
     if (node.gone()) return NameEntryResult::Gone;
-    const std::string first = CleanNameWord(t.TypedLine);
+    const std::string first = CleanNameWord(CurrentAnswer(node));
     std::string last;
     if (!first.empty()) {
       node.cycle.OutputLine = "What is your " + node.config.LastNamePrompt;
       GetNextAnswer(node);
       if (node.gone()) return NameEntryResult::Gone;
-      last = CleanNameWord(t.TypedLine);
+      last = CleanNameWord(CurrentAnswer(node));
     }
     if (!NameRulesPass(first, last)) {
       // What else the caller stacked on a failed name (a password, say) is no name.
@@ -396,7 +404,7 @@ bool AskPassword(Node& node, int step) {
     GetNextAnswer(node);
     t.DotEcho = false;
     if (node.gone()) break;
-    caller.LogonPasswordText = t.TypedLine;
+    caller.LogonPasswordText = CurrentAnswer(node);
     ScrubTypedPassword(node);
     // 5. The check.
     const std::string& typed = caller.LogonPasswordText;
@@ -436,7 +444,7 @@ std::string AskTextAnswer(Node& node, const std::string& prompt, int shortest, i
     node.cycle.OutputLine = prompt;
     GetNextAnswer(node);
     if (node.gone()) return "GUEST";
-    const std::string answer = t.TypedLine;
+    const std::string answer = CurrentAnswer(node);
     if (answer.empty()) continue;
     const int length = static_cast<int>(answer.size());
     if (length > longest) {
@@ -721,7 +729,7 @@ void ChangePersonalInfo(Node& node) {
         "Enter new " + config.CityPrompt + (newCaller ? "" : " (Press [ENTER] to quit)");
     GetNextAnswer(node);
     if (node.gone()) return;
-    const std::string city = UpperCase(TrimBlanks(t.TypedLine));
+    const std::string city = UpperCase(TrimBlanks(CurrentAnswer(node)));
     if (city.empty()) {
       if (newCaller) continue;
       break;

@@ -45,6 +45,9 @@ constexpr int16_t LockedOutLevel = -32767;
 
 // --- small dialogue helpers shared by the logon units ---
 
+// The answer the last question took: the stacked word, or the line typed (its first word
+// unless the question took the whole line).
+std::string CurrentAnswer(const Node& node);
 // A callers-log line (nothing when the callers log is not wired).
 void LogLine(Node& node, const std::string& text, int kind);
 // Asks a yes/no question: "([Y],N)" takes an answer like "N", "NO", "A" or "Q" as no,
