@@ -35,6 +35,8 @@ enum class Step {
 using Next = std::variant<Step, Entry>;
 
 constexpr int MaxSlotClaims = 10;
+// The program's version as the logon shows it (the spine's constant when it lands).
+const std::string kVersionText = std::string("17.5 ") + static_cast<char>(225) + " - 06/07/94 ";
 
 CallerState& Caller(Node& node) { return node.cycle.caller; }
 CoreState& Core(Node& node) { return node.cycle.core; }
@@ -744,12 +746,12 @@ Next Displays(Node& node) {
     const std::size_t bps = core.ConnectText.find(" B");
     if (bps != std::string::npos) speed += core.ConnectText.substr(bps);
     if (On(config.KeepPortSpeed)) {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + "17.5" + Tc(node, 4) + " Node " +
+      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + kVersionText + Tc(node, 4) + " Node " +
                          Hc(node, 6) + core.commandLine.NodeId + Normal(node));
       SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
                          Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
     } else {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + "17.5" + Tc(node, 4) + " Node " +
+      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + kVersionText + Tc(node, 4) + " Node " +
                          Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) + ", operating at" +
                          Hc(node, 6) + speed + Normal(node));
     }

@@ -8,8 +8,9 @@ ScriptedCaller::ScriptedCaller(FakeClock& clock, FakePort& port) : clock_(clock)
 
 ScriptedCaller::~ScriptedCaller() { clock_.SetSleepHook({}); }
 
-ScriptedCaller& ScriptedCaller::Answer(std::string prompt, std::string reply) {
-  script_.emplace_back(std::move(prompt), std::move(reply));
+ScriptedCaller& ScriptedCaller::Answer(std::string prompt, std::string reply,
+                                       std::function<void()> before) {
+  script_.push_back(Step{std::move(prompt), std::move(reply), std::move(before)});
   return *this;
 }
 
@@ -20,18 +21,20 @@ const std::string& ScriptedCaller::Transcript() {
 
 std::string ScriptedCaller::Unanswered() const {
   std::string left;
-  for (const auto& step : script_) left += "[" + step.first + "] ";
+  for (const auto& step : script_) left += "[" + step.prompt + "] ";
   return left;
 }
 
 void ScriptedCaller::Poll() {
   Transcript();
   if (script_.empty() || port_.Pending() > 0) return;
-  const std::size_t at = transcript_.find(script_.front().first, mark_);
+  const std::size_t at = transcript_.find(script_.front().prompt, mark_);
   if (at == std::string::npos) return;
-  port_.QueueInput(script_.front().second + "\r");
-  mark_ = transcript_.size();
+  Step step = std::move(script_.front());
   script_.pop_front();
+  if (step.before) step.before();
+  port_.QueueInput(step.reply + "\r");
+  mark_ = transcript_.size();
 }
 
 }  // namespace morv

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -19,8 +20,10 @@ class ScriptedCaller {
   ScriptedCaller(const ScriptedCaller&) = delete;
   ScriptedCaller& operator=(const ScriptedCaller&) = delete;
 
-  // When the line shows `prompt` (after the last reply), type `reply` and Enter.
-  ScriptedCaller& Answer(std::string prompt, std::string reply);
+  // When the line shows `prompt` (after the last reply), type `reply` and Enter; `before`,
+  // when given, runs first (another node's doing while this caller reads the prompt).
+  ScriptedCaller& Answer(std::string prompt, std::string reply,
+                         std::function<void()> before = {});
   // Everything the node sent to the line so far.
   const std::string& Transcript();
   // The prompts not reached yet (empty when the script ran to its end).
@@ -31,7 +34,12 @@ class ScriptedCaller {
 
   FakeClock& clock_;
   FakePort& port_;
-  std::deque<std::pair<std::string, std::string>> script_;
+  struct Step {
+    std::string prompt;
+    std::string reply;
+    std::function<void()> before;
+  };
+  std::deque<Step> script_;
   std::string transcript_;
   std::size_t mark_ = 0;  // where the search for the next prompt starts
 };
