@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/message_file_lock.h"
+#include "core/node.h"
+#include "messages/message_file.h"
+
 namespace morv {
 
 namespace {
@@ -118,6 +122,45 @@ void NodeRecord::SetExitStamp(const NodeExitStamp& stamp) {
   record_.SetText(119, 10,
                   TwoDigits(stamp.month) + TwoDigits(stamp.day) + TwoDigits(stamp.year) +
                       TwoDigits(stamp.hours) + TwoDigits(stamp.minutes));
+}
+
+namespace {
+
+NodeRecordUpdate PatchOwnRecord(Node& node, const std::function<void(NodeRecord&)>& patch) {
+  const int number = node.cycle.core.NodeRecordNumber;
+  if (!ReadMessageRecord(node, number)) return NodeRecordUpdate::kFileError;
+  NodeRecord record(node.cycle.messages.MessageRecordBuffer);
+  patch(record);
+  node.cycle.messages.MessageRecordBuffer = record.record();
+  if (!WriteMessageRecord(node, number)) return NodeRecordUpdate::kFileError;
+  return NodeRecordUpdate::kWritten;
+}
+
+}  // namespace
+
+NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecord&)>& patch) {
+  MessageState& messages = node.cycle.messages;
+  messages.MessageFileName = messages.MainMessageFileName;
+  if (!LockMessageFile(node)) return NodeRecordUpdate::kLockFailed;
+  OpenMessageFile(node);
+  NodeRecordUpdate result = node.cycle.ErrorCode != 0 ? NodeRecordUpdate::kFileError
+                                                      : PatchOwnRecord(node, patch);
+  // The release must not hide the error of the write.
+  int error = node.cycle.ErrorCode;
+  ReleaseMessageFile(node);
+  node.cycle.ErrorCode = error;
+  return result;
+}
+
+NodeRecordUpdate UpdateNodeRecordInOpenFile(Node& node,
+                                            const std::function<void(NodeRecord&)>& patch) {
+  return PatchOwnRecord(node, patch);
+}
+
+bool ReadNodeRecord(Node& node, int recordNumber, NodeRecord& out) {
+  if (!ReadMessageRecord(node, recordNumber)) return false;
+  out = NodeRecord(node.cycle.messages.MessageRecordBuffer);
+  return true;
 }
 
 }  // namespace morv

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@
 #include "platform/record.h"
 
 namespace morv {
+
+struct Node;
 
 // Two-column numbers: the number text of the value (" 0", "-1", " 5") written into exactly
 // two columns, a longer text cut to its first two characters; read back as the value of the
@@ -180,5 +183,28 @@ class NodeRecord {
  private:
   Record record_;
 };
+
+// What a node-record write reports.
+enum class NodeRecordUpdate {
+  kWritten,
+  kLockFailed,  // the lock reported the caller gone; ModeWord says so
+  kFileError,   // ErrorCode holds the number
+};
+
+// The one way a node changes its own record: switch to the main board's message file, take
+// the message-file lock, open the file again, read this node's record (`NodeRecordNumber`),
+// let `patch` read and change it, write it back whole and release the lock. `patch` sees the
+// record as it is on disk, so whatever it does not change stays as other steps left it.
+NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecord&)>& patch);
+
+// The one write without the lock: the "A" right after a wait for a call reads and writes
+// the record in the message file as it stands open.
+NodeRecordUpdate UpdateNodeRecordInOpenFile(Node& node,
+                                            const std::function<void(NodeRecord&)>& patch);
+
+// Reads any node's record from the open message file, without the lock (other nodes'
+// records for the node list and the duplicate-name test). False, with ErrorCode set, when
+// it cannot be read.
+bool ReadNodeRecord(Node& node, int recordNumber, NodeRecord& out);
 
 }  // namespace morv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "platform/numbers.h"
 
@@ -27,6 +28,14 @@ std::string Padded(std::string_view text, std::size_t width) {
   return out;
 }
 
+// A number read from a file, kept within 32 bits whatever the file holds.
+int32_t ClampedWhole(double value) {
+  long long whole = RoundHalfEven(value);
+  if (whole > INT32_MAX) return INT32_MAX;
+  if (whole < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(whole);
+}
+
 }  // namespace
 
 void PutNumberText(Record& record, int column, int width, std::string_view text) {
@@ -36,11 +45,11 @@ void PutNumberText(Record& record, int column, int width, std::string_view text)
   }
 }
 
-long StoredNumber(const Record& record, int column, int width) {
-  return static_cast<long>(RoundHalfEven(Val(record.Text(column, width))));
+int32_t StoredNumber(const Record& record, int column, int width) {
+  return ClampedWhole(Val(record.Text(column, width)));
 }
 
-std::optional<long> ParseStoredNumber(std::string_view text) {
+std::optional<int32_t> ParseStoredNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -49,7 +58,7 @@ std::optional<long> ParseStoredNumber(std::string_view text) {
   if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) {
     return std::nullopt;
   }
-  return static_cast<long>(RoundHalfEven(Val(text)));
+  return ClampedWhole(Val(text));
 }
 
 Checkpoint DecodeCheckpoint(const Record& record) {
@@ -136,11 +145,11 @@ bool IsHeaderRecord(const Record& record) {
          (status == kActiveMark || status == kKilledMark);
 }
 
-long HeaderNumber(const Record& record) { return StoredNumber(record, 2, 4); }
+int32_t HeaderNumber(const Record& record) { return StoredNumber(record, 2, 4); }
 
 int HeaderCountByte(const Record& record) { return record.Byte(67); }
 
-long HeaderRecordCount(const Record& record) { return StoredNumber(record, 117, 4); }
+int32_t HeaderRecordCount(const Record& record) { return StoredNumber(record, 117, 4); }
 
 std::string HeaderPasswordField(const Record& record) { return Trim(record.Text(101, 15)); }
 
@@ -191,10 +200,11 @@ std::vector<Record> EncodeMessageText(const std::vector<std::string>& lines) {
   return records;
 }
 
-long TextRecordCount(const std::vector<std::string>& lines) {
-  long total = 0;
-  for (const std::string& line : lines) total += static_cast<long>(line.size()) + 1;
-  return total / kMessageRecordLength + (total % kMessageRecordLength ? 1 : 0);
+int32_t TextRecordCount(const std::vector<std::string>& lines) {
+  int64_t total = 0;
+  for (const std::string& line : lines) total += static_cast<int64_t>(line.size()) + 1;
+  return static_cast<int32_t>(total / kMessageRecordLength +
+                              (total % kMessageRecordLength ? 1 : 0));
 }
 
 std::vector<std::string> DecodeMessageText(const std::vector<Record>& records) {

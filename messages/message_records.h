@@ -23,25 +23,25 @@ constexpr uint8_t kLineEndMark = 227;
 // (the rest of the field keeps what it held). Read as BASIC VAL reads them (blanks ignored,
 // stopping at the first other character) and taken to the nearest whole number.
 void PutNumberText(Record& record, int column, int width, std::string_view text);
-long StoredNumber(const Record& record, int column, int width);
+int32_t StoredNumber(const Record& record, int column, int width);
 // The same reading, but nothing when the text does not begin with a number (after blanks):
 // for the steps that must tell "0" from "XX".
-std::optional<long> ParseStoredNumber(std::string_view text);
+std::optional<int32_t> ParseStoredNumber(std::string_view text);
 
 // Record 1 of every message file. Only these columns belong to the node program; all
 // others stay as the operator's configuration program wrote them.
 struct Checkpoint {
-  long HighestMessageNumber = 0;    // 1-8
+  int32_t HighestMessageNumber = 0;    // 1-8
   int16_t ConferenceMinSecurity = 0;  // 9-10, 2-byte integer
   float CallerCounter = 0;          // 11-20, single-precision text
   bool NoPrivacyU = false;          // 21 "/"
   bool NoPrivacyR = false;          // 22 "/"
   bool NoPrivacyP = false;          // 23 "/"
-  long NextUserRecord = 0;          // 57-61
-  long FirstHeaderRecord = 0;       // 68-74
-  long NextFreeRecord = 0;          // 75-81
-  long LastMessageRecord = 0;       // 82-88
-  long MaxActiveMessages = 0;       // 89-95
+  int32_t NextUserRecord = 0;          // 57-61
+  int32_t FirstHeaderRecord = 0;       // 68-74
+  int32_t NextFreeRecord = 0;          // 75-81
+  int32_t LastMessageRecord = 0;       // 82-88
+  int32_t MaxActiveMessages = 0;       // 89-95
   int NodeCount = 0;                // 127-128 (main file only)
 };
 
@@ -59,7 +59,7 @@ std::string PrivacyLettersFor(const Checkpoint& checkpoint, int callerSecurity,
 // they differ only in the receiver field.
 struct MessageHeader {
   bool ReceiverOnly = false;       // 1: "*"
-  long Number = 0;                 // 2-5 (1-5 as the number's text)
+  int32_t Number = 0;                 // 2-5 (1-5 as the number's text)
   std::string Sender;              // 6-36
   std::string Receiver;            // 37-58
   std::string TimeText;            // 59-66 "hh:mm:ss"
@@ -68,7 +68,7 @@ struct MessageHeader {
   std::string Subject;             // 76-100
   std::string Password;            // 101-115
   uint8_t Status = kActiveMark;    // 116
-  long RecordCount = 1;            // 117-120, headers included
+  int32_t RecordCount = 1;            // 117-120, headers included
   std::optional<int16_t> Security;  // 121-122; two blanks = the minimum logon security
   std::optional<std::array<uint8_t, 6>> Received;  // 123-128; none: six blanks
 };
@@ -81,9 +81,9 @@ MessageHeader DecodeHeader(const Record& record);
 
 // Field readers on a raw header record.
 bool IsHeaderRecord(const Record& record);  // columns 70 and 73 "-", column 116 225 or 226
-long HeaderNumber(const Record& record);     // columns 2-5
+int32_t HeaderNumber(const Record& record);     // columns 2-5
 int HeaderCountByte(const Record& record);   // column 67
-long HeaderRecordCount(const Record& record);  // columns 117-120
+int32_t HeaderRecordCount(const Record& record);  // columns 117-120
 std::string HeaderPasswordField(const Record& record);  // columns 101-115, trimmed
 std::string HeaderReceiver(const Record& record);  // columns 37-58, trimmed
 int16_t HeaderSecurity(const Record& record, int16_t minLogonSecurity);
@@ -102,7 +102,7 @@ bool MatchHeaderName(const Record& record, std::string_view name, std::string_vi
 // Text records: every line followed by the byte 227, run together and cut into 128-byte
 // records, the last padded with blanks.
 std::vector<Record> EncodeMessageText(const std::vector<std::string>& lines);
-long TextRecordCount(const std::vector<std::string>& lines);
+int32_t TextRecordCount(const std::vector<std::string>& lines);
 std::vector<std::string> DecodeMessageText(const std::vector<Record>& records);
 
 }  // namespace morv

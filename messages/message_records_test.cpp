@@ -95,7 +95,7 @@ TEST(HeaderTest, EncodeMatchesTheColumnTable) {
 
   for (const FixtureMessage& m : {plain, private3}) {
     for (std::size_t i = 0; i < m.receivers.size(); ++i) {
-      long count = static_cast<long>(m.receivers.size()) + 1;
+      int32_t count = static_cast<int32_t>(m.receivers.size()) + 1;
       MessageHeader h;
       h.ReceiverOnly = m.password == "^READ^";
       h.Number = m.number;
@@ -195,7 +195,7 @@ TEST(TextRecordTest, LinesRunTogetherIntoRecords) {
   std::string line127(127, 'a');
   struct Case {
     std::vector<std::string> lines;
-    long records;
+    int32_t records;
   } cases[] = {
       {{}, 0},
       {{""}, 1},
