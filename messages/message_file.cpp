@@ -30,7 +30,7 @@ void OpenMessageFile(Node& node) {
 
 bool ReadMessageRecord(Node& node, int32_t number) {
   std::string bytes;
-  node.cycle.ErrorCode = node.files->Get(kMessageFileNumber, number, bytes);
+  node.cycle.ErrorCode = NodeFiles(node).Get(kMessageFileNumber, number, bytes);
   if (node.cycle.ErrorCode != 0) return false;
   bytes.resize(kMessageRecordLength, '\0');
   Messages(node).MessageRecordBuffer = Record(std::move(bytes));
@@ -39,7 +39,7 @@ bool ReadMessageRecord(Node& node, int32_t number) {
 
 bool WriteMessageRecord(Node& node, int32_t number) {
   node.cycle.ErrorCode =
-      node.files->Put(kMessageFileNumber, number, Messages(node).MessageRecordBuffer.bytes());
+      NodeFiles(node).Put(kMessageFileNumber, number, Messages(node).MessageRecordBuffer.bytes());
   return node.cycle.ErrorCode == 0;
 }
 

@@ -32,6 +32,8 @@ struct MessageState {
   std::vector<MessageIndexRow> MessageIndex;
   int32_t MessageCount = 0;             // rows of MessageIndex in use
   std::string IndexedMessageFile;       // the file whose index is in memory
+  // read by the caller terminal (SaveInputState) until message entry lands
+  int16_t MessageLineCount = 0;
 };
 
 }  // namespace morv
