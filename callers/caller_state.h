@@ -12,6 +12,9 @@ struct CallerState {
   bool ExpertMode = false;
   bool PromptBellOn = false;
   std::string CallerFirstName;
+  // Read by the node lock (core/node_lock); owned by the user-file unit.
+  int32_t CallerRecordNumber = 0;   // 0 = no record
+  std::string CurrentUserFileName;  // the user file in use (a conference may have its own)
 };
 
 }  // namespace morv

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/message_file_lock.h"
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "messages/message_file.h"
 
 namespace morv {
@@ -141,13 +141,15 @@ NodeRecordUpdate PatchOwnRecord(Node& node, const std::function<void(NodeRecord&
 NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecord&)>& patch) {
   MessageState& messages = node.cycle.messages;
   messages.MessageFileName = messages.MainMessageFileName;
-  if (!LockMessageFile(node)) return NodeRecordUpdate::kLockFailed;
+  if (NodeLock(node, lock_action::LockMessageFile) != LockOutcome::Done) {
+    return NodeRecordUpdate::kLockFailed;
+  }
   OpenMessageFile(node);
   NodeRecordUpdate result = node.cycle.ErrorCode != 0 ? NodeRecordUpdate::kFileError
                                                       : PatchOwnRecord(node, patch);
   // The release must not hide the error of the write.
   int error = node.cycle.ErrorCode;
-  ReleaseMessageFile(node);
+  NodeLock(node, lock_action::ReleaseMessageFile);
   node.cycle.ErrorCode = error;
   return result;
 }

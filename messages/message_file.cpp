@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/file_helpers.h"
-#include "core/message_file_lock.h"
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "core/node_record.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
@@ -257,13 +257,16 @@ void KillMessage(Node& node, int32_t number, int32_t count, const MessageCaller&
       if (!yes) continue;
     }
 
-    if (!LockMessageFile(node)) return;
+    // A lock not had leaves ModeWord -1: the header stays as it is and the call ends.
+    if (NodeLock(node, lock_action::LockMessageFile) != LockOutcome::Done) return;
     bool written = ReadMessageRecord(node, record);
     if (written) {
       m.MessageRecordBuffer.SetByte(116, kKilledMark);
       written = WriteMessageRecord(node, record);
     }
-    ReleaseMessageFile(node);
+    const int error = node.cycle.ErrorCode;
+    NodeLock(node, lock_action::ReleaseMessageFile);
+    node.cycle.ErrorCode = error;
     if (!written) return;
     const std::string line = "Killed Msg #" + numberText + " to " + receiver;
     dialogue.WriteCallersLog(node, line, 1);

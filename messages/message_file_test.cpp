@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "core/node_record.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -528,6 +530,26 @@ TEST_F(MessageFileTest, KillSearchesOnlyTheRowsItIsGiven) {
   KillMessage(node, 2, 1, Caller("ANN LEE"), dialogue);
   EXPECT_EQ(dialogue.lines, std::vector<std::string>{"No such msg # 2"});
   EXPECT_EQ(StatusOnDisk(static_cast<int32_t>(second)), kActiveMark);
+}
+
+TEST_F(MessageFileTest, KillChangesNothingWithoutTheMessageFileLock) {
+  MessageFileFixture file(1);
+  long first = file.Add(Message(1, "ANN LEE", {"BOB RAY"}, ""));
+  Open(file);
+  Index(node, static_cast<int32_t>(first), 1);
+  Node other;
+  other.startDirectory = dir.path();
+  other.config.NetworkType = 3;
+  other.cycle.messages.MessageFileName = "MESSAGES";
+  other.platform.clock = std::make_unique<FakeClock>();
+  ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
+  node.config.NetworkType = 3;
+  node.platform.clock = std::make_unique<FakeClock>();
+
+  KillMessage(node, 1, 1, Caller("ANN LEE"), dialogue);
+  EXPECT_EQ(StatusOnDisk(static_cast<int32_t>(first)), kActiveMark);
+  EXPECT_EQ(node.cycle.ModeWord, -1);
+  EXPECT_TRUE(dialogue.log.empty());
 }
 
 // --- Restore ----------------------------------------------------------------------------
