@@ -3,8 +3,8 @@
 //
 //   make_sample_messages OUTPUT [NODES [NEXT_USER_RECORD]]
 //
-// NODES defaults to 4; NEXT_USER_RECORD (the user file's next free record) to 2, for a user
-// file that holds the sysop's record only.
+// NODES defaults to 4; NEXT_USER_RECORD (one more than the user records in use) to 1, for
+// the sample board's user file, which holds no callers yet.
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int nodes = argc > 2 ? std::atoi(argv[2]) : 4;
-  const int nextUser = argc > 3 ? std::atoi(argv[3]) : 2;
+  const int nextUser = argc > 3 ? std::atoi(argv[3]) : 1;
   if (nodes < 1 || nodes > 99 || nextUser < 1) {
     std::fprintf(stderr, "%s: NODES must be 1-99 and NEXT_USER_RECORD at least 1\n", argv[0]);
     return 2;

@@ -34,6 +34,9 @@ struct MessageState {
   std::string IndexedMessageFile;       // the file whose index is in memory
   // read by the caller terminal (SaveInputState) until message entry lands
   int16_t MessageLineCount = 0;
+  // callers/user_file: where the caller is.
+  int16_t InConference = 0;
+  int16_t SubboardFlag = 0;
 };
 
 }  // namespace morv
