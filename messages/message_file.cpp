@@ -43,7 +43,7 @@ bool WriteMessageRecord(Node& node, int32_t number) {
   return node.cycle.ErrorCode == 0;
 }
 
-void ReadCheckpointRecord(Node& node, int16_t callerSecurity) {
+void ReadCheckpointRecord(Node& node) {
   MessageState& m = Messages(node);
   if (!ReadMessageRecord(node, 1)) return;
   Checkpoint c = DecodeCheckpoint(m.MessageRecordBuffer);
@@ -63,7 +63,8 @@ void ReadCheckpointRecord(Node& node, int16_t callerSecurity) {
   // node's record.)
   const int32_t firstAfterNodes = node.config.NodeCount + 2;
   if (m.NextFreeRecord < firstAfterNodes) m.NextFreeRecord = firstAfterNodes;
-  m.PrivacyLetters = PrivacyLettersFor(c, callerSecurity, node.config.KillAnySecurity);
+  m.PrivacyLetters =
+      PrivacyLettersFor(c, node.cycle.caller.CallerSecurity, node.config.KillAnySecurity);
 }
 
 void WriteCheckpointRecord(Node& node) {

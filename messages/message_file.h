@@ -56,8 +56,8 @@ bool WriteMessageRecord(Node& node, int32_t number);
 // Reads record 1 into `MessageRecordBuffer` and the checkpoint values. The node count is
 // taken from it only in the main board's file. The free area never starts inside the node
 // records: a next free record at or below node count + 1 becomes node count + 2.
-// `PrivacyLetters` is built for `callerSecurity`.
-void ReadCheckpointRecord(Node& node, int16_t callerSecurity);
+// `PrivacyLetters` is built for the caller's security.
+void ReadCheckpointRecord(Node& node);
 // Writes the six values the save keeps into `MessageRecordBuffer` as it stands (it must
 // hold record 1) and writes it as record 1.
 void WriteCheckpointRecord(Node& node);

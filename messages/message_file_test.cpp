@@ -110,7 +110,8 @@ TEST_F(MessageFileTest, ReadCheckpointSetsTheValuesAndPrivacyLetters) {
   file.Add(Message(1, "ANN LEE", {"ALL"}, ""));
   Open(file);
 
-  ReadCheckpointRecord(node, 10);
+  node.cycle.caller.CallerSecurity = 10;
+  ReadCheckpointRecord(node);
   const MessageState& m = node.cycle.messages;
   EXPECT_EQ(node.cycle.ErrorCode, 0);
   EXPECT_EQ(m.HighestMessageNumber, 1);
@@ -123,7 +124,8 @@ TEST_F(MessageFileTest, ReadCheckpointSetsTheValuesAndPrivacyLetters) {
   EXPECT_EQ(m.PrivacyLetters, "UPEH");
   EXPECT_EQ(m.MessageRecordBuffer.bytes(), file.checkpoint());
 
-  ReadCheckpointRecord(node, kKillAny);
+  node.cycle.caller.CallerSecurity = kKillAny;
+  ReadCheckpointRecord(node);
   EXPECT_EQ(m.PrivacyLetters, "URPEH");
 }
 
@@ -132,7 +134,7 @@ TEST_F(MessageFileTest, NodeCountComesOnlyFromTheMainFile) {
   fixtures::PutAt(conference.checkpoint(), 127, " 9");
   node.config.NodeCount = 3;
   Open(conference, "GAMESM.DEF");
-  ReadCheckpointRecord(node, 10);
+  ReadCheckpointRecord(node);
   EXPECT_EQ(node.config.NodeCount, 3);
 }
 
@@ -146,7 +148,7 @@ TEST_F(MessageFileTest, NextFreeRecordNeverLandsOnANodeRecord) {
     MessageFileFixture file(4);
     file.SetNextFree(c.stored);
     Open(file);
-    ReadCheckpointRecord(node, 10);
+    ReadCheckpointRecord(node);
     EXPECT_EQ(node.cycle.messages.NextFreeRecord, c.used) << c.stored;
   }
 }
@@ -158,7 +160,7 @@ TEST_F(MessageFileTest, WriteCheckpointRewritesRecordOneOnly) {
   Open(file);
   const std::string before = dir.Read("MESSAGES");
 
-  ReadCheckpointRecord(node, 10);
+  ReadCheckpointRecord(node);
   MessageState& m = node.cycle.messages;
   m.HighestMessageNumber = 2;
   m.NextFreeRecord = 9;
@@ -182,7 +184,7 @@ TEST_F(MessageFileTest, RepairCatchesUpWithSavesWhoseCheckpointWasLost) {
   file.AddWithoutCheckpoint(Message(3, "CY TWO", {"ALL"}, ""));
   Open(file);
 
-  ReadCheckpointRecord(node, 10);
+  ReadCheckpointRecord(node);
   EXPECT_EQ(node.cycle.messages.NextFreeRecord, 6);
   RepairCheckpointRecord(node, dialogue);
   EXPECT_EQ(node.cycle.messages.HighestMessageNumber, 3);
@@ -200,7 +202,7 @@ TEST_F(MessageFileTest, RepairPicksUpAnotherNodesSave) {
   other.startDirectory = dir.path();
   other.cycle.messages.MessageFileName = other.cycle.messages.MainMessageFileName = "MESSAGES";
   OpenMessageFile(other);
-  ReadCheckpointRecord(other, 10);
+  ReadCheckpointRecord(other);
   MessageHeader header = DecodeHeader(Record(OnDisk(4)));
   header.Number = 2;
   header.RecordCount = 2;
@@ -209,7 +211,7 @@ TEST_F(MessageFileTest, RepairPicksUpAnotherNodesSave) {
   other.cycle.messages.MessageRecordBuffer = EncodeMessageText({"Hi."})[0];
   ASSERT_TRUE(WriteMessageRecord(other, other.cycle.messages.NextFreeRecord + 1));
 
-  ReadCheckpointRecord(node, 10);
+  ReadCheckpointRecord(node);
   RepairCheckpointRecord(node, dialogue);
   EXPECT_EQ(node.cycle.messages.HighestMessageNumber, 2);
   EXPECT_EQ(node.cycle.messages.NextFreeRecord, 8);
@@ -237,7 +239,7 @@ TEST_F(MessageFileTest, RepairStopsAtWhatIsNotANewerMessage) {
     fixtures::PutAt(file.record(lost), c.column, c.text);
     Open(file);
     dialogue.lines.clear();
-    ReadCheckpointRecord(node, 10);
+    ReadCheckpointRecord(node);
     RepairCheckpointRecord(node, dialogue);
     EXPECT_EQ(node.cycle.messages.HighestMessageNumber, 1);
     EXPECT_EQ(node.cycle.messages.NextFreeRecord, 6);
@@ -579,7 +581,7 @@ TEST_F(MessageFileTest, Restore) {
     gamma.security = 226;
     file.Add(gamma);
     Open(file);
-    ReadCheckpointRecord(node, 10);
+    ReadCheckpointRecord(node);
     dialogue = FakeDialogue();
     bool restored = true;
     RestoreMessage(node, c.number, restored, dialogue);
@@ -597,7 +599,7 @@ TEST_F(MessageFileTest, RestoreStopsAtARecordCountBelowOne) {
   file.Add(Message(2, "ANN LEE", {"BOB RAY"}, ""));
   fixtures::PutAt(file.record(first), 117, " 0  ");
   Open(file);
-  ReadCheckpointRecord(node, 10);
+  ReadCheckpointRecord(node);
   bool restored = true;
   RestoreMessage(node, 2, restored, dialogue);
   EXPECT_FALSE(restored);
