@@ -11,7 +11,7 @@ struct CoreState {
   // Callers log and statistics file (callers_log).
   std::string OpenCallersLogName;   // the name under which the callers log is open now
   std::string NodeCallersLogName;   // the node's own log, kept when a conference has its own
-  int64_t CallersLogRecords = 0;    // number of the last record written
+  int32_t CallersLogRecords = 0;    // number of the last record written
   std::string StatsSinceDate;       // mm-dd-yy from which the counters run
   std::string StatsSinceTime;       // hh:mm from which the counters run
   int32_t StatsUploads = 0;
