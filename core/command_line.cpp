@@ -1,25 +1,13 @@
 #include "core/command_line.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/numbers.h"
+#include "platform/text.h"
 
 namespace morv {
 namespace {
-
-std::string Trim(std::string_view text) {
-  size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Position of `word` as a whole blank-separated word, or npos.
 size_t FindWord(std::string_view text, std::string_view word) {
@@ -59,9 +47,8 @@ bool HasWord(std::string_view text, std::string_view word) {
 }
 
 void ParseCommandLine(std::string_view tail, CommandLineValues& v) {
-  std::string rest = Upper(tail);
-  rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
-                                                                   : rest.find_first_not_of(' '));
+  std::string rest = UpperCase(std::string(tail));
+  rest.erase(0, std::min(rest.size(), rest.find_first_not_of(' ')));
   v.DebugMode = false;
   v.LocalWord = false;
   v.HandedOverMinutesText.clear();
@@ -107,24 +94,24 @@ void ParseCommandLine(std::string_view tail, CommandLineValues& v) {
       if (fields.size() > 3) v.CallerSpeedText = NumberText(Val(fields.back()));
     }
   }
-  v.HandedOverMinutesText = Trim(v.HandedOverMinutesText);
-  v.HandedOverSpeedText = Trim(v.HandedOverSpeedText);
-  v.HandedOverConnectText = Trim(v.HandedOverConnectText);
-  v.CallerSpeedText = Trim(v.CallerSpeedText);
+  v.HandedOverMinutesText = TrimBlanks(v.HandedOverMinutesText);
+  v.HandedOverSpeedText = TrimBlanks(v.HandedOverSpeedText);
+  v.HandedOverConnectText = TrimBlanks(v.HandedOverConnectText);
+  v.CallerSpeedText = TrimBlanks(v.CallerSpeedText);
 
   v.DebugMode = TakeWord(rest, "DEBUG");
   v.LocalWord = TakeWord(rest, "LOCAL");
-  rest = Trim(rest);
+  rest = TrimBlanks(rest);
 
   double n = RoundHalfEven(Val(rest));
   int node = (n < 1 || n > 32766) ? 1 : static_cast<int>(n);
   v.NodeRecordNumber = static_cast<int16_t>(node + 1);
-  v.NodeText = Trim(IntegerText(node)).substr(0, 4);
+  v.NodeText = TrimBlanks(IntegerText(node)).substr(0, 4);
   v.NodeId = v.NodeText;
   v.NodeSuffix = v.NodeText == "1" ? "" : v.NodeText;
 
   if (rest.size() > 4 && rest[1] == ' ') {
-    v.NodeConfigName = Trim(rest.substr(2));
+    v.NodeConfigName = TrimBlanks(rest.substr(2));
   } else if (n > 0) {
     v.NodeConfigName = "MORV" + v.NodeText + ".DEF";
   }

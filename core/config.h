@@ -8,6 +8,9 @@
 namespace morv {
 
 struct NodeConfig {
+  // file helpers
+  int16_t UseDosFileCalls = 0;
+
   // Read by the callers log and time accounting (the full table replaces this block).
   std::string SysopLogonFirstName;   // 3
   std::string SysopLogonLastName;    // 4

@@ -8,6 +8,9 @@
 namespace morv {
 
 struct CoreState {
+  // file helpers
+  int16_t ShareActive = 0;  // TRUE when the shared open form is in use
+
   // Callers log and statistics file (callers_log).
   std::string OpenCallersLogName;   // the name under which the callers log is open now
   std::string NodeCallersLogName;   // the node's own log, kept when a conference has its own
