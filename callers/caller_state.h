@@ -8,6 +8,13 @@
 namespace morv {
 
 struct CallerState {
+  // read by the caller terminal (terminal/output, terminal/input) until the caller record lands
+  bool ExpertMode = false;
+  bool PromptBellOn = false;
+  std::string CallerFirstName;
+  // Read by the node lock (core/node_lock); owned by the user-file unit.
+  int32_t CallerRecordNumber = 0;   // 0 = no record
+  std::string CurrentUserFileName;  // the user file in use (a conference may have its own)
 };
 
 }  // namespace morv

@@ -18,7 +18,15 @@
 
 namespace morv {
 
+class DosNames;
+class FileTable;
 struct Node;
+
+// The node's DOS names (made from `startDirectory` when none were set yet) and its
+// numbered files wired to them. Code that uses `*node.files` directly should take it from
+// here, so that its names resolve.
+DosNames& NodeNames(Node& node);
+FileTable& NodeFiles(Node& node);
 
 // Closes the number and opens the file for random access (created when missing).
 void OpenRandomFile(Node& node, std::string_view name, int recordLength, int fileNumber);

@@ -12,8 +12,10 @@
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
+#include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
+#include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
 namespace morv {
@@ -74,6 +76,9 @@ struct Node {
   CycleState cycle;
   std::unique_ptr<FileTable> files;  // the numbered files (1 message file, 2 work file, ...)
   Platform platform;
+  // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
+  TerminalHooks terminalHooks;
+  NodeSeams seams;  // calls into units wired up by the node program
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

@@ -50,11 +50,14 @@ class FileTable {
   //   Random: created when missing; opened for reading only when the host refuses writing
   //   (PUT then gives 75). A device name opens its mapped host path (output to a device
   //   appends); an unmapped device gives 57 (NUL is /dev/null).
-  // Without DosNames the name is taken as a host path.
-  int Open(int number, std::string_view dosName, FileMode mode, int recordLength = 128);
+  // Without DosNames nothing opens (76): a DOS name is never taken for a host path by
+  // accident; OpenHost is for host paths. `createPermissions` is the mode a
+  // new file gets (before the umask): 0600 for files that hold passwords.
+  int Open(int number, std::string_view dosName, FileMode mode, int recordLength = 128,
+           int createPermissions = 0666);
   // The same for a host path the caller already has.
   int OpenHost(int number, const std::string& hostPath, FileMode mode,
-               int recordLength = 128);
+               int recordLength = 128, int createPermissions = 0666);
   // CLOSE #number; closing a number that is not open is no error (52 only outside 1-255).
   int Close(int number);
   void CloseAll();
@@ -91,6 +94,8 @@ class FileTable {
  private:
   struct OpenFile;
   OpenFile* Find(int number, int& error) const;
+  int OpenPath(int number, const std::string& hostPath, FileMode mode, int recordLength,
+               int createPermissions, bool device);
 
   const DosNames* names_ = nullptr;
   std::map<int, std::unique_ptr<OpenFile>> files_;

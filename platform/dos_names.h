@@ -22,6 +22,7 @@ namespace morv {
 enum DosError : int {
   ErrNone = 0,
   ErrDeviceTimeout = 24,
+  ErrFieldOverflow = 50,    // a record buffer longer than the file's records
   ErrBadFileNumber = 52,    // bad file name or number
   ErrFileNotFound = 53,
   ErrBadFileMode = 54,      // the operation does not fit the mode the file is open in
@@ -123,10 +124,14 @@ class DosNames {
   std::string DriveRoot(char letter) const;
 
  private:
-  struct Walk;
+  // A resolved name with the drive and the host names of its components below the root.
+  struct Located {
+    ResolvedName name;
+    char drive = 0;
+    std::vector<std::string> components;
+  };
   void LoadMap();
-  ResolvedName ResolveIn(char drive, std::vector<std::string> base, std::string_view rest,
-                         bool absolute, Purpose purpose) const;
+  Located Locate(std::string_view dosName, Purpose purpose) const;
 
   std::string startDirectory_;
   bool hasMapFile_ = false;

@@ -39,10 +39,13 @@ struct DosDirEntry {
   uint8_t attributes = 0;
 };
 
-// Find first / find next over a DOS pattern such as "C:\FILES\*.ZIP". Host names that are
-// not 8.3 names (and hidden dot-files) are not seen, as DOS would not see them. Entries
+// Find first / find next over a DOS pattern such as "C:\FILES\*.ZIP". A wildcard does not
+// see host names that are not 8.3 names, as DOS would not (a listing's columns hold 8.3
+// names); a plain name finds its host file whatever its length. Hidden dot-files are never
+// seen. Entries
 // come in name order. Results are the DOS function numbers: 0 found, 2 no file matches,
-// 3 path not found, 18 no more files.
+// 3 path not found, 18 no more files; and 57 when the host reports an input/output error.
+// Current() is valid only after a result of 0.
 class DirectorySearch {
  public:
   // `attributes`: 0 for normal files only; AttrDirectory adds directories.
