@@ -45,6 +45,7 @@ struct CoreState {
   std::string OpenCallersLogName;   // the name under which the callers log is open now
   std::string NodeCallersLogName;   // the node's own log, kept when a conference has its own
   int32_t CallersLogRecords = 0;    // number of the last record written
+  std::string CallSummaryText;      // 128 characters, prepared by the logon
   int16_t PrinterLogOn = 0;         // log lines are copied to the printer (node record 38-39)
   std::string StatsSinceDate;       // mm-dd-yy from which the counters run
   std::string StatsSinceTime;       // hh:mm from which the counters run
@@ -85,6 +86,7 @@ struct CoreState {
   int16_t ConfiguredSessionMinutes = 0;
   int16_t ConfiguredDailyMinutesLimit = 0;
   int16_t ConfiguredTimeBankMax = 0;
+  bool ConfiguredLimitsSaved = false;
   // Timer(): the monotonic clock and the wall clock read at one moment of this cycle.
   bool TimerAnchored = false;
   int64_t TimerAnchorMillis = 0;

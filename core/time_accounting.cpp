@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
+#include "core/callers_log.h"
 #include "core/node.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
+#include "platform/text.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
 
 namespace morv {
 namespace {
@@ -22,6 +27,15 @@ std::string TwoDigits(int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", value % 100);
   return text;
+}
+
+// Sets ModeWord -1 (the caller's time is up) unless a negative outcome is already there.
+void EndCall(Node& node) {
+  if (!node.gone()) node.cycle.ModeWord = -1;
+}
+
+int16_t ClampMinutes(double minutes) {
+  return static_cast<int16_t>(std::clamp(minutes, -32768.0, 32767.0));
 }
 
 int MonthExtra(int month) {
@@ -183,6 +197,147 @@ int AllowedMinutes(int sessionMinutes, int dailyMinutesLimit, int minutesUsedTod
   return minutes;
 }
 
+void RecomputeSessionMinutes(Node& node) {
+  CoreState& core = node.cycle.core;
+  int minutes = AllowedMinutes(node.config.SessionMinutes, node.config.DailyMinutesLimit,
+                               core.MinutesUsedToday);
+  core.SessionAllowedSeconds = minutes * 60.0 + core.UncountedSeconds;
+}
+
+void SaveConfiguredTimeLimits(Node& node) {
+  CoreState& core = node.cycle.core;
+  core.ConfiguredSessionMinutes = node.config.SessionMinutes;
+  core.ConfiguredDailyMinutesLimit = node.config.DailyMinutesLimit;
+  core.ConfiguredTimeBankMax = node.config.TimeBankMax;
+  core.ConfiguredLimitsSaved = true;
+}
+
+void WarnOfEvent(Node& node) {
+  CoreState& core = node.cycle.core;
+  if (!core.ConfiguredLimitsSaved) SaveConfiguredTimeLimits(node);
+  bool entryApplied = node.seams.applyPasswordFileLimits && node.seams.applyPasswordFileLimits(node);
+  if (!entryApplied) {
+    node.config.SessionMinutes = core.ConfiguredSessionMinutes;
+    node.config.DailyMinutesLimit = core.ConfiguredDailyMinutesLimit;
+    node.config.TimeBankMax = core.ConfiguredTimeBankMax;
+  }
+  // A front end's event. -1 stands for more than a day: no limit at all.
+  if (core.HandedOverMinutes > 0 && core.HandedOverMinutes < node.config.SessionMinutes) {
+    node.config.SessionMinutes = core.HandedOverMinutes;
+    SendLine(node, "Mail/Maintenance event scheduled to start in " + IntegerText(core.HandedOverMinutes) + " Minutes.");
+    SendLine(node, "Shortened your time on for this call");
+    core.EventShortened = 1;
+  }
+  RecomputeSessionMinutes(node);
+}
+
+namespace {
+
+// True when the daily event is set and has not run today; `wait` then holds the seconds
+// until it by the wall clock.
+bool EventAhead(Node& node, double& wait) {
+  const CoreState& core = node.cycle.core;
+  if (core.EventSeconds == 0) return false;
+  LocalTime now = node.platform.clock->Now();
+  if (LongDateText(now) == core.LastEventDate) return false;
+  wait = SecondsToEvent(now.SecondsSinceMidnight(), core.EventSeconds);
+  return true;
+}
+
+}  // namespace
+
+int ComputeMinutesLeft(Node& node) {
+  CoreState& core = node.cycle.core;
+  if (core.TimeCheckSuspended) {
+    core.MinutesLeft = ClampMinutes(static_cast<double>(RoundHalfEven(core.SessionAllowedSeconds / 60)));
+    return core.MinutesLeft;
+  }
+  core.SessionElapsedSeconds = SessionSeconds(node);
+  double wait = 0;
+  if (EventAhead(node, wait) && core.SessionAllowedSeconds - core.SessionElapsedSeconds > wait) {
+    core.SessionAllowedSeconds = core.SessionElapsedSeconds + wait;
+    if (!core.EventNoticeShown) {
+      core.EventNoticeShown = true;
+      SendLine(node, "Shortened session time to" + IntegerText(static_cast<long long>(std::floor(wait / 60))) +
+                         " min for scheduled event");
+    }
+  }
+  core.MinutesLeft = ClampMinutes(std::floor((core.SessionAllowedSeconds - core.SessionElapsedSeconds) / 60));
+  return core.MinutesLeft;
+}
+
+void ShowMinutesLeft(Node& node) {
+  int minutes = ComputeMinutesLeft(node);
+  SendLine(node, IntegerText(minutes) + " min left");
+}
+
+int LimitExternalTime(Node& node, int minutes) {
+  if (minutes <= 0) return 0;
+  CoreState& core = node.cycle.core;
+  core.SessionElapsedSeconds = SessionSeconds(node);
+  double left = core.SessionAllowedSeconds - core.SessionElapsedSeconds;
+  double wait = 0;
+  if (EventAhead(node, wait) && minutes * 60.0 + left > wait) {
+    minutes = static_cast<int>(std::max<long long>(0, RoundHalfEven((wait - left) / 60)));
+    SendLine(node, "Extension reduced to" + IntegerText(minutes) + " due to Scheduled Event");
+  }
+  // -1 stands for more than a day handed over: no limit.
+  if (core.HandedOverMinutes > 0 && core.HandedOverMinutes < node.config.SessionMinutes + minutes) {
+    minutes = std::max(0, core.HandedOverMinutes - node.config.SessionMinutes);
+    SendLine(node, "Extension reduced to" + IntegerText(minutes) + " due to External Event");
+  }
+  return minutes;
+}
+
+void AccountExternalTime(Node& node, int mode) {
+  CoreState& core = node.cycle.core;
+  ComputeMinutesLeft(node);
+  if (mode == 1) {
+    core.ExternalTimeMark = core.SessionElapsedSeconds;
+  } else if (mode == 2) {
+    core.UncountedSeconds += core.SessionElapsedSeconds - core.ExternalTimeMark;
+  }
+}
+
+void HandleTimeUp(Node& node) {
+  CoreState& core = node.cycle.core;
+  int minutes = ComputeMinutesLeft(node);
+  if (core.TimeCheckSuspended || node.gone()) return;
+  if (minutes >= 1) {
+    if (minutes <= 3 && !node.cycle.terminal.NonStopOutput && minutes != core.LastAlertMinutes) {
+      node.cycle.OutputLine = "ALERT: Auto-Disconnect in (" + IntegerText(minutes) + ") min.!";
+      SendAlertLine(node);
+      WaitSeconds(node, 1);
+      core.LastAlertMinutes = static_cast<int16_t>(minutes);
+    }
+    return;
+  }
+  bool ended = true;
+  if (node.cycle.caller.StoredBankMinutes > 0) {
+    int extension = LimitExternalTime(node, 1);
+    if (extension <= 0 || core.TimeBankDisabled) {
+      SendLine(node, " Your Time has Expired");
+      SendLine(node, "Bank Unavailable at this time");
+    } else if (!CallerGone(node)) {
+      node.cycle.OutputLine = " Your Time has Expired - Use Time Bank ([Y],N) ";
+      GetNextAnswer(node);
+      if (node.gone()) return;
+      if (!node.cycle.terminal.OutputStopped) {
+        TimeBank(node);
+        if (node.gone()) return;
+        ended = ComputeMinutesLeft(node) < 1;
+      }
+    } else {
+      return;
+    }
+  }
+  if (!ended) return;
+  if (core.EventShortened == 1) {
+    SendLine(node, "Sorry " + node.cycle.caller.CallerFirstName + " Board Access Restricted During Current Hours");
+  }
+  EndCall(node);
+}
+
 ElapsedParts SplitSeconds(double elapsed) {
   ElapsedParts parts;
   parts.hours = static_cast<int>(RoundHalfEven(elapsed / 3600));
@@ -197,6 +352,152 @@ ElapsedParts SplitSeconds(double elapsed) {
     parts.hours -= 1;
   }
   return parts;
+}
+
+void SplitElapsedTime(Node& node) {
+  ElapsedParts parts = SplitSeconds(SessionSeconds(node));
+  CoreState& core = node.cycle.core;
+  core.SessionHours = static_cast<int16_t>(parts.hours);
+  core.SessionMinutesPart = static_cast<int16_t>(parts.minutes);
+  core.SessionSecondsPart = static_cast<int16_t>(parts.seconds);
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+void ShowClock(Node& node) {
+  if (CallerGone(node)) return;
+  LocalTime now = node.platform.clock->Now();
+  long long seconds = RoundHalfEven(SessionSeconds(node));
+  SendLineEnds(node, 1);
+  SendLine(node, "It's Now: " + LongDateText(now) + " at " + ClockTimeText(now));
+  SendLine(node, "Time On:" + IntegerText(seconds / 60) + " mins," + IntegerText(seconds % 60) + " secs");
+  if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, 7, std::string());
+}
+
+namespace {
+
+void ShowBankStatistics(Node& node) {
+  SendLineEnds(node, 1);
+  SendLine(node, "Time Bank Statistics:");
+  SendLineEnds(node, 1);
+  SendLine(node, "  Maximum Allowable:    " + IntegerText(node.config.TimeBankMax) + " Mins");
+  SendLine(node, "  Current Bank Balance: " + IntegerText(node.cycle.core.TimeBankBalance) + " Mins");
+  SendLineEnds(node, 1);
+}
+
+// The number-field question without the show flag: label + " (" + lowest + " -" + highest +
+// ", [Q]uit)". Nothing typed, "Q" or a caller who is gone give no number.
+std::optional<int> AskMinutes(Node& node, const std::string& label, int lowest, int highest) {
+  if (node.seams.editNumberField) return node.seams.editNumberField(node, label, lowest, highest);
+  TerminalState& terminal = node.cycle.terminal;
+  for (;;) {
+    node.cycle.OutputLine = label + " (" + IntegerText(lowest) + " -" + IntegerText(highest) + ", [Q]uit)";
+    GetNextAnswer(node);
+    if (node.gone()) return std::nullopt;
+    std::string answer = UpperCase(TrimBlanks(terminal.TypedLine));
+    if (terminal.InputWordCount < 1 || answer.empty() || answer[0] == 'Q') return std::nullopt;
+    std::size_t blank = answer.find(' ');
+    long long value = RoundHalfEven(Val(answer.substr(0, blank)));
+    if (value >= lowest && value <= highest) return static_cast<int>(value);
+    terminal.WordLimit = 0;
+    SendLine(node, "Min " + IntegerText(lowest) + ", Max " + IntegerText(highest));
+  }
+}
+
+// One deposit or withdrawal; back to the bank's prompt in every case.
+void BankTransaction(Node& node, bool withdraw) {
+  CoreState& core = node.cycle.core;
+  int most = 0;
+  if (withdraw) {
+    if (core.TimeBankDisabled) {
+      SendLineEnds(node, 1);
+      SendLine(node, "Time Bank Withdrawal In-Active at this Time");
+      SendLineEnds(node, 1);
+      return;
+    }
+    most = core.TimeBankBalance;
+  } else {
+    // The balance is one byte of the caller's record: it can never hold more than 255.
+    most = std::min<int>(node.config.TimeBankMax, 255) - core.TimeBankBalance;
+    if (most <= 0) {
+      SendLine(node, "Already deposited max of" + IntegerText(node.config.TimeBankMax));
+      node.cycle.terminal.WordLimit = 0;
+      return;
+    }
+    most = std::min<int>(most, core.MinutesLeft);
+  }
+  if (most <= 0) return;
+  const std::string action = withdraw ? "Withdraw" : "Deposit";
+  std::optional<int> answer = AskMinutes(node, action + " how many mins", 0, most);
+  if (!answer || *answer == 0) return;
+  int minutes = *answer;
+  WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", 2);
+  if (withdraw) {
+    minutes = LimitExternalTime(node, minutes);
+    if (minutes == 0) return;
+  } else {
+    minutes = -minutes;
+  }
+  core.SessionAllowedSeconds += minutes * 60.0;
+  if (node.config.DailyMinutesLimit == 0) core.UncountedSeconds += minutes * 60.0;
+  core.MinutesUsedToday = static_cast<int16_t>(core.MinutesUsedToday - minutes);
+  core.TimeBankBalance = static_cast<int16_t>(std::clamp(core.TimeBankBalance - minutes, 0, 255));
+}
+
+}  // namespace
+
+void TimeBank(Node& node) {
+  TerminalState& terminal = node.cycle.terminal;
+  if (terminal.WordLimit <= terminal.WordIndex) ShowBankStatistics(node);
+  for (;;) {
+    if (node.gone()) return;
+    int minutes = ComputeMinutesLeft(node);
+    std::string prompt = IntegerText(minutes) + " mins left.  D)eposit, ";
+    if (!node.cycle.core.TimeBankDisabled) prompt += "W)ithdraw, ";
+    prompt += "B)alance, H)elp, [Q]uit";
+    node.cycle.OutputLine = prompt;
+    GetNextAnswer(node);
+    if (node.gone()) return;
+    std::string answer = UpperCase(terminal.TypedLine);
+    if (terminal.InputWordCount < 1 || answer.empty()) return;
+    switch (answer[0]) {
+      case 'Q':
+        return;
+      case 'B':
+        ShowBankStatistics(node);
+        break;
+      case '?':
+      case 'H':
+        if (node.seams.showHelpFile) {
+          node.seams.showHelpFile(node, node.config.HelpFilePrefix + "UB" + node.config.HelpFileExtension);
+        }
+        break;
+      case 'D':
+        BankTransaction(node, false);
+        break;
+      case 'W':
+        BankTransaction(node, true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// ---- The daily event ----------------------------------------------------------------------
+
+bool EventIsDue(Node& node) {
+  const CoreState& core = node.cycle.core;
+  if (core.EventSeconds <= 0) return false;
+  LocalTime now = node.platform.clock->Now();
+  if (LongDateText(now) == core.LastEventDate) return false;
+  double seconds = now.SecondsSinceMidnight();
+  return seconds >= core.EventSeconds && seconds < LastEventStart;
+}
+
+std::string EventMarkerLine(std::string_view markerName) {
+  if (markerName.size() < 3) return std::string();
+  return std::string(markerName.substr(2, 7));
 }
 
 }  // namespace morv

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
@@ -117,6 +118,8 @@ double SecondsToEvent(double now, double eventSeconds);
 // True when the event is set, has not run today, and the time of day is at or after it and
 // before 23:59.
 bool EventIsDue(Node& node);
+// The marker file's one line: the seven characters from the third of its own full name.
+std::string EventMarkerLine(std::string_view markerName);
 // Records today as the event's day in the node record and leaves the marker file for the
 // batch file that runs the node.
 void WriteEventMarkerFile(Node& node);
