@@ -8,6 +8,10 @@
 namespace morv {
 
 struct CallerState {
+  // read by the caller terminal (terminal/output, terminal/input) until the caller record lands
+  bool ExpertMode = false;
+  bool PromptBellOn = false;
+  std::string CallerFirstName;
 };
 
 }  // namespace morv

@@ -8,6 +8,8 @@
 namespace morv {
 
 struct MessageState {
+  // read by the caller terminal (SaveInputState) until message entry lands
+  int16_t MessageLineCount = 0;
 };
 
 }  // namespace morv
