@@ -14,6 +14,7 @@
 #include "core/core_state.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
+#include "terminal/modem_hooks.h"
 #include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
@@ -77,6 +78,8 @@ struct Node {
   Platform platform;
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
+  // Calls from the serial line and the wait for a call into units built elsewhere.
+  ModemHooks modemHooks;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.
