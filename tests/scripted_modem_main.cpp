@@ -47,59 +47,13 @@
 #include <string_view>
 
 #include "platform/pty_lines.h"
+#include "tests/support/line_escape.h"
 
 namespace {
 
-std::string Escape(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+std::string Escape(std::string_view bytes) { return morv::EscapeLineBytes(bytes); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\\' || i + 1 >= text.size()) {
-      out += c;
-      continue;
-    }
-    char next = text[++i];
-    if (next == 'r') {
-      out += '\r';
-    } else if (next == 'n') {
-      out += '\n';
-    } else if (next == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-               HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += next;
-    }
-  }
-  return out;
-}
+std::string Unescape(std::string_view text) { return morv::UnescapeLineBytes(text); }
 
 void Event(const std::string& line) {
   std::fputs(line.c_str(), stdout);
