@@ -191,7 +191,7 @@ int MatchingErrorRule(const Node& node, const StepFailure& failure) {
 }
 
 ErrorAction Sub1ErrorHandler(Node& node, const StepFailure& failure) {
-  if (node.cycle.core.DebugMode != 0) {
+  if (node.cycle.core.commandLine.DebugMode) {
     std::string trace = "MORVSUB1 DEBUG Error Trap Entry ERL=" + IntegerText(failure.step) +
                         " ERR=" + IntegerText(failure.error);
     if (node.cycle.core.PrinterLogOn != 0) {

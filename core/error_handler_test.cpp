@@ -310,7 +310,7 @@ TEST(Sub1ErrorHandler, TenSlowDeviceRetriesInACycleThenUntrapped) {
 TEST(Sub1ErrorHandler, DebugTraceGoesToPrinterOrScreen) {
   Seen seen;
   auto node = MakeNode(seen);
-  node->cycle.core.DebugMode = TrueValue;
+  node->cycle.core.commandLine.DebugMode = true;
   Sub1ErrorHandler(*node, {step::ReadCallerChar, 57});
   EXPECT_EQ(seen.local,
             std::vector<std::string>{"MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57"});

@@ -15,6 +15,7 @@
 #include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
+#include "terminal/modem_hooks.h"
 #include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
@@ -79,6 +80,9 @@ struct Node {
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
   NodeSeams seams;  // calls into units wired up by the node program
+
+  // Calls from the serial line and the wait for a call into units built elsewhere.
+  ModemHooks modemHooks;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.
