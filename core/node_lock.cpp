@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "core/error_handler.h"
-#include "core/node.h"
 #include "core/file_helpers.h"
+#include "core/node.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
-#include "platform/numbers.h"
 #include "platform/locks.h"
+#include "platform/numbers.h"
 
 namespace morv {
 
@@ -288,7 +288,7 @@ LockOutcome NodeLock(Node& node, int action) {
       break;
     case lock_action::ReopenAndRelease:
       // What was written through file 1 reaches the disk before another node may read it.
-      if (node.files) node.files->Close(1);
+      NodeFiles(node).Close(1);
       ReleaseMessage(node);
       if (node.seams.openMessageFile) node.seams.openMessageFile(node);
       break;
@@ -361,7 +361,12 @@ void CreateIbmFlags(Node& node) {
   if (files.flagFile) return;  // held since this cycle began; reopening would drop its locks
   std::string name = DosDirectoryOf(node.config.MessagesFileName) + kFlagFileName;
   int error = 0;
-  auto file = RangeLockFile::Open(LockHostPath(node, name, true), true, &error);
+  std::string path = LockHostPath(node, name, true, &error);
+  if (path.empty()) {
+    node.cycle.ErrorCode = error != 0 ? error : ErrBadFileName;  // a device is no flag file
+    return;
+  }
+  auto file = RangeLockFile::Open(path, true, &error);
   if (!file) {
     node.cycle.ErrorCode = DosErrorFromErrno(error, true);
     return;
@@ -413,22 +418,14 @@ int16_t SetShareable(Node& node, const std::string& dosName) {
   return ::stat(LockHostPath(node, dosName, false).c_str(), &st) == 0 ? 0 : -1;
 }
 
-std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile) {
-  if (node.platform.names) {
-    ResolvedName resolved = node.platform.names->Resolve(
-        dosName, forNewFile ? DosNames::Purpose::Create : DosNames::Purpose::Existing);
-    // A device or a name that leads nowhere has nothing to lock.
-    if (!resolved.ok() || resolved.isDevice()) return std::string();
-    return resolved.hostPath;
-  }
-  std::string name = dosName;
-  if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  while (!name.empty() && name.front() == '/') name.erase(0, 1);
-  if (node.startDirectory.empty()) return name.empty() ? "." : name;
-  return node.startDirectory + "/" + name;
+std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile,
+                         int* error) {
+  ResolvedName resolved = NodeNames(node).Resolve(
+      dosName, forNewFile ? DosNames::Purpose::Create : DosNames::Purpose::Existing);
+  if (error) *error = resolved.error;
+  // A device or a name that leads nowhere has nothing to lock.
+  if (!resolved.ok() || resolved.isDevice()) return std::string();
+  return resolved.hostPath;
 }
 
 }  // namespace morv

@@ -126,8 +126,9 @@ int16_t TestNetworkPresent();
 int16_t SetShareable(Node& node, const std::string& dosName);
 
 // The host path of a DOS name, through the node's DOS names (a new file gets its upper-case
-// DOS name); empty for a device or a name that leads nowhere. A node built without DOS names
-// (a unit test) takes the name with "\" as "/" below its start directory.
-std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile);
+// DOS name); empty for a device or a name that leads nowhere, with the error number in
+// *error.
+std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile,
+                         int* error = nullptr);
 
 }  // namespace morv

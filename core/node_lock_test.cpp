@@ -155,6 +155,12 @@ TEST_F(NodeLockTest, NamedLocksAreOnePerFileAndBlock) {
   NodeLock(*a, 8);
   b->cycle.ModeWord = 0;
   EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done) << "the block that was locked is released";
+
+  // The lock is the file's, whatever DOS name reaches it.
+  ASSERT_EQ(NodeLock(*a, 3), LockOutcome::Done);
+  b->cycle.messages.MessageFileName = "c:\\Messages";
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::NotHad);
 }
 
 TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
@@ -258,7 +264,7 @@ TEST_F(NodeLockTest, FlagFileThatCannotBeMadeIsReported) {
   auto node = MakeNode(6, &seen);
   node->config.MessagesFileName = "NOSUCH\\MESSAGES";
   CreateIbmFlags(*node);
-  EXPECT_NE(node->cycle.ErrorCode, 0);
+  EXPECT_EQ(node->cycle.ErrorCode, 76);
   EXPECT_EQ(NodeLock(*node, 3), LockOutcome::NotHad) << "no flag file: no lock, no change";
   EXPECT_EQ(node->cycle.ModeWord, -1);
 }
