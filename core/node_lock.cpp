@@ -79,15 +79,16 @@ void ReportNotHad(Node& node, const std::string& what) {
   MarkCallerGone(node);
 }
 
-// A named lock on the file itself. A file that cannot be opened has nothing to guard: the
-// step that follows opens it too and reports the error through ErrorCode.
+// A named lock on the file itself. A file that cannot be opened (or a device) has nothing to
+// guard: the step that follows opens it too and reports the error through ErrorCode. A lock
+// call that fails on a file that is there is not taken as had.
 bool TakeNamed(Node& node, std::unique_ptr<NamedLock>& slotLock, const std::string& dosName,
                int64_t slot) {
   std::string path = LockHostPath(node, dosName, true);
   if (path.empty()) return true;
   LockWaitResult result = NamedLock::Acquire(path, slot, true, ClockOf(node), kLockWaitMillis,
                                              {}, &slotLock);
-  return result != LockWaitResult::TimedOut && result != LockWaitResult::Abandoned;
+  return result == LockWaitResult::Locked || result == LockWaitResult::NoFile;
 }
 
 // Directory part of a DOS name, with its "\" or ":" kept.

@@ -188,6 +188,14 @@ TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
   }
   std::ifstream made(dir_ + "/ANSWERS.TXT");
   EXPECT_TRUE(made.good()) << "a named append lock makes the file it will append to";
+
+  // A target that cannot be opened has nothing to guard: the append itself reports it.
+  for (const char* target : {"NOSUCH\\ANSWERS.TXT", "PRN"}) {
+    auto node = MakeNode(3);
+    node->cycle.core.AppendLockTarget = target;
+    EXPECT_EQ(NodeLock(*node, 9), LockOutcome::Done) << target;
+    EXPECT_EQ(node->cycle.ModeWord, 2);
+  }
 }
 
 TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
