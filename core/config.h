@@ -8,8 +8,27 @@
 namespace morv {
 
 struct NodeConfig {
+  std::string UsersFileName;         // 37
+  int16_t NewUserSecurity = 0;       // 70
+  int16_t SysopSecurity = 0;         // 71
+  int16_t HashFieldStart = 0;        // 185
+  int16_t HashFieldLength = 0;       // 186
+  int16_t IndividualFieldStart = 0;  // 188
+  int16_t IndividualFieldLength = 0; // 189
+  std::string PortModeSetting;       // 240
+  int16_t StrictXon = 0;             // 274
+  int16_t RatiosActive = 0;          // 286
+  std::string ConfiguredEmphasis;    // 299
   // file helpers
   int16_t UseDosFileCalls = 0;
+  // read by the caller terminal (terminal/output, terminal/input)
+  int16_t KeyboardTimeout = 0;        // 108
+  int16_t DescriptionWidth = 0;       // 148
+  int16_t VoiceType = 0;              // 195
+  int16_t DosLocalOutput = 0;         // 289
+  int16_t LocalScreenAnsi = 0;        // 290
+  int16_t FossilInUse = 0;            // 306
+  std::string SpinnerCharacters;      // 329
   // Positions read by the lock and error units until the full configuration lands.
   std::string MessagesFileName;  // 33
   std::string CallersLogName;    // 35

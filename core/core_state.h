@@ -13,6 +13,10 @@ struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold th
 struct CoreState {
   // file helpers
   int16_t ShareActive = 0;  // TRUE when the shared open form is in use
+  // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
+  bool LocalSession = false;         // the sysop is the caller, at the console
+  std::string CommandContext = "  "; // section letter + command scope letter
+  int16_t FileSectionCode = 0;       // sub-command of the file section in progress
 
   // Multi-node locking and environment detection (core/node_lock).
   std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line

@@ -173,7 +173,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
        untrapped("MORV-SUB1 Untrapped Error 57 in line 43060")},
       {"port write, CTS", 59652, 24, 22, A::Retry, none,
        [](Node& n, const Seen& s) {
-         EXPECT_EQ(n.cycle.terminal.CtsTrouble, TrueValue);
+         EXPECT_TRUE(n.cycle.terminal.CtsTrouble);
          EXPECT_EQ(s.redraws, 1);
          EXPECT_EQ(n.cycle.ErrorCode, 0);
          EXPECT_EQ(n.cycle.ModeWord, 0);

@@ -15,6 +15,7 @@
 #include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
+#include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
 namespace morv {
@@ -75,6 +76,8 @@ struct Node {
   CycleState cycle;
   std::unique_ptr<FileTable> files;  // the numbered files (1 message file, 2 work file, ...)
   Platform platform;
+  // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
+  TerminalHooks terminalHooks;
   NodeSeams seams;  // calls into units wired up by the node program
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
