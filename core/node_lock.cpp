@@ -15,6 +15,7 @@
 #include "platform/dos_names.h"
 #include "platform/locks.h"
 #include "platform/numbers.h"
+#include "terminal/output.h"
 
 namespace morv {
 
@@ -64,17 +65,15 @@ void ShowLetters(Node& node, int column, const char* letters) {
   if (text.size() < 11) text.resize(11, ' ');
   text.replace(std::size_t(column - 1), 2, letters);
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = 2;
-  if (node.seams.showStatusLine) node.seams.showStatusLine(node);
+  if (node.terminalHooks.ShowStatusLine) node.terminalHooks.ShowStatusLine(node);
 }
 
 void ReportNotHad(Node& node, const std::string& what) {
-  if (node.seams.sendLine) {
-    node.seams.sendLine(node, "Shared files are held by another node - ending the call");
-  }
-  if (node.seams.writeCallersLog) {
-    node.seams.writeCallersLog(node, "Lock not had within " +
-                                         std::to_string(kLockWaitMillis / 60000) +
-                                         " minutes: " + what, 2);
+  SendLine(node, "Shared files are held by another node - ending the call");
+  if (node.terminalHooks.WriteCallersLog) {
+    node.terminalHooks.WriteCallersLog(
+        node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what,
+        2);
   }
   MarkCallerGone(node);
 }
@@ -401,11 +400,11 @@ void DetectEnvironment(Node& node, const EnvironmentAnswers& answers) {
   if (node.config.NetworkType != 7 && answers.desqview) {
     core.DesqviewVersionText =
         std::to_string(answers.desqviewMajor) + "." + std::to_string(answers.desqviewMinor);
-    if (node.seams.writeLocalLine) node.seams.writeLocalLine(node, "DESQview detected!");
+    WriteLocalLine(node, "DESQview detected!", 1);
     method = 4;  // only the SHARE decision sees it, never the lock method
   }
   if (answers.share) {
-    if (node.seams.writeLocalLine) node.seams.writeLocalLine(node, "SHARE detected!");
+    WriteLocalLine(node, "SHARE detected!", 1);
     if (method != 3 && method != 4) core.ShareActive = TrueValue;
   }
 }
