@@ -13,7 +13,9 @@
 //                    user block (6, 8)    CurrentUserFileName, slot 1 + block number
 //                    append (9, 10)       AppendLockTarget, slot 0 (created when missing)
 //                  so a user-file lock and a block lock do not exclude each other, and two
-//                  different blocks do not either.
+//                  different blocks do not either. Every name of a file meets its lock.
+//                  A name that cannot be opened (a missing directory, a device) has nothing
+//                  to guard: the action is done and the step's own open reports the error.
 //   6, 7           record locks on the flag file IBMFLAGS in the directory of
 //                  MessagesFileName, three 2-byte records: message file record 1, append
 //                  record 2, user file and user block both record 3 (counted in
@@ -30,6 +32,8 @@
 // not held), and the call ends through EndSession - which NegativeModeDispatch does for
 // ModeWord -1 - so that the caller's record is saved and the line hung up. Do not turn the
 // -1 into the sysop-key handler's -9: that path ends the program with a caller on line.
+// EndSession's own save takes the block lock again; a second NotHad there leaves the record
+// unwritten (logged) rather than written unguarded.
 // The wait does not give up when the carrier drops: the locked step that follows usually
 // stores what the caller left (a message, the record at logoff), and the bound already keeps
 // the node from hanging.
