@@ -62,7 +62,7 @@ void StoreCallerPreferences(Node& node);
 struct CallerSettingsSteps {
   std::function<void(Node&)> ValidateProtocol;                  // the protocol choice check
   std::function<void(Node&, int16_t mode)> SetColourStrings;    // colour texts for a mode
-  std::function<void(Node&, int16_t colorsOff)> SetHighlightStrings;
+  std::function<void(Node&, bool colorsOff)> SetHighlightStrings;
   std::function<void(Node&)> ConfirmEchoSetting;                // tells the caller the echo
   std::function<void(Node&)> SwitchPortMode;                    // port set for IdlePortMode
   std::function<void(Node&)> BuildLineEnd;

@@ -74,16 +74,16 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   caller.TextBright = "1";
   terminal.GraphicsMode = 2;
   caller.RightMargin = 60;
-  caller.PromptBellOn = -1;
-  caller.ExpertMode = -1;
-  terminal.NullsOn = -1;
-  terminal.LineFeedsOn = 0;
-  caller.CheckOldBulletins = -1;
-  caller.AutoDownloadOn = -1;
-  caller.MailWaiting = -1;
-  terminal.ColorsOff = 0;
-  terminal.CallerTurboKey = -1;
-  caller.SpareUserFlag = -1;
+  caller.PromptBellOn = true;
+  caller.ExpertMode = true;
+  terminal.NullsOn = true;
+  terminal.LineFeedsOn = false;
+  caller.CheckOldBulletins = true;
+  caller.AutoDownloadOn = true;
+  caller.MailWaiting = true;
+  terminal.ColorsOff = false;
+  terminal.CallerTurboKey = true;
+  caller.SpareUserFlag = true;
   caller.RegistrationDate = EncodeDosDate({2025, 12, 24});
   terminal.PageLength = 40;
   caller.IdlePortMode = "I";
@@ -111,21 +111,21 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   EXPECT_EQ(shown.GraphicsMode, 2);
   EXPECT_EQ(shown.NormalColor, "\x1b[1;40;32m");
   EXPECT_EQ(loaded.RightMargin, 60);
-  EXPECT_EQ(loaded.PromptBellOn, -1);
-  EXPECT_EQ(loaded.ExpertMode, -1);
-  EXPECT_EQ(shown.NullsOn, -1);
+  EXPECT_TRUE(loaded.PromptBellOn);
+  EXPECT_TRUE(loaded.ExpertMode);
+  EXPECT_TRUE(shown.NullsOn);
   EXPECT_EQ(shown.NullText, std::string(5, '\0'));
-  EXPECT_EQ(shown.LineFeedsOn, 0);
-  EXPECT_EQ(shown.UpperCaseOnly, 0);
-  EXPECT_EQ(loaded.CheckOldBulletins, -1);
-  EXPECT_EQ(loaded.SkipNewFilesCheck, 0);
-  EXPECT_EQ(loaded.AutoDownloadOn, -1);
-  EXPECT_EQ(loaded.RequiredQuestionnaireDone, 0);
-  EXPECT_EQ(loaded.MailWaiting, -1);
-  EXPECT_EQ(shown.ColorsOff, 0);
-  EXPECT_EQ(shown.CallerTurboKey, -1);
-  EXPECT_EQ(loaded.PersonalFileWaiting, 0);
-  EXPECT_EQ(loaded.SpareUserFlag, -1);
+  EXPECT_FALSE(shown.LineFeedsOn);
+  EXPECT_FALSE(shown.UpperCaseOnly);
+  EXPECT_TRUE(loaded.CheckOldBulletins);
+  EXPECT_FALSE(loaded.SkipNewFilesCheck);
+  EXPECT_TRUE(loaded.AutoDownloadOn);
+  EXPECT_FALSE(loaded.RequiredQuestionnaireDone);
+  EXPECT_TRUE(loaded.MailWaiting);
+  EXPECT_FALSE(shown.ColorsOff);
+  EXPECT_TRUE(shown.CallerTurboKey);
+  EXPECT_FALSE(loaded.PersonalFileWaiting);
+  EXPECT_TRUE(loaded.SpareUserFlag);
   EXPECT_EQ(loaded.RegistrationDateText, "12-24-25");
   EXPECT_EQ(loaded.RegistrationYear, 2025);
   EXPECT_EQ(shown.PageLength, 40);
@@ -169,7 +169,7 @@ TEST(CallerSettings, ReadingRules) {
   steps.SetColourStrings = [&](Node&, int16_t mode) {
     ran.push_back("colours " + std::to_string(mode));
   };
-  steps.SetHighlightStrings = [&](Node&, int16_t off) {
+  steps.SetHighlightStrings = [&](Node&, bool off) {
     ran.push_back("highlight " + std::to_string(off));
   };
   steps.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
@@ -189,15 +189,15 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_EQ(terminal.GraphicsMode, 0);
   EXPECT_EQ(caller.RightMargin, 72);               // 80 stored
   EXPECT_EQ(caller.CityText, "PORTLAND, OR");
-  EXPECT_EQ(terminal.ColorsOff, -1);               // highlighting bit clear
+  EXPECT_TRUE(terminal.ColorsOff);               // highlighting bit clear
   EXPECT_EQ(terminal.PromptTurboKey, 0);
   EXPECT_EQ(terminal.PageLength, 0);               // no pauses
   EXPECT_EQ(caller.IdlePortMode, "M");             // not I, C or M
-  EXPECT_EQ(terminal.UpperCaseOnly, -1);
-  EXPECT_EQ(terminal.KeyCheckedOutput, -1);        // upper case only
+  EXPECT_TRUE(terminal.UpperCaseOnly);
+  EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight -1", "confirm M",
+  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight 1", "confirm M",
                                            "port", "line end"}));
 }
 
@@ -208,12 +208,12 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   auto node = MakeNode();
   node->config.ConfiguredEmphasis = "";
   node->config.StrictXon = -1;
-  node->cycle.caller.SysopNameLogon = -1;
+  node->cycle.caller.SysopNameLogon = true;
   node->cycle.caller.CityText = "MAIN BOARD CITY";
   node->cycle.caller.IdlePortMode = "C";
-  node->cycle.terminal.EightBitLine = 0;
-  node->cycle.messages.InConference = -1;
-  node->cycle.messages.SubboardFlag = -1;
+  node->cycle.terminal.EightBitLine = false;
+  node->cycle.messages.InConference = true;
+  node->cycle.messages.SubboardFlag = true;
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
   CallerSettingsSteps steps;
@@ -229,9 +229,9 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   EXPECT_EQ(caller.CityText, "MAIN BOARD CITY");        // in a conference
   EXPECT_EQ(caller.IdlePortMode, "C");                  // in a subboard
   EXPECT_EQ(portCalls, 0);
-  EXPECT_EQ(node->cycle.terminal.KeyCheckedOutput, -1); // strict XON
+  EXPECT_TRUE(node->cycle.terminal.KeyCheckedOutput); // strict XON
 
-  node->cycle.terminal.EightBitLine = -1;
+  node->cycle.terminal.EightBitLine = true;
   LoadCallerSettings(*node);
   EXPECT_EQ(node->cycle.terminal.GraphicsMode, 1);
 }
@@ -369,13 +369,13 @@ TEST(FindUserInFile, NewCallerSlotBlankOrReused) {
   const CallerState& caller = node->cycle.caller;
   FindUserInFile(*node, "JOHN SMITH", "");
   EXPECT_EQ(caller.CallerRecordNumber, 10);
-  EXPECT_EQ(caller.NewUserSlotReused, -1);
+  EXPECT_TRUE(caller.NewUserSlotReused);
   EXPECT_EQ(caller.NewUserSlotKey, RecordOf(dir, 10).substr(0, 31));
 
   WriteUserFile(dir, 11, {{5, "MARY JONES"}});
   FindUserInFile(*node, "JOHN SMITH", "");
   EXPECT_EQ(caller.CallerRecordNumber, 10);
-  EXPECT_EQ(caller.NewUserSlotReused, 0);
+  EXPECT_FALSE(caller.NewUserSlotReused);
   EXPECT_EQ(caller.NewUserSlotKey, std::string(31, ' '));
 }
 
@@ -441,7 +441,7 @@ TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {
   // the block lock until its caller's record is written, so the next reading waits)...
   FindUserInFile(*first, "JOHN SMITH", "");
   EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_EQ(first->cycle.caller.NewUserSlotReused, -1);
+  EXPECT_TRUE(first->cycle.caller.NewUserSlotReused);
 
   // ...and once the other caller's record is written, the slot is seen taken.
   second->cycle.caller.UserRecordBuffer.SetUserRecName("PAUL BROWN SR");

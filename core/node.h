@@ -14,6 +14,7 @@
 #include "core/core_state.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
+#include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
 namespace morv {
@@ -74,6 +75,8 @@ struct Node {
   CycleState cycle;
   std::unique_ptr<FileTable> files;  // the numbered files (1 message file, 2 work file, ...)
   Platform platform;
+  // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
+  TerminalHooks terminalHooks;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

@@ -8,9 +8,11 @@
 namespace morv {
 
 struct MessageState {
+  // read by the caller terminal (SaveInputState) until message entry lands
+  int16_t MessageLineCount = 0;
   // callers/user_file: where the caller is, and the user file in use there.
-  int16_t InConference = 0;
-  int16_t SubboardFlag = 0;
+  bool InConference = false;
+  bool SubboardFlag = false;
   std::string CurrentUserFileName;  // the active user file: the main one or a conference's
 };
 

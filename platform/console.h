@@ -1,11 +1,33 @@
 // The sysop's local screen and keyboard.
+//
+// The screen is 80 columns by 25 rows in the PC character set (CP437): rows 1-24 show the
+// call and scroll, row 25 is the sysop's status line, which the call's output never moves.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 namespace morv {
 
 class Console {
  public:
   virtual ~Console() = default;
+
+  // Text for the call's window (rows 1-24), caller text included: CR, LF, BS, TAB, BEL act;
+  // cursor, erase and colour sequences act; anything else a terminal could take as a command
+  // is dropped.
+  virtual void Write(std::string_view text) = 0;
+  // Row 25: replaces the status line; the window's cursor stays where it was.
+  virtual void WriteStatusLine(std::string_view text) = 0;
+  // Clears rows 1-24; the cursor goes to row 1, column 1.
+  virtual void Clear() = 0;
+  // Where the window's cursor stands (1-based).
+  virtual int CursorRow() const = 0;
+  virtual int CursorColumn() const = 0;
+
+  // One local key without waiting: "" when none, one byte for an ordinary key, or a zero
+  // byte and the scan code for an extended key (F1 = "\0" + char(59)).
+  virtual std::string ReadKey() = 0;
 };
 
 }  // namespace morv

@@ -1,26 +1,126 @@
 // Caller terminal state of one call cycle: output line counts, input words, colours.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace morv {
 
+// Number of slots of the answer array (1-based; element 0 unused).
+constexpr int WorkArraySize = 99;
+// The stop and pause keys the output step acts on, in this order: Ctrl-K, Ctrl-X, XOFF, XON, CR.
+inline constexpr char ControlKeys[] = "\x0b\x18\x13\x11\x0d";
+constexpr char XoffChar = 19;
+constexpr char XonChar = 17;
+
 struct TerminalState {
-  // callers/user_file: output and input values that the caller's record sets at logon.
-  int16_t GraphicsMode = 0;      // 0 none, 1 IBM characters, 2 colour
-  int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
-  std::string NormalColor;       // the caller's own text colour sequence
-  int16_t PageLength = 23;       // lines per page, 0 = no pauses
-  int16_t LineFeedsOn = -1;
-  int16_t UpperCaseOnly = 0;
-  int16_t NullsOn = 0;
-  std::string NullText;          // five NULs while NullsOn
-  int16_t KeyCheckedOutput = 0;  // StrictXon or UpperCaseOnly
-  int16_t PromptTurboKey = 0;    // 0 full line, 1 TurboKey, 2 any key
-  int16_t CallerTurboKey = 0;
-  int16_t EightBitLine = -1;     // TRUE: 8 data bits, no parity
+  // --- output (terminal/output) ---
+  std::string LineEndText = "\r\n";  // CR (not in a local logon) + NullText + LF (LineFeedsOn)
+  std::string NullText;              // five NULs while NullsOn
+  bool LineFeedsOn = true;
+  bool NullsOn = false;
+  int16_t LinesOnPage = 0;
+  int16_t PageLength = 23;           // 0 = never pause
+  bool NonStopOutput = false;
+  bool OutputStopped = false;
+  bool OutputInterrupted = false;
+  bool OutputUnstoppable = false;
+  std::string TypeAhead;             // typed while output ran; read first by the next input
+  bool XoffPending = false;
+  bool KeyCheckedOutput = false;     // StrictXon or UpperCaseOnly: every line goes through the key check
+  bool UpperCaseOnly = false;
+  int16_t GraphicsMode = 0;          // 0 none, 1 IBM characters, 2 colour
+  bool ChatActive = false;
+  bool LocalDisplayOn = true;
+  bool VoiceEcho = false;
+  int16_t LocalCursorRow = 24;       // where the local screen writer left the cursor (1-based)
+  int16_t LocalCursorColumn = 1;
+  bool CtsTrouble = false;
+  std::string KeyPressed;            // local key left by the sysop-key handler: "", a byte, or 0 + scan code
+  int16_t LastSysopKey = 0;          // number of the last sysop key acted on while polling (0 none)
+  // Paging.
+  std::string MorePromptText = "More ";
+  std::string QuitHint = " (Press [ENTER] to quit)";
+  bool JumpAllowed = false;
+  bool JumpPending = false;
+  std::string JumpText;
+  std::string LastJumpText;
+  bool AnyKeyPrompt = false;
+  bool KeepPromptLine = false;
+  // The logon file counts its own page lines across every display of it in the call.
+  bool LogonFileShowing = false;
+  int16_t LogonFileLines = 0;
+  // Spinner of long waits: when it last stepped (monotonic ms) and how many dots it shows.
+  int64_t SpinnerLastStep = -1;
+  int16_t SpinnerDots = 0;
+  bool SpinnerGrowing = true;
+
+  // --- input (terminal/input) ---
+  std::string TypedLine;
+  std::vector<std::string> InputWords = std::vector<std::string>(WorkArraySize + 2);  // 1-based
+  int16_t InputWordCount = 0;
+  int16_t MaxWords = 0;
+  int16_t WordIndex = 0;
+  int16_t WordLimit = 0;
+  int16_t PromptTurboKey = 0;        // 0 full line, 1 TurboKey, 2 any key
+  bool CallerTurboKey = false;
+  int64_t InputDeadline = 0;         // monotonic ms
+  float AutoLogoffSeconds = 20;      // count-down length and /G delay
+  bool AutoLogoffRequested = false;
+  std::string AutoLogoffDone;        // "ALO" after a time-out, "" after any key
+  bool TimedOut = false;
+  bool NodeEchoes = true;            // the node echoes what the caller types
+  bool DotEcho = false;
+  bool NameLineInput = false;
+  bool ParityCheckPending = false;
+  bool EightBitLine = true;
+  // One-shot flags, consumed by the next answer.
+  bool WholeLineAnswer = false;
+  bool SplitAtSemicolonOnly = false;
+  bool NoContinuousWord = false;
+  bool ShortDeadlinePending = false; // the line editor asks for the short deadline once
+  bool TransferInProgress = false;   // a file transfer runs: no short deadline
+  // Answer flags from short answers.
+  bool YesAnswer = false;
+  bool ReadAgainAnswer = false;
+  bool KillAnswer = false;
+  std::string SavedPrompt;
+  // The answers kept across a nested dialogue (SaveRestoreAnswers).
+  std::vector<std::string> SpareAnswers;
+  int16_t SpareWordLimit = 0;
+  int16_t SpareWordIndex = 0;
+  // The state kept across a nested dialogue (SaveInputState).
+  struct SavedInput {
+    int16_t InputWordCount = 0;
+    std::string TypedLine;
+    int16_t MessageLineCount = 0;
+    bool NonStopOutput = false;
+    int16_t WorkCounter1 = 0;
+    int16_t WorkCounter2 = 0;
+  } SavedInputState;
+  int16_t WorkCounter1 = 0;          // the two work counters of a nested dialogue
+  int16_t WorkCounter2 = 0;
+
+  // --- smart text and colours, read by the output family (their units fill them) ---
+  std::string CurrentColour;         // colour last chosen by a smart-text code
+  bool PendingNonStop = false;       // left by the PB code for the next page pause
+  std::string EmphasisColor;
+  std::string NormalColor;
+  std::array<std::string, 19> HighlightColor;  // HighlightColor0 .. HighlightColor18
+
+  // --- macro state the line input reads (the macro unit drives it) ---
+  bool MacroRunning = false;
+  bool MacroEcho = false;
+  int16_t MacroPromptVariable = 0;
+  bool MacroTypingPaused = false;
+  std::string MacroTemplate;
+  bool AnswerCheckPending = false;
+  std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
+
+  // --- colours of the caller's record (callers/user_file fills them at logon) ---
+  bool ColorsOff = true;             // colour and highlighting texts are empty
 };
 
 }  // namespace morv

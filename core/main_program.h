@@ -1,0 +1,55 @@
+// The node's spine: the call cycle as a trampoline over named entry points.
+//
+// Each step returns the entry to run next; nothing is kept on the call stack from one
+// cycle to the next. Entries that belong to the logon, the command loop and the logoff are
+// steps here too, so any of them can hand control to any other.
+#pragma once
+
+#include <string>
+
+namespace morv {
+
+struct Node;
+
+enum class Entry {
+  StartUpOnce,
+  StartCycle,
+  NodeSetup,
+  ReenterNodeSetup,
+  WaitForCallLoop,
+  AnswerAgain,
+  NegativeModeDispatch,
+  RunEventAndEnd,
+  AwaitFirstInput,
+  MainErrorBlock,
+  ConfigMissingExit,
+  ProgramEnd,
+  // Logon
+  LogonDialogue,
+  ResumeLogon,
+  LocalLogon,
+  ReenterLoggedOnCaller,
+  LogonDenied,
+  ForcedOff,
+  // Command loop
+  CommandLoopTop,
+  CommandLoopEntry,
+  PageOperatorChat,
+  // Logoff and after-call work
+  EndSession,
+  AfterCall,
+  NoCallsRecycle,
+  // The program has ended.
+  Finished,
+};
+
+const char* EntryName(Entry entry);
+
+// Runs the node from its command tail until it ends. Returns the exit code (always 0: a
+// batch file that runs a node tells why it ended from the marker files).
+int MainProgram(Node& node);
+
+// One step of the trampoline; exposed so tests can drive a cycle step by step.
+Entry RunEntry(Node& node, Entry entry);
+
+}  // namespace morv

@@ -1,0 +1,112 @@
+#include "platform/terminal_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace morv {
+
+TerminalConsole::TerminalConsole(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+  active_ = isatty(in_) && isatty(out_) && tcgetattr(in_, &saved_) == 0;
+  if (active_) Resume();
+}
+
+TerminalConsole::~TerminalConsole() { Restore(); }
+
+int64_t TerminalConsole::Now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void TerminalConsole::Resume() {
+  if (!active_ || raw_) return;
+  termios raw = saved_;
+  // No echo, no line editing, no signals, no flow control, no output processing: every
+  // key reaches the node, and the node's bytes reach the screen as sent.
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_, TCSANOW, &raw) != 0) {
+    active_ = false;
+    return;
+  }
+  raw_ = true;
+  // Rows 1-24 scroll, row 25 is the status line.
+  window_.MoveTo(ScreenFilter::WindowRows, 1);
+  Emit("\x1b[0m\x1b[2J\x1b[1;24r" + ScreenFilter::CursorTo(window_.row(), window_.column()));
+  if (!status_.empty()) WriteStatusLine(std::string(status_));
+}
+
+void TerminalConsole::Restore() {
+  if (!raw_) return;
+  Emit("\x1b[0m\x1b[r" + ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\r\n");
+  tcsetattr(in_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+void TerminalConsole::Emit(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{out_, POLLOUT, 0};
+      if (poll(&p, 1, 1000) <= 0) return;  // a terminal that takes nothing loses the text
+    } else {
+      return;
+    }
+  }
+}
+
+void TerminalConsole::Write(std::string_view text) {
+  if (!raw_) return;
+  Emit(window_.Filter(text));
+}
+
+void TerminalConsole::WriteStatusLine(std::string_view text) {
+  if (!active_) return;
+  status_.assign(text);
+  if (!raw_) return;
+  ScreenFilter row(true);
+  Emit(ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\x1b[0m" + row.Filter(text) +
+       "\x1b[0K\x1b[0m" + window_.colour() + ScreenFilter::CursorTo(window_.row(), window_.column()));
+}
+
+void TerminalConsole::Clear() {
+  if (!raw_) return;
+  Emit(window_.ClearWindow());
+}
+
+void TerminalConsole::ReadAvailable(int timeoutMillis) {
+  pollfd p{in_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMillis) <= 0 || !(p.revents & POLLIN)) return;
+  char buffer[256];
+  ssize_t n = ::read(in_, buffer, sizeof buffer);
+  if (n > 0) keys_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), Now());
+}
+
+std::string TerminalConsole::ReadKey() {
+  if (!raw_) return {};
+  ReadAvailable(0);
+  std::string key = keys_.Next(Now());
+  if (!key.empty()) return key;
+  // An Esc or a sequence still coming: wait the short while that tells them apart.
+  for (int64_t wait = keys_.WaitNeeded(Now()); wait > 0; wait = keys_.WaitNeeded(Now())) {
+    ReadAvailable(static_cast<int>(wait));
+    key = keys_.Next(Now());
+    if (!key.empty()) return key;
+  }
+  return keys_.Next(Now());
+}
+
+}  // namespace morv

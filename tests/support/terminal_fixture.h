@@ -1,0 +1,29 @@
+// A node wired to a fake clock, a scripted caller line and a fake local console, for the
+// tests of the caller terminal and of everything that talks to the caller through it.
+#pragma once
+
+#include <memory>
+
+#include "core/node.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_port.h"
+
+namespace morv {
+
+struct TerminalFixture {
+  Node node;
+  FakeClock* clock;
+  FakePort* port;
+  FakeConsole* console;
+  int64_t start;  // the clock's monotonic time when the fixture was built
+
+  TerminalFixture();
+  // The monotonic time `millis` after the start, for scripting arrivals.
+  int64_t At(int64_t millis) const { return start + millis; }
+  // Milliseconds since the start.
+  int64_t Elapsed() const { return clock->MonotonicMillis() - start; }
+  TerminalState& t() { return node.cycle.terminal; }
+};
+
+}  // namespace morv
