@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-
 #include <string>
 
 #include "core/file_helpers.h"

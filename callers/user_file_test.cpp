@@ -347,6 +347,18 @@ TEST(OpenUserFile, ExistingPermissionsAreKept) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
+  ScratchDir dir;
+  dir.MakeDir("USERS");  // cannot be opened as a file by anyone
+  auto node = BoardNode(dir);
+  node->cycle.core.ShareActive = -1;
+  auto& clock = static_cast<FakeClock&>(*node->platform.clock);
+  EXPECT_EQ(OpenUserFile(*node), 0);
+  EXPECT_EQ(node->cycle.ErrorCode, 75);
+  EXPECT_EQ(clock.SleepCount(), 10);
+  EXPECT_EQ(clock.SleptMillis(), 10 * 30000);
+}
+
 // "JOHN SMITH" in 11 records starts at 5 and steps by 5.
 TEST(FindUserInFile, FoundRecordIsInTheBuffer) {
   ScratchDir dir;
