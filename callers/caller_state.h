@@ -10,6 +10,8 @@
 namespace morv {
 
 struct CallerState {
+  // Read by the node lock (core/node_lock) and the user-file unit.
+  std::string CurrentUserFileName;  // the user file in use (a conference may have its own)
   // callers/user_file: the caller's record, look-up results and unpacked preferences.
   UserRecord UserRecordBuffer;       // file 5's record buffer: the caller's record all call
   int16_t CallerRecordNumber = 0;    // 0 = no record

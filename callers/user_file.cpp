@@ -25,7 +25,7 @@ constexpr int64_t OpenRetryMillis = 30000;
 int16_t Truth(bool value) { return value ? TrueValue : FalseValue; }
 
 std::string ActiveUserFileName(const Node& node) {
-  const std::string& current = node.cycle.messages.CurrentUserFileName;
+  const std::string& current = node.cycle.caller.CurrentUserFileName;
   return current.empty() ? node.config.UsersFileName : current;
 }
 

@@ -321,7 +321,7 @@ TEST(OpenUserFile, CountsWholeRecordsOfTheActiveFile) {
   EXPECT_EQ(node->cycle.caller.UserFileRecords, 10);
   EXPECT_EQ(node->cycle.ErrorCode, 0);
 
-  node->cycle.messages.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
+  node->cycle.caller.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
   EXPECT_EQ(OpenUserFile(*node), 3);
 }
 

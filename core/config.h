@@ -29,6 +29,12 @@ struct NodeConfig {
   int16_t LocalScreenAnsi = 0;        // 290
   int16_t FossilInUse = 0;            // 306
   std::string SpinnerCharacters;      // 329
+  // Positions read by the lock and error units until the full configuration lands.
+  std::string MessagesFileName;  // 33
+  std::string CallersLogName;    // 35
+  std::string PortName;          // 41
+  int16_t NetworkType = 0;       // 64
+  int16_t HaltOnDiskFull = 0;    // 258
 };
 
 }  // namespace morv

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace morv {
+
+struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold this node's locks
 
 struct CoreState {
   // file helpers
@@ -14,6 +17,31 @@ struct CoreState {
   bool LocalSession = false;         // the sysop is the caller, at the console
   std::string CommandContext = "  "; // section letter + command scope letter
   int16_t FileSectionCode = 0;       // sub-command of the file section in progress
+
+  // Multi-node locking and environment detection (core/node_lock).
+  std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line
+  int16_t MessageFileLocked = 0;              // TRUE while held
+  int16_t UserFileLocked = 0;
+  int16_t UserBlockLocked = 0;
+  int16_t UserBlockNumber = 0;                // block of four user records: (record + 3) / 4
+  int16_t FlagLockNesting = 0;                // user and block locks sharing flag record 3
+  std::string AppendLockTarget;               // the file that lock action 9 is to lock
+  std::string AppendLockHeld;                 // the file whose append lock is held, or empty
+  std::string DosVersionText;
+  std::string Os2VersionText;
+  std::string DesqviewVersionText;
+  // The descriptions that hold the locks; a fresh cycle state drops them, and with them
+  // every lock this node held, as closing the files did.
+  std::shared_ptr<NodeLockFiles> lockFiles;
+
+  // Error handling by line (core/error_handler).
+  int16_t SlowIoRetries = 0;  // slow-device retries of the existence test in this cycle
+
+  // Read or set by the error handler; owned by the spine and the callers log, which add
+  // their own blocks - these move there when they land.
+  int16_t DebugMode = 0;       // the word DEBUG was on the command line
+  int16_t PrinterLogOn = 0;    // node record columns 38-39
+  int32_t CallersLogRecords = 0;
 };
 
 }  // namespace morv

@@ -12,6 +12,7 @@
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
+#include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
 #include "terminal/terminal_hooks.h"
@@ -77,6 +78,7 @@ struct Node {
   Platform platform;
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
+  NodeSeams seams;  // calls into units wired up by the node program
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

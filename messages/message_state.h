@@ -10,10 +10,11 @@ namespace morv {
 struct MessageState {
   // read by the caller terminal (SaveInputState) until message entry lands
   int16_t MessageLineCount = 0;
-  // callers/user_file: where the caller is, and the user file in use there.
+  // Read by the node lock (core/node_lock); owned by the message-file unit.
+  std::string MessageFileName;  // the message file in use (a conference may have its own)
+  // callers/user_file: where the caller is.
   bool InConference = false;
   bool SubboardFlag = false;
-  std::string CurrentUserFileName;  // the active user file: the main one or a conference's
 };
 
 }  // namespace morv
