@@ -223,7 +223,8 @@ void StoreCallerPreferences(Node& node) {
   node.cycle.caller.UserRecordBuffer.SetOptions(options);
 }
 
-void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
+void LoadCallerSettings(Node& node) {
+  const CallerHooks& steps = node.callerHooks;
   const NodeConfig& config = node.config;
   CallerState& caller = node.cycle.caller;
   TerminalState& terminal = node.cycle.terminal;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,17 +57,9 @@ void InitUserRecord(Node& node);
 // Packs the call's preferences into the option bytes of `UserRecordBuffer`.
 void StoreCallerPreferences(Node& node);
 
-// Routines of other units that the unpacking runs at their steps; an empty one is skipped.
-struct CallerSettingsSteps {
-  std::function<void(Node&)> ValidateProtocol;                  // the protocol choice check
-  std::function<void(Node&, int16_t mode)> SetColourStrings;    // colour texts for a mode
-  std::function<void(Node&, bool colorsOff)> SetHighlightStrings;
-  std::function<void(Node&)> ConfirmEchoSetting;                // tells the caller the echo
-  std::function<void(Node&)> SwitchPortMode;                    // port set for IdlePortMode
-  std::function<void(Node&)> BuildLineEnd;
-};
-// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit).
-void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps = {});
+// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit). The
+// steps of other units run through `node.callerHooks`.
+void LoadCallerSettings(Node& node);
 
 // Checks a typed "MM-DD-YY" or "MM-DD-YYYY" date; valid: `CheckResult` TRUE and
 // `RegistrationDate` (with its parts) set from it; otherwise `CheckResult` FALSE.

@@ -164,7 +164,7 @@ TEST(CallerSettings, ReadingRules) {
   node->cycle.caller.IdlePortMode = "C";
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
-  CallerSettingsSteps steps;
+  CallerHooks& steps = node->callerHooks;
   steps.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
   steps.SetColourStrings = [&](Node&, int16_t mode) {
     ran.push_back("colours " + std::to_string(mode));
@@ -175,7 +175,7 @@ TEST(CallerSettings, ReadingRules) {
   steps.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
   steps.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   steps.BuildLineEnd = [&](Node&) { ran.push_back("line end"); };
-  LoadCallerSettings(*node, steps);
+  LoadCallerSettings(*node);
 
   const CallerState& caller = node->cycle.caller;
   const TerminalState& terminal = node->cycle.terminal;
@@ -216,10 +216,10 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node->cycle.messages.SubboardFlag = true;
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
-  CallerSettingsSteps steps;
+  CallerHooks& steps = node->callerHooks;
   steps.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
   steps.SwitchPortMode = [&](Node&) { ++portCalls; };
-  LoadCallerSettings(*node, steps);
+  LoadCallerSettings(*node);
 
   const CallerState& caller = node->cycle.caller;
   EXPECT_EQ(caller.CallerSecurity, 100);                // the sysop's level
