@@ -10,6 +10,7 @@
 
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -151,6 +152,36 @@ SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey) {
   if (WriteUserRecord(node, number) != 0) return SlotClaim::Failed;
   caller.NewUserSlotKey = record.Field(fields.keyStart, fields.keyLength);
   return SlotClaim::Reserved;
+}
+
+NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_view secondKey) {
+  CallerState& caller = node.cycle.caller;
+  // Each pass follows a change another node made; more passes than this mean the file
+  // is being filled faster than one caller can be placed, and this caller gets no record.
+  constexpr int MaxPasses = 10;
+  for (int pass = 0; pass < MaxPasses; ++pass) {
+    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+      return NewCallerSlot::NotHad;
+    }
+    NodeLock(node, lock_action::ReleaseUserFile);
+    switch (ReserveNewCallerSlot(node, secondKey)) {
+      case SlotClaim::Reserved:
+        return NewCallerSlot::Reserved;
+      case SlotClaim::Failed:
+        return NewCallerSlot::Failed;
+      case SlotClaim::Taken:
+        break;
+    }
+    NodeLock(node, lock_action::ReleaseUserBlock);
+    if (NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+      return NewCallerSlot::NotHad;
+    }
+    FindUserResult again = FindUserInFile(node, key, secondKey);
+    if (again.found) return NewCallerSlot::FoundCaller;
+    if (caller.CallerRecordNumber == 0) return NewCallerSlot::NoRoom;
+  }
+  caller.CallerRecordNumber = 0;
+  return NewCallerSlot::NoRoom;
 }
 
 int ReleaseNewCallerSlot(Node& node) {

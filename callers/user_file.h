@@ -49,6 +49,22 @@ enum class SlotClaim {
 // key field is still what the look-up saw, reserves it ("NEWUSER" in the key field, the
 // second key in its field) and writes it. The record then stays in `UserRecordBuffer`.
 SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey);
+enum class NewCallerSlot {
+  Reserved,     // the slot is reserved; the user block lock of CallerRecordNumber is held
+  FoundCaller,  // another node registered this caller meanwhile: CallerRecordNumber is the
+                // caller's record (in the buffer), the user-file lock is held
+  NoRoom,       // no slot left (CallerRecordNumber 0), the user-file lock is held
+  NotHad,       // a lock could not be had (ModeWord -1)
+  Failed,       // the slot could not be read or written (ErrorCode holds the error)
+};
+// The registration's claim on the slot the look-up gave, called with the user-file lock
+// held (NodeLock 5) and `CallerRecordNumber` the slot: takes the slot's user block lock
+// (6), releases the user-file lock (7) and reserves the slot. When another node took the
+// slot since the look-up, the block is let go (8) and the look-up made again under the
+// user-file lock (5), so two registrations never share a record. `NewUserSlotReused` tells
+// the slot finally reserved: the checkpoint's next user record grows only for a blank one.
+NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_view secondKey);
+
 // A registration given up: the reserved key field is cleared to byte 0 and written.
 int ReleaseNewCallerSlot(Node& node);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch_dir.h"
 
@@ -471,6 +472,90 @@ TEST(NewCallerSlot, AStaleReservationStaysReusable) {
   FindUserInFile(*node, "JOHN SMITH", "");
   EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 5);
   EXPECT_EQ(ReserveNewCallerSlot(*node, ""), SlotClaim::Reserved);
+}
+
+// Two nodes registering callers whose searches meet at the same slot, with the node locks
+// of a network (named locks on the user file and its blocks).
+class ClaimTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Node> LockingNode() {
+    auto node = BoardNode(dir_);
+    node->config.NetworkType = 2;
+    node->cycle.caller.CurrentUserFileName = "USERS";
+    return node;
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
+  WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
+  auto a = LockingNode();
+  auto b = LockingNode();
+
+  // Node A's caller JOHN SMITH gets the blank record 10 and reserves it.
+  ASSERT_EQ(NodeLock(*a, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*a, "JOHN SMITH", "");
+  ASSERT_EQ(a->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(ClaimNewCallerSlot(*a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
+  EXPECT_EQ(RecordOf(dir_, 10).substr(0, 9), "NEWUSER  ");
+  EXPECT_EQ(a->cycle.core.UserBlockLocked, -1);
+  EXPECT_EQ(a->cycle.core.UserFileLocked, 0);
+
+  // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
+  // stale one, so B is given record 10 too.
+  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*b, "JOAN SMITH", "");
+  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_TRUE(b->cycle.caller.NewUserSlotReused);
+
+  // B waits for the block; meanwhile A's caller finishes registering and A lets go.
+  auto& clock = static_cast<FakeClock&>(*b->platform.clock);
+  clock.SetSleepHook([&] {
+    if (a->cycle.core.UserBlockLocked == 0) return;
+    InitUserRecord(*a);
+    a->cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+    ASSERT_EQ(WriteUserRecord(*a, 10), 0);
+    NodeLock(*a, lock_action::ReleaseUserBlock);
+  });
+  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOAN SMITH", ""), NewCallerSlot::Reserved);
+  EXPECT_GT(clock.SleepCount(), 0);
+  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 4);  // the next free record of the chain
+  EXPECT_FALSE(b->cycle.caller.NewUserSlotReused);
+  EXPECT_EQ(RecordOf(dir_, 10).substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(RecordOf(dir_, 4).substr(0, 9), "NEWUSER  ");
+  EXPECT_EQ(b->cycle.core.UserBlockLocked, -1);
+}
+
+TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
+  WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
+  auto b = LockingNode();
+  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*b, "JOHN SMITH", "");
+  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  // Before B claims the slot, another node places JOHN SMITH there.
+  WriteUserFile(dir_, 11, {{5, "MARY JONES"}, {10, "JOHN SMITH"}});
+  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::FoundCaller);
+  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(b->cycle.caller.UserRecordBuffer.UserRecName().substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(b->cycle.core.UserFileLocked, -1);
+  EXPECT_EQ(b->cycle.core.UserBlockLocked, 0);
+}
+
+TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {
+  // Every record but 10 holds a caller; 11 is reached only as a start.
+  std::vector<std::pair<int, std::string>> callers;
+  for (int n = 1; n <= 11; ++n) {
+    if (n != 10) callers.push_back({n, "CALLER " + std::to_string(n)});
+  }
+  WriteUserFile(dir_, 11, callers);
+  auto b = LockingNode();
+  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*b, "JOHN SMITH", "");
+  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  callers.push_back({10, "JOAN SMITH"});
+  WriteUserFile(dir_, 11, callers);
+  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::NoRoom);
+  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 0);
 }
 
 }  // namespace
