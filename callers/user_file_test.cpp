@@ -324,6 +324,10 @@ TEST(OpenUserFile, CountsWholeRecordsOfTheActiveFile) {
 
   node->cycle.caller.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
   EXPECT_EQ(OpenUserFile(*node), 3);
+
+  // Record numbers stop at 32767: a larger file counts that many.
+  ASSERT_EQ(::truncate((dir / "CONFU.DEF").c_str(), 40000 * 128), 0);
+  EXPECT_EQ(OpenUserFile(*node), 32767);
 }
 
 TEST(OpenUserFile, ANewUserFileIsTheOwnersAlone) {
