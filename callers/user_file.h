@@ -49,6 +49,7 @@ enum class SlotClaim {
 // key field is still what the look-up saw, reserves it ("NEWUSER" in the key field, the
 // second key in its field) and writes it. The record then stays in `UserRecordBuffer`.
 SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey);
+
 enum class NewCallerSlot {
   Reserved,     // the slot is reserved; the user block lock of CallerRecordNumber is held
   FoundCaller,  // another node registered this caller meanwhile: CallerRecordNumber is the

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/config.h"
+
 namespace morv {
 
 struct Node;
@@ -32,6 +34,14 @@ struct NodeSeams {
   std::function<void(Node&)> fatalExitLine;
   // OpenMessageFile: the message file opened again as file 1 (128-byte records).
   std::function<void(Node&)> openMessageFile;
+
+  // Configuration reader (core/config).
+  // StartupAfterConfig, run after every read with the file still open at the download
+  // paths: it must read them (ReadDownloadPaths) unless ModeWord is -62. When unset the
+  // reader does only that (DownloadPathsAfterConfig).
+  std::function<void(Node&, const ConfigItems&)> startupAfterConfig;
+  // ReadColourConfig, after a read outside a conference or subboard.
+  std::function<void(Node&)> readColourConfig;
 };
 
 }  // namespace morv
