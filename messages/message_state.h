@@ -16,6 +16,12 @@ struct MessageIndexRow {
 };
 
 struct MessageState {
+  // Where the caller is (read by core/config and callers/user_file)
+  int16_t InConference = 0;  // TRUE in a conference or subboard
+  int16_t SubboardFlag = 0;  // TRUE while a subboard's configuration is switched in or out
+
+  // read by the caller terminal (SaveInputState) until message entry lands
+  int16_t MessageLineCount = 0;
   // message file: the open board's file, its checkpoint values and its index
   std::string MessageFileName;          // the file of the board in use
   std::string MainMessageFileName;      // the main board's file (a conference replaces the other)
@@ -32,11 +38,6 @@ struct MessageState {
   std::vector<MessageIndexRow> MessageIndex;
   int32_t MessageCount = 0;             // rows of MessageIndex in use
   std::string IndexedMessageFile;       // the file whose index is in memory
-  // read by the caller terminal (SaveInputState) until message entry lands
-  int16_t MessageLineCount = 0;
-  // callers/user_file: where the caller is.
-  int16_t InConference = 0;
-  int16_t SubboardFlag = 0;
 };
 
 }  // namespace morv
