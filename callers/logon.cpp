@@ -5,13 +5,18 @@
 
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/node_record.h"
+#include "core/time_accounting.h"
+#include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/input.h"
+#include "terminal/modem.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -34,9 +39,6 @@ enum class Step {
 // What a step leads to: another step, or out of the logon to an entry of the spine.
 using Next = std::variant<Step, Entry>;
 
-constexpr int MaxSlotClaims = 10;
-// The program's version as the logon shows it (the spine's constant when it lands).
-const std::string kVersionText = std::string("17.5 ") + static_cast<char>(225) + " - 06/07/94 ";
 
 CallerState& Caller(Node& node) { return node.cycle.caller; }
 CoreState& Core(Node& node) { return node.cycle.core; }
@@ -121,7 +123,7 @@ void ShowLevelFile(Node& node, const std::string& fallbackLevel) {
 }
 
 // The "8 + speed code" wait that lets the last lines reach the caller.
-void SpeedWait(Node& node) { WaitOnClock(node, 8 + Core(node).SpeedCode); }
+void SpeedWait(Node& node) { WaitSeconds(node, 8 + Term(node).SpeedCode); }
 
 std::string LastOnDate(const std::string& lastOnText) { return lastOnText.substr(0, 8); }
 
@@ -141,7 +143,7 @@ Entry RefuseLowLevel(Node& node) {
 // --- steps 2-5: the connected caller up to the look-up ------------------------------------
 
 Next ConnectBanner(Node& node) {
-  if (Seams(node).showConnectBanner) Seams(node).showConnectBanner(node);
+  ShowConnectBanner(node);
   if (!Gone(node)) ShowFile(node, node.config.PreLogonFile, DisplayStyle::GraphicsVariant);
   if (Gone(node)) return Entry::AfterCall;
   return Step::NameEntry;
@@ -183,7 +185,7 @@ Next NameEntry(Node& node) {
     case NameEntryResult::Accepted:
       break;
   }
-  if (Seams(node).buildConnectDescription) Seams(node).buildConnectDescription(node);
+  BuildConnectDescription(node);
   if (!CheckOldCallerSpeed(node)) return Entry::LogonDenied;
   TakeLogonConferenceWord(node);
   return Step::DuplicateName;
@@ -194,16 +196,15 @@ Next NameEntry(Node& node) {
 Next DuplicateName(Node& node) {
   CallerState& caller = Caller(node);
   const bool resuming = On(Core(node).ResumingSession);
-  auto& read = Seams(node).readNodeRecord;
-  const int own = Core(node).commandLine.NodeRecordNumber;
-  if (read) {
+  const int own = Core(node).NodeRecordNumber;
+  {
     for (int n = 1; n <= node.config.NodeCount; ++n) {
       const int number = n + 1;
       if (number == own) continue;
-      Record record;
-      if (!read(node, number, record) || !NodeRecordHoldsName(record, caller.CallerName)) {
-        continue;
-      }
+      NodeRecord nodeRecord;
+      if (!ReadNodeRecord(node, number, nodeRecord)) continue;
+      const Record& record = nodeRecord.record();
+      if (!NodeRecordHoldsName(record, caller.CallerName)) continue;
       // The first record that holds the name decides.
       if (record.Byte(57) == 'A') {
         SetDenyReason(node, deny::NameInUse,
@@ -226,10 +227,12 @@ Next DuplicateName(Node& node) {
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (resuming) return Step::KeyFields;
   // 8.
-  Record ownRecord;
-  if (read && read(node, own, ownRecord)) {
-    caller.LastCallerAgain = NodeRecordHoldsName(ownRecord, caller.CallerName) ? TrueValue : FalseValue;
+  NodeRecord ownRecord;
+  if (ReadNodeRecord(node, own, ownRecord)) {
+    caller.LastCallerAgain =
+        NodeRecordHoldsName(ownRecord.record(), caller.CallerName) ? TrueValue : FalseValue;
   }
+  node.cycle.ErrorCode = 0;
   if (IsSysopNameAttempt(node.config, caller.CallerName)) {
     SetDenyReason(node, deny::SysopName);
     return Entry::LogonDenied;
@@ -422,35 +425,6 @@ void ChoosePasswordTwice(Node& node) {
   SendLine(node, "Please REMEMBER your password");
 }
 
-// Claims the slot the look-up gave (user-file lock held on entry): the slot is read again
-// under its block lock, and the look-up made again when another node took it meanwhile.
-// Returns an entry to leave by, Step::Common for a caller registered meanwhile (found), or
-// the NewCallerPoint marker for a reserved slot.
-enum class Claim { Reserved, FoundCaller, NoRoom, Failed };
-
-Claim ClaimSlot(Node& node) {
-  CallerState& caller = Caller(node);
-  for (int attempt = 0; attempt < MaxSlotClaims; ++attempt) {
-    if (caller.CallerRecordNumber < 1) return Claim::NoRoom;
-    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) return Claim::Failed;
-    Lock(node, lock_action::ReleaseUserFile);
-    switch (ReserveNewCallerSlot(node, caller.IndividualFieldValue)) {
-      case SlotClaim::Reserved:
-        return Claim::Reserved;
-      case SlotClaim::Failed:
-        return Claim::Failed;
-      case SlotClaim::Taken:
-        break;
-    }
-    Lock(node, lock_action::ReleaseUserBlock);
-    if (NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) return Claim::Failed;
-    if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
-      return Claim::FoundCaller;
-    }
-  }
-  return Claim::Failed;
-}
-
 Next NewCaller(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
@@ -476,14 +450,14 @@ Next NewCaller(Node& node) {
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
-    LogLine(node, "Name violation: " + caller.CallerName, 1);
+    WriteCallersLog(node, "Name violation: " + caller.CallerName, 1);
     caller.DenyReason = 0;  // the refusal writes no reason line
     return Entry::LogonDenied;
   }
   node.cycle.messages.QuietJoin = FalseValue;
-  if (caller.CallerRecordNumber >= 1 && Seams(node).nextUserRecord &&
-      !RoomForNewCaller(Seams(node).nextUserRecord(node), caller.UserFileRecords)) {
-    LogLine(node, "No room for new users in MAIN", 2);
+  if (caller.CallerRecordNumber >= 1 &&
+      !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
+    WriteCallersLog(node, "No room for new users in MAIN", 2);
     caller.CallerRecordNumber = 0;
   }
   if (caller.CallerRecordNumber < 1 && !On(config.GuestsWhenFull)) {
@@ -519,22 +493,31 @@ Next NewCaller(Node& node) {
       node.cycle.OutputLine = config.UsersFileName;
       return Entry::ConfigMissingExit;
     }
-    switch (ClaimSlot(node)) {
-      case Claim::Reserved:
+    const int16_t mode = node.cycle.ModeWord;
+    const NewCallerSlot claim =
+        ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
+    if (!Gone(node)) node.cycle.ModeWord = mode;
+    switch (claim) {
+      case NewCallerSlot::Reserved:
         break;
-      case Claim::FoundCaller:
+      case NewCallerSlot::FoundCaller:
+        // Another node registered this very caller meanwhile: a known caller now.
         caller.NewCallerLogon = FalseValue;
         caller.IsNewCaller = FalseValue;
         return KnownCaller(node);
-      case Claim::NoRoom:
-      case Claim::Failed:
+      case NewCallerSlot::NotHad:
+        return Entry::NegativeModeDispatch;
+      case NewCallerSlot::NoRoom:
+      case NewCallerSlot::Failed:
         ReleaseLogonLocks(node);
         caller.CallerRecordNumber = 0;
         return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
     }
-    if (Seams(node).advanceNextUserRecord) {
-      Seams(node).advanceNextUserRecord(node, !On(caller.NewUserSlotReused));
-    }
+    // The checkpoint's next user record grows for a blank slot, not for a reused one.
+    ReadCheckpointRecord(node);
+    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
+    WriteCheckpointRecord(node);
+    node.cycle.ErrorCode = 0;
     Lock(node, lock_action::ReopenAndRelease);
     AskCity(node);
   }
@@ -553,7 +536,7 @@ Next NewCaller(Node& node) {
     const std::size_t choice = std::string("CDR").find(answer[0]);
     if (choice == 0) {
       if (registering) {
-        LogLine(node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
+        WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
@@ -563,7 +546,7 @@ Next NewCaller(Node& node) {
     }
     if (choice == 1) {
       if (registering) {
-        LogLine(node, caller.CallerName + " from " + caller.CityText + " didn't register", 2);
+        WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register", 2);
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
@@ -685,12 +668,12 @@ Next Common(Node& node) {
     // 25.
     if (!resuming && !SubboardEntered(node)) {
       const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
-      LogLine(node,
+      WriteCallersLog(node,
               caller.CallerName + " from " + caller.CityText + " Lvl" +
                   IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
                   TwoDigits(now.minute) + ":" + TwoDigits(now.second),
               2);
-      LogLine(node, "Line Speed " + core.CallerSpeedText, 2);
+      WriteCallersLog(node, "Line Speed " + Term(node).CallerSpeedText, 2);
       ForceExpiredPasswordChange(node);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       core.StatsCalls += 1;
@@ -715,7 +698,7 @@ Next Common(Node& node) {
     // 27.
     if (core.LocalSession) {
       core.PortRateText = "14400";
-      core.ConnectText = "14400 BPS,N,8,1";
+      t.ConnectText = "14400 BPS,N,8,1";
       node.config.PortSpeedText = "14400";
       t.LocalDisplayOn = true;
       t.LineFeedsOn = true;
@@ -742,27 +725,24 @@ Next Displays(Node& node) {
     if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
     SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
     Speak(node, 1);
-    std::string speed = IntegerText(core.ConnectSpeed);
-    const std::size_t bps = core.ConnectText.find(" B");
-    if (bps != std::string::npos) speed += core.ConnectText.substr(bps);
+    const std::string speed = LineSpeedText(node);
     if (On(config.KeepPortSpeed)) {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + kVersionText + Tc(node, 4) + " Node " +
+      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) + " Node " +
                          Hc(node, 6) + core.commandLine.NodeId + Normal(node));
       SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
                          Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
     } else {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + kVersionText + Tc(node, 4) + " Node " +
+      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) + " Node " +
                          Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) + ", operating at" +
                          Hc(node, 6) + speed + Normal(node));
     }
     SendLineEnds(node, 1);
     caller.LogonNameTries = 0;
     const std::string line = LogonLineText(node);
-    caller.CallSummaryText =
-        CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
-    if (node.seams.printLogLine) node.seams.printLogLine(node, "  " + line);
+    core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
+    PrintLogLine(node, "  " + line);
     if (On(caller.NewCallerLogon)) {
-      LogLine(node, "NEWUSER", 1);
+      WriteCallersLog(node, "NEWUSER", 1);
       Tune(node, 2);
     }
   }
@@ -803,11 +783,9 @@ Next Displays(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // 31.
-  if (Seams(node).updateOwnNodeRecord) {
-    Seams(node).updateOwnNodeRecord(node, [&node](Record& record) {
-      PatchLogonNodeRecord(node, record);
-    });
-  }
+  UpdateNodeRecord(node, [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
+  if (Gone(node)) return Entry::NegativeModeDispatch;
+  node.cycle.ErrorCode = 0;
   // 32.
   if (resuming) {
     if (core.TransferDirection == 3) {
@@ -857,14 +835,23 @@ Next AfterDoor(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // 34.4.
-  if (Seams(node).recomputeSessionMinutes) Seams(node).recomputeSessionMinutes(node);
+  RecomputeSessionMinutes(node);
   caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
   Lock(node, lock_action::ReleaseMessageFile);
   // 34.5.
-  if (!SubboardEntered(node) && Seams(node).countCaller) {
+  if (!SubboardEntered(node)) {
     const bool uncounted = On(caller.SysopFlag) || On(core.ResumingSession) ||
                            On(core.ExternalTransferPending);
-    Seams(node).countCaller(node, uncounted ? 0 : 1);
+    if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad) {
+      return Entry::NegativeModeDispatch;
+    }
+    ReadCheckpointRecord(node);
+    if (node.cycle.ErrorCode == 0) {
+      node.cycle.messages.CallerCounter += uncounted ? 0 : 1;
+      WriteCheckpointRecord(node);
+    }
+    node.cycle.ErrorCode = 0;
+    Lock(node, lock_action::ReleaseMessageFile);
   }
   // 34.6.
   StatusLine(node);
@@ -1041,21 +1028,22 @@ Entry LogonDialogue(Node& node) {
   CoreState& core = Core(node);
   core.ResumingSession = FalseValue;
   core.ExternalTransferPending = FalseValue;
-  TakeClockTexts(node);
-  WriteLocalLine(node, "CONNECT" + IntegerText(core.ConnectSpeed) + "     ", 1);
+  MakeClockText(node);
+  WriteLocalLine(node, "CONNECT" + NumberText(Term(node).ConnectSpeed) + "     ", 1);
   return RunFrom(node, ConnectBanner(node));
 }
 
 Entry ResumeLogon(Node& node) {
   CoreState& core = Core(node);
-  TakeClockTexts(node);
-  Record own;
-  if (Seams(node).readNodeRecord &&
-      Seams(node).readNodeRecord(node, core.commandLine.NodeRecordNumber, own)) {
+  MakeClockText(node);
+  NodeRecord ownRecord;
+  if (ReadNodeRecord(node, core.NodeRecordNumber, ownRecord)) {
+    const Record& own = ownRecord.record();
     core.ShortDateText = own.Text(119, 2) + "-" + own.Text(121, 2) + "-" + own.Text(123, 2);
     const std::string hours = own.Text(125, 2);
     core.TimeOfDayText = hours + ":" + own.Text(127, 2) + (hours < "12" ? " AM" : " PM");
   }
+  node.cycle.ErrorCode = 0;
   return RunFrom(node, Step::DuplicateName);
 }
 
@@ -1064,16 +1052,16 @@ Entry LocalLogon(Node& node) {
   CallerState& caller = Caller(node);
   TerminalState& t = Term(node);
   t.LocalCursorRow = 24;
-  if (Seams(node).modemAfterCallCommand) Seams(node).modemAfterCallCommand(node);
+  SendModemCommandAndWait(node);
   core.LocalSession = true;
   t.LocalDisplayOn = true;
-  core.SpeedCode = -9;
-  core.ConnectSpeed = 14400;
-  core.CallerSpeedText = "14400";
-  core.TransferSpeedIndex = -9;
-  if (Seams(node).buildConnectDescription) Seams(node).buildConnectDescription(node);
+  t.SpeedCode = -9;
+  t.ConnectSpeed = 14400;
+  t.CallerSpeedText = "14400";
+  t.TransferSpeedIndex = -9;
+  BuildConnectDescription(node);
   Tune(node, 2);
-  TakeClockTexts(node);
+  MakeClockText(node);
   if (!On(node.config.SysopAutoLogon)) return RunFrom(node, ConnectBanner(node));
   caller.CallerFirstName = UpperCase(TrimBlanks(node.config.SysopLogonFirstName));
   caller.CallerLastName = UpperCase(TrimBlanks(node.config.SysopLogonLastName));
@@ -1104,14 +1092,14 @@ Entry LogonDenied(Node& node) {
     Seams(node).saveCallerAtLogoff(node, true);
   }
   if (caller.DenyReason >= 1 && caller.DenyReason <= 9) {
-    LogLine(node, caller.DenyReasonText[caller.DenyReason], 2);
+    WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], 2);
   }
   ReleaseLogonLocks(node);
   // 42.
   if (TrimBlanks(caller.CallerName).empty()) caller.CallerName = "NAME UNAVAILABLE";
   const std::string line = caller.CallerName + " on at " + core.ShortDateText + ", " +
-                           core.TimeOfDayText + "** LOGON DENIED **, " + core.ConnectText;
-  caller.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
+                           core.TimeOfDayText + "** LOGON DENIED **, " + Term(node).ConnectText;
+  core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
   return ForcedOff(node);
 }
 
@@ -1134,7 +1122,10 @@ void RestartSessionClock(Node& node) {
   CoreState& core = Core(node);
   UserRecord& record = caller.UserRecordBuffer;
   if (LastOnDate(record.UserRecLastOn()) == core.ShortDateText && !On(caller.IsNewCaller)) return;
-  if (Seams(node).restartSessionClock) Seams(node).restartSessionClock(node);
+  MakeClockText(node);
+  StartSessionClock(node);
+  RecomputeSessionMinutes(node);
+  ComputeMinutesLeft(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
   const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
   record.SetUserRecLastCallDate(LastCallDate{static_cast<uint8_t>(now.year % 100),
@@ -1154,6 +1145,14 @@ void OfferNewMessages(Node& node) {
   if (read && Seams(node).readMessages) Seams(node).readMessages(node, "*");
 }
 
+std::string LineSpeedText(const Node& node) {
+  const TerminalState& t = node.cycle.terminal;
+  std::string speed = NumberText(t.ConnectSpeed);
+  const std::size_t bps = t.ConnectText.find(" B");
+  if (bps != std::string::npos) speed += t.ConnectText.substr(bps);
+  return speed;
+}
+
 bool NodeRecordHoldsName(const Record& record, std::string_view name) {
   if (TrimBlanks(std::string(name)).empty() || name.size() > 31) return false;
   return record.Text(1, 31) == Pad(std::string(name), 31);
@@ -1162,11 +1161,8 @@ bool NodeRecordHoldsName(const Record& record, std::string_view name) {
 std::string LogonLineText(const Node& node) {
   const CoreState& core = node.cycle.core;
   const CallerState& caller = node.cycle.caller;
-  std::string speed = IntegerText(core.ConnectSpeed);
-  const std::size_t bps = core.ConnectText.find(" B");
-  if (bps != std::string::npos) speed += core.ConnectText.substr(bps);
   return caller.CallerName + " on at " + core.ShortDateText + ", " + core.TimeOfDayText +
-         " from " + caller.CityText + "," + speed;
+         " from " + caller.CityText + "," + LineSpeedText(node);
 }
 
 std::string CallSummaryOf(std::string_view line, std::string_view hashField,
@@ -1183,29 +1179,15 @@ void PatchLogonNodeRecord(const Node& node, Record& record) {
   const CallerState& caller = node.cycle.caller;
   record.SetText(1, 31, caller.CallerName);
   record.SetText(40, 2, " 0");
-  const std::string code = IntegerText(-core.SpeedCode);
+  const TerminalState& t = node.cycle.terminal;
+  const std::string code = IntegerText(-t.SpeedCode);
   record.SetText(44, 2, code.size() >= 2 ? code.substr(code.size() - 2) : Pad(code, 2));
   record.SetText(55, 2, " 0");
   record.SetByte(57, 'A');
   record.SetText(60, 5, core.PortRateText);
   record.SetText(72, 2, " 0");
-  record.SetText(79, 5, core.CallerSpeedText);
+  record.SetText(79, 5, t.CallerSpeedText);
   record.SetText(93, 24, caller.CityText);
-}
-
-void TakeClockTexts(Node& node) {
-  const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
-  CoreState& core = Core(node);
-  core.ShortDateText = TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year);
-  std::string hours;
-  if (now.hour == 0) {
-    hours = "00";
-  } else {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%2d", now.hour > 12 ? now.hour - 12 : now.hour);
-    hours = buffer;
-  }
-  core.TimeOfDayText = hours + ":" + TwoDigits(now.minute) + (now.hour < 12 ? " AM" : " PM");
 }
 
 }  // namespace morv

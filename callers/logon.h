@@ -53,7 +53,8 @@ std::string CallSummaryOf(std::string_view line, std::string_view hashField,
                           std::string_view individualField);
 // This node's record as the logon leaves it (the other columns keep what they held).
 void PatchLogonNodeRecord(const Node& node, Record& record);
-// "mm-dd-yy" and "hh:mm AM" of the node's clock into ShortDateText and TimeOfDayText.
-void TakeClockTexts(Node& node);
+// The connect speed with its leading blank and the connect text from its " B" on
+// (" 2400 BPS,N,8,1").
+std::string LineSpeedText(const Node& node);
 
 }  // namespace morv

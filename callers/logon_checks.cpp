@@ -1,14 +1,15 @@
 #include "callers/logon_checks.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "callers/user_file.h"
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
@@ -32,27 +33,6 @@ std::string PadTo(std::string text, std::size_t width) {
 
 bool AllBlanks(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
-}
-
-std::string TwoDigits(int value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", ((value % 100) + 100) % 100);
-  return buffer;
-}
-
-long DayNumber(int year, int month, int day) {
-  using namespace std::chrono;
-  return sys_days(std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day))
-      .time_since_epoch()
-      .count();
-}
-
-std::string DateTextOfDay(long dayNumber) {
-  using namespace std::chrono;
-  year_month_day date{sys_days(days(dayNumber))};
-  return TwoDigits(static_cast<int>(static_cast<unsigned>(date.month()))) + "-" +
-         TwoDigits(static_cast<int>(static_cast<unsigned>(date.day()))) + "-" +
-         TwoDigits(static_cast<int>(date.year()));
 }
 
 LocalTime Now(Node& node) {
@@ -172,14 +152,6 @@ void SetDenyReason(Node& node, int16_t reason, const std::string& text) {
   if (!text.empty() && reason >= 1 && reason <= 9) caller.DenyReasonText[reason] = text;
 }
 
-void LogLine(Node& node, const std::string& text, int kind) {
-  if (node.seams.writeCallersLog) {
-    node.seams.writeCallersLog(node, text, kind);
-  } else if (node.terminalHooks.WriteCallersLog) {
-    node.terminalHooks.WriteCallersLog(node, text, kind);
-  }
-}
-
 bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turboKey) {
   TerminalState& t = node.cycle.terminal;
   if (node.gone()) return false;
@@ -192,11 +164,6 @@ bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turbo
     return answer.empty() || (answer[0] != 'N' && answer[0] != 'A' && answer[0] != 'Q');
   }
   return answer == "Y" || answer == "YE" || answer == "YES";
-}
-
-void WaitOnClock(Node& node, double seconds) {
-  if (seconds <= 0 || !node.platform.clock) return;
-  node.platform.clock->SleepMillis(static_cast<int64_t>(seconds * 1000));
 }
 
 bool ShowFile(Node& node, const std::string& name, DisplayStyle style) {
@@ -244,27 +211,30 @@ void SetSecurityText(Node& node) {
 }
 
 void TakeLevelLimits(Node& node) {
-  if (node.seams.logon.warnOfEvent) {
-    node.seams.logon.warnOfEvent(node);
-  } else {
-    ApplyPasswordFileLimits(node);
+  ConnectPasswordFile(node);
+  WarnOfEvent(node);
+}
+
+void ConnectPasswordFile(Node& node) {
+  if (!node.seams.applyPasswordFileLimits) {
+    node.seams.applyPasswordFileLimits = [](Node& n) { return ApplyPasswordFileLimits(n); };
   }
 }
 
 // --- connect speed ----------------------------------------------------------------------
 
 bool CheckOldCallerSpeed(Node& node) {
-  const CoreState& core = node.cycle.core;
-  if (core.ConnectSpeed >= node.config.MinOldCallerSpeed) return true;
-  SendLine(node, "Sorry," + IntegerText(core.ConnectSpeed) + " BPS not allowed");
+  const float speed = node.cycle.terminal.ConnectSpeed;
+  if (speed >= node.config.MinOldCallerSpeed) return true;
+  SendLine(node, "Sorry," + NumberText(speed) + " BPS not allowed");
   SetDenyReason(node, deny::Speed, "OLD CALLER BAUD RESTRICTION");
   return false;
 }
 
 bool CheckNewCallerSpeed(Node& node) {
-  const CoreState& core = node.cycle.core;
-  if (core.ConnectSpeed >= node.config.MinNewCallerSpeed) return true;
-  SendLine(node, "Sorry," + IntegerText(core.ConnectSpeed) + " BPS only for registered users");
+  const float speed = node.cycle.terminal.ConnectSpeed;
+  if (speed >= node.config.MinNewCallerSpeed) return true;
+  SendLine(node, "Sorry," + NumberText(speed) + " BPS only for registered users");
   SetDenyReason(node, deny::Speed, "NEW CALLER BAUD RESTRICTION");
   return false;
 }
@@ -415,7 +385,7 @@ bool AskPassword(Node& node, int step) {
     SendLine(node, "Wrong password ");
     if (node.gone()) break;
     DiscardPendingInput(node);
-    if (caller.NoPasswordFailLog == 0) LogLine(node, caller.CallerName + " PW fail", 1);
+    if (caller.NoPasswordFailLog == 0) WriteCallersLog(node, caller.CallerName + " PW fail", 1);
   }
   caller.PasswordFailed = TrueValue;
   return false;
@@ -497,13 +467,12 @@ void ForceExpiredPasswordChange(Node& node) {
     password = *typed;
     break;
   }
-  const LocalTime now = Now(node);
-  LogLine(node, "Expired Password! " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute), 2);
+  WriteCallersLog(node, "Expired Password! " + ClockTimeText(Now(node)), 2);
   StorePassword(node, password);
   SendLine(node, "Password Changed.");
   SendLineEnds(node, 1);
-  LogLine(node, "New Password", 2);
-  WaitOnClock(node, 2);
+  WriteCallersLog(node, "New Password", 2);
+  WaitSeconds(node, 2);
   SaveRestoreAnswers(node, 2);
 }
 
@@ -515,7 +484,7 @@ void DetectSysopName(Node& node) {
   if (TrimBlanks(caller.CallerName) != logonName && TrimBlanks(caller.LogonCallerName) != logonName) {
     return;
   }
-  caller.SysopNameLogon = TrueValue;
+  caller.SysopNameLogon = true;
   const CoreState& core = node.cycle.core;
   const bool mainConfiguration = node.cycle.messages.InConference == 0 &&
                                  node.cycle.messages.SubboardFlag == 0 &&
@@ -534,20 +503,21 @@ void CheckRegistrationExpiry(Node& node) {
   if (config.RegistrationDays <= 0 || config.RegistrationExpiryOn == 0) return;
   const LocalTime now = Now(node);
   const DosDate registered = DecodeDosDate(caller.RegistrationDate);
-  const long registeredDay = caller.RegistrationDate == 0
-                                 ? DayNumber(now.year, now.month, now.day)
-                                 : DayNumber(registered.year, registered.month, registered.day);
-  const long today = DayNumber(now.year, now.month, now.day);
-  const long left = config.RegistrationDays - (today - registeredDay);
-  caller.DaysLeft = static_cast<int16_t>(std::clamp<long>(left, -32768, 32767));
-  caller.ExpiryDateText = DateTextOfDay(registeredDay + config.RegistrationDays);
+  const double today = DateToDayNumber(now.year, now.month, now.day);
+  const double registeredDay =
+      caller.RegistrationDate == 0
+          ? today
+          : DateToDayNumber(registered.year, registered.month, registered.day);
+  const double left = config.RegistrationDays - (today - registeredDay);
+  caller.DaysLeft = static_cast<int16_t>(std::clamp(left, -32768.0, 32767.0));
+  caller.ExpiryDateText = DayNumberToDate(registeredDay, config.RegistrationDays);
   if (caller.DaysLeft >= 0 || caller.ExpiredLevel >= caller.CallerSecurity ||
       node.cycle.core.ExternalTransferPending != 0) {
     return;
   }
   SendLine(node, "Expired Registration - security level set to" + IntegerText(caller.ExpiredLevel));
   ShowFile(node, HelpFileName(config, "RGXPIRD"), DisplayStyle::Unstoppable);
-  WaitOnClock(node, 5);
+  WaitSeconds(node, 5);
   SetDenyReason(node, deny::Expired);
   caller.CallerSecurity = caller.ExpiredLevel;
   caller.UserRecordBuffer.SetUserRecSecurity(caller.CallerSecurity);
@@ -563,7 +533,7 @@ void WarnRegistrationExpiry(Node& node) {
   if (caller.ExpiredLevel >= caller.CallerSecurity) return;
   SendLine(node, "Registration EXPIRES in" + IntegerText(caller.DaysLeft) + " days!");
   ShowFile(node, HelpFileName(config, "RGXPIRE"), DisplayStyle::Unstoppable);
-  WaitOnClock(node, 5);
+  WaitSeconds(node, 5);
 }
 
 // --- the password file ------------------------------------------------------------------
@@ -632,7 +602,7 @@ bool FindPasswordEntry(Node& node, std::string_view typed, PasswordEntry& found)
   bool opened = false;
   const std::vector<std::string> lines = ReadListLines(node, name, opened);
   if (!opened) {
-    LogLine(node, "Err" + IntegerText(node.cycle.ErrorCode) + " opening " + name, 2);
+    WriteCallersLog(node, "Err" + IntegerText(node.cycle.ErrorCode) + " opening " + name, 2);
     return false;
   }
   int count = 13;
@@ -650,7 +620,7 @@ bool FindPasswordEntry(Node& node, std::string_view typed, PasswordEntry& found)
   while (!values.AtEnd()) {
     PasswordEntry entry;
     if (!ReadLimitFields(values, count, entry, caller.Limits.TimeLockExempt)) {
-      LogLine(node, name + " bad format!", 2);
+      WriteCallersLog(node, name + " bad format!", 2);
       return false;
     }
     bool match;
@@ -690,6 +660,7 @@ void ApplyPasswordEntry(Node& node, const PasswordEntry& entry) {
   limits.AutoLogoffSeconds = entry.AutoLogoffSeconds;
   limits.Value20 = entry.Value20;
   limits.TimeLockExempt = entry.TimeLockExempt;
+  node.cycle.core.TimeBankDisabled = entry.TimeBankWithdrawalsOff;
   node.cycle.terminal.AutoLogoffSeconds = entry.AutoLogoffSeconds;
 }
 
@@ -708,6 +679,7 @@ bool ApplyPasswordFileLimits(Node& node, std::string_view typed) {
     defaults.TimeLockSeconds = caller.Limits.TimeLockSeconds;
     caller.Limits = defaults;
     caller.ExpiredLevel = node.config.ExpiredSecurity;
+    node.cycle.core.TimeBankDisabled = 0;
     node.cycle.terminal.AutoLogoffSeconds = defaults.AutoLogoffSeconds;
   }
   return false;
@@ -772,7 +744,7 @@ void ChangePersonalInfo(Node& node) {
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {
       t.InputWords[1] = "********";
     }
-    LogLine(node, "Used temp password", 2);
+    WriteCallersLog(node, "Used temp password", 2);
     return;
   }
   // 6. An ordinary change.
@@ -783,7 +755,7 @@ void ChangePersonalInfo(Node& node) {
   if (!StorePassword(node, *password)) return;
   SendLine(node, "Password changed");
   if (config.PasswordChangeLimit != 0) ++caller.PasswordChangeCount;
-  LogLine(node, "New Password", 2);
+  WriteCallersLog(node, "New Password", 2);
 }
 
 }  // namespace morv

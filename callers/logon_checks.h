@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "callers/logon_seams.h"
+#include "platform/record.h"
 
 namespace morv {
 
@@ -48,14 +49,10 @@ constexpr int16_t LockedOutLevel = -32767;
 // The answer the last question took: the stacked word, or the line typed (its first word
 // unless the question took the whole line).
 std::string CurrentAnswer(const Node& node);
-// A callers-log line (nothing when the callers log is not wired).
-void LogLine(Node& node, const std::string& text, int kind);
 // Asks a yes/no question: "([Y],N)" takes an answer like "N", "NO", "A" or "Q" as no,
 // "(Y,[N])" only one like "Y", "YES" as yes. `turboKey`: single-key answers for a caller
 // who uses them. False when the caller is gone.
 bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turboKey);
-// Waits `seconds` on the node's clock.
-void WaitOnClock(Node& node, double seconds);
 // Shows a display or help file (through the display unit when wired); false when missing.
 bool ShowFile(Node& node, const std::string& name, DisplayStyle style);
 // Changes the caller's record on disk (`CallerRecordNumber`): read again under the user-block
@@ -67,9 +64,12 @@ std::string HelpFileName(const NodeConfig& config, std::string_view base);
 
 // `SecurityText` := the caller's level as text without its leading blank.
 void SetSecurityText(Node& node);
-// The limits of the caller's level: through the time accounting when it is wired (it runs
-// the password-file search and applies the minutes), else the search alone.
+// The limits of the caller's level: the time accounting's WarnOfEvent, which runs the
+// password-file search through `node.seams.applyPasswordFileLimits` and puts the configured
+// minutes back when no entry applies.
 void TakeLevelLimits(Node& node);
+// Fills `node.seams.applyPasswordFileLimits` with ApplyPasswordFileLimits when it is empty.
+void ConnectPasswordFile(Node& node);
 
 // --- connect speed ---
 

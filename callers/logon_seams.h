@@ -8,8 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/record.h"
-
 namespace morv {
 
 struct Node;
@@ -29,34 +27,11 @@ struct LogonSeams {
   // file is sent line by line when it exists.
   std::function<bool(Node&, const std::string& name, DisplayStyle style)> showDisplayFile;
 
-  // --- modem and connection (terminal/modem) ---
-  // ShowConnectBanner: the welcome line, graphics detection, the pre-logon file.
-  std::function<void(Node&)> showConnectBanner;
-  // BuildConnectDescription: ConnectText, CallerSpeedText, PortRateText from the speed.
-  std::function<void(Node&)> buildConnectDescription;
-  // SendModemCommandAndWait with ModemAfterCallCommand and its 3-second wait.
-  std::function<void(Node&)> modemAfterCallCommand;
+  // --- tunes (terminal/output) ---
   // PlayTune n on the local speaker.
   std::function<void(Node&, int tune)> playTune;
 
-  // --- node records and the checkpoint (core/node_record, messages/message_file) ---
-  // Reads node record `recordNumber` (node + 1) of the main message file, without a lock.
-  std::function<bool(Node&, int recordNumber, Record& out)> readNodeRecord;
-  // Changes this node's record under the message-file lock, after the checkpoint record was
-  // read and written back; `patch` sees the record as it is on disk.
-  std::function<void(Node&, const std::function<void(Record&)>& patch)> updateOwnNodeRecord;
-  // The checkpoint's next user record (for the capacity rule); empty: no capacity test.
-  std::function<int32_t(Node&)> nextUserRecord;
-  // Checkpoint read, NextUserRecord + 1 when `grow`, checkpoint written (lock held).
-  std::function<void(Node&, bool grow)> advanceNextUserRecord;
-  // Under the message-file lock: checkpoint read, CallerCounter + `add`, checkpoint written.
-  std::function<void(Node&, int add)> countCaller;
-
   // --- time accounting (core/time_accounting) ---
-  std::function<void(Node&)> warnOfEvent;
-  std::function<void(Node&)> recomputeSessionMinutes;
-  // The session's start taken now and the allowance computed again (RestartSessionClock).
-  std::function<void(Node&)> restartSessionClock;
   // A resumed session: the minutes since the interrupted logon count as used.
   std::function<void(Node&)> chargeResumedMinutes;
   // The time lock cleared for this call (seconds < 0) or shortened by `seconds`.

@@ -18,15 +18,13 @@ struct LogonDialogueTest : ::testing::Test, LogonFixture {
   // Everything a person or a printer could read: the caller's screen, the sysop's screen,
   // the callers log and the printer.
   std::string Readable(ScriptedCaller& caller) {
-    std::string all = caller.Transcript() + console->text() + LogText();
-    for (const std::string& line : printed) all += line + "\n";
-    return all;
+    return caller.Transcript() + console->text() + LogText() + Printed();
   }
   void ExpectNowhere(ScriptedCaller& caller, const std::string& secret) {
     const std::string all = UpperCase(Readable(caller));
     EXPECT_EQ(all.find(UpperCase(secret)), std::string::npos) << secret;
   }
-  Record& OwnNodeRecord() { return nodeRecords[node.cycle.core.commandLine.NodeRecordNumber]; }
+  Record OwnNodeRecord() { return NodeRecordOnDisk(1); }
 };
 
 TEST_F(LogonDialogueTest, NewCallerRegistersAndReachesTheCommandLoop) {
@@ -57,11 +55,13 @@ TEST_F(LogonDialogueTest, NewCallerRegistersAndReachesTheCommandLoop) {
   EXPECT_EQ(state.IsNewCaller, -1);
   EXPECT_EQ(state.CallerFirstName, "JANE");
   EXPECT_EQ(state.CallerRecordNumber, number);
-  EXPECT_EQ(state.CallSummaryText.size(), 128u);
+  const std::string& summary = node.cycle.core.CallSummaryText;
+  EXPECT_EQ(summary.size(), 128u);
   const std::string line = "JANE ROE on at 01-01-26, 12:00 PM from SPRINGFIELD IL, 2400 BPS,N,8,1";
-  EXPECT_EQ(state.CallSummaryText.rfind(line, 0), 0u);
+  EXPECT_EQ(summary.rfind(line, 0), 0u) << summary;
   // Longer than 64 characters: the key fields follow after one blank.
-  EXPECT_EQ(state.CallSummaryText.substr(line.size(), 12), " {JANE ROE/}");
+  EXPECT_EQ(summary.substr(line.size(), 12), " {JANE ROE/}");
+  EXPECT_NE(Printed().find("  " + line), std::string::npos);
   EXPECT_TRUE(Logged("JANE ROE from SPRINGFIELD IL Lvl 10 12:00:00"));
   EXPECT_TRUE(Logged("NEWUSER"));
   EXPECT_EQ(OwnNodeRecord().Text(1, 31), "JANE ROE" + std::string(23, ' '));
@@ -106,11 +106,11 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
   EXPECT_EQ(LogonDenied(node), Entry::AfterCall);
   EXPECT_EQ(caller.Unanswered(), "");
   int fails = 0;
-  for (const auto& line : log) fails += line.first == "JOHN SMITH PW fail";
+  for (const std::string& line : LogLines()) fails += line.rfind("JOHN SMITH PW fail at ", 0) == 0;
   EXPECT_EQ(fails, 5);
   EXPECT_TRUE(Logged("Password Attempt Failed"));
   EXPECT_NE(caller.Transcript().find("Access denied!"), std::string::npos);
-  EXPECT_NE(node.cycle.caller.CallSummaryText.find("** LOGON DENIED **, 2400 BPS,N,8,1"),
+  EXPECT_NE(node.cycle.core.CallSummaryText.find("** LOGON DENIED **, "),
             std::string::npos);
   // Not logged on: nothing was written, and the end-of-call save must not write either.
   EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
@@ -121,14 +121,6 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
 
 TEST_F(LogonDialogueTest, NameOnAnotherNode) {
   AddUser("AL SMITH", "PLUGH", 20);
-  auto nodeWith = [](const std::string& name, char state) {
-    Record record(128);
-    record.SetText(1, 31, name);
-    record.SetByte(57, static_cast<uint8_t>(state));
-    return record;
-  };
-  nodeRecords.resize(5, Record(128));
-  node.config.NodeCount = 3;
   struct Row {
     const char* node2;  // record 3
     char state2;
@@ -142,13 +134,9 @@ TEST_F(LogonDialogueTest, NameOnAnotherNode) {
                          Row{"AL SMITH", 'I', "AL SMITH", 'A', false, true},  // node 2 decides
                          Row{"", 'I', "AL SMITH", 'A', true, false}}) {
     SCOPED_TRACE(std::string(row.node2) + "/" + row.node3);
-    node.cycle = CycleState();
-    node.cycle.core.ConnectSpeed = 2400;
-    node.cycle.core.SpeedCode = -4;
-    node.cycle.core.commandLine.NodeRecordNumber = 2;
-    log.clear();
-    nodeRecords[3] = nodeWith(row.node2, row.state2);
-    nodeRecords[4] = nodeWith(row.node3, row.state3);
+    NewCall();
+    SetNodeRecord(2, row.node2, row.state2);
+    SetNodeRecord(3, row.node3, row.state3);
     ScriptedCaller caller(*clock, *port);
     caller.Answer("FIRST name", "al smith plugh");
     const Entry next = LogonDialogue(node);
@@ -171,8 +159,7 @@ TEST_F(LogonDialogueTest, SysopNamesAreRefusedOnTheLine) {
   // The sysop's logon name of a caller not in the user file, and the sysop's real name.
   for (const char* typed : {"boss hogg", "jane doe", "the sysop"}) {
     SCOPED_TRACE(typed);
-    node.cycle = CycleState();
-    node.cycle.core.ConnectSpeed = 2400;
+    NewCall();
     ScriptedCaller caller(*clock, *port);
     caller.Answer("FIRST name", typed);
     EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);
@@ -241,7 +228,7 @@ TEST_F(LogonDialogueTest, GuestWithoutRegistration) {
             std::string::npos);
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
   EXPECT_EQ(RecordOf("GUS GUEST"), 0);
-  EXPECT_EQ(node.cycle.caller.CallSummaryText.rfind("GUS GUEST on at", 0), 0u);
+  EXPECT_EQ(node.cycle.core.CallSummaryText.rfind("GUS GUEST on at", 0), 0u);
 }
 
 TEST_F(LogonDialogueTest, LogonConferenceWord) {
@@ -253,8 +240,7 @@ TEST_F(LogonDialogueTest, LogonConferenceWord) {
   EXPECT_EQ(node.cycle.messages.NextLinkedConference, "SYSOPS");
   EXPECT_EQ(caller.Transcript().find("Times on:"), std::string::npos);  // quiet: no displays
   // Below the skip level the "!" joins but does not keep the logon quiet.
-  node.cycle = CycleState();
-  node.cycle.core.ConnectSpeed = 2400;
+  NewCall();
   node.config.SkipLogonFilesSecurity = 21;
   ScriptedCaller again(*clock, *port);
   again.Answer("FIRST name", "john smith plugh !sysops");
@@ -264,7 +250,7 @@ TEST_F(LogonDialogueTest, LogonConferenceWord) {
 }
 
 TEST_F(LogonDialogueTest, SlowLineRefusedBeforeTheName) {
-  node.cycle.core.ConnectSpeed = 300;
+  node.cycle.terminal.SpeedCode = -1;  // 300 bps
   node.config.MinOldCallerSpeed = 1200;
   ScriptedCaller caller(*clock, *port);
   caller.Answer("FIRST name", "john smith");
@@ -287,7 +273,7 @@ TEST_F(LogonDialogueTest, SysopAutoLogonAtTheConsole) {
   EXPECT_EQ(caller.CallerSecurity, 100);
   EXPECT_EQ(caller.SysopSessionFlag, -1);
   EXPECT_EQ(caller.SysopFlag, -1);
-  EXPECT_EQ(node.cycle.core.ConnectText, "14400 BPS,N,8,1");
+  EXPECT_EQ(node.cycle.terminal.ConnectText, "14400 BPS,N,8,1");
   EXPECT_EQ(DiskRecord(number).Options().TimesOn, 42);
   EXPECT_EQ(TrimBlanks(DiskRecord(number).UserRecName()), "BOSS HOGG");  // the logon name kept
   EXPECT_NE(console->text().find("Logging SYSOP"), std::string::npos);

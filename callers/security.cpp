@@ -3,6 +3,7 @@
 #include <string>
 
 #include "callers/logon_checks.h"
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "terminal/input.h"
@@ -26,7 +27,7 @@ void RecordSecurityViolation(Node& node) {
     SendLine(node, "Sorry, " + caller.CallerFirstName + ", action not permitted");
   }
   if (node.gone()) return;
-  LogLine(node, "SV!-" + caller.ViolationText, 2);
+  WriteCallersLog(node, "SV!-" + caller.ViolationText, 2);
   if (node.seams.logon.playTune) node.seams.logon.playTune(node, 3);
   if (caller.SecurityViolationCount < 32767) ++caller.SecurityViolationCount;
   if (config.MaxViolations != 0 && caller.SecurityViolationCount > config.MaxViolations &&

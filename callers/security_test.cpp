@@ -38,8 +38,8 @@ TEST_F(SecurityTest, FourthViolationLocksOutWithThree) {
   EXPECT_EQ(ViolationsToLockOut(10), 4);
   EXPECT_EQ(node.cycle.caller.CallerSecurity, -32767);
   EXPECT_EQ(node.cycle.OutputLine, "SECURITY VIOLATION!  Sysop can reinstate");
-  EXPECT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0], std::make_pair(std::string("SV!-MAIN D"), 2));
+  ASSERT_EQ(LogLines().size(), 4u);
+  EXPECT_EQ(LogLines()[0], "SV!-MAIN D");
   // No help file: the one-line message instead.
   EXPECT_NE(port->output().find("Sorry, JOHN, action not permitted"), std::string::npos);
 }

@@ -1,15 +1,30 @@
 #include "tests/support/logon_fixture.h"
 
 #include "callers/user_file.h"
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
+#include "messages/message_file.h"
 #include "platform/dos_files.h"
+#include "platform/text.h"
+#include "terminal/output.h"
+#include "tests/support/message_fixture.h"
 
 namespace morv {
 
-LogonFixture::LogonFixture() : nodeRecords(4, Record(128)) {
+namespace {
+
+constexpr int kNodes = 3;
+
+}  // namespace
+
+LogonFixture::LogonFixture() {
+  dir.Write("DRIVES.MAP", "C: .\r\nPRN: PRINTER.LOG\r\n");
   node.startDirectory = dir.path();
   NodeConfig& c = node.config;
   c.UsersFileName = "USERS";
+  c.MessagesFileName = "MESSAGES";
+  c.CallersLogName = "CALLERS";
+  c.LogAllEvents = -1;
   c.FirstNamePrompt = "FIRST name";
   c.LastNamePrompt = "LAST name";
   c.CityPrompt = "CITY and STATE";
@@ -24,7 +39,7 @@ LogonFixture::LogonFixture() : nodeRecords(4, Record(128)) {
   c.HashFieldStart = 1;
   c.HashFieldLength = 31;
   c.NewCallersRegister = -1;
-  c.NodeCount = 2;
+  c.NodeCount = kNodes;
   c.MinOldCallerSpeed = 300;
   c.MinNewCallerSpeed = 1200;
   c.PortModeSetting = "M";
@@ -34,40 +49,55 @@ LogonFixture::LogonFixture() : nodeRecords(4, Record(128)) {
   c.TempPasswordSecurity = 10;
   c.HelpFilePrefix = "HELP\\";
   c.HelpFileExtension = "HLP";
-  c.MessagesFileName = "MESSAGES";
   for (int i = 1; i <= 56; ++i) c.CommandSecurity[i] = 5;
-  CoreState& core = node.cycle.core;
-  core.ConnectSpeed = 2400;
-  core.SpeedCode = -4;
-  core.ConnectText = "2400 BPS,N,8,1";
-  core.CallerSpeedText = "2400";
-  core.PortRateText = "2400";
   CreateBlankUserFile(dir / "USERS", 64);
-  node.seams.writeCallersLog = [this](Node&, const std::string& text, int kind) {
-    log.emplace_back(text, kind);
-  };
-  node.seams.printLogLine = [this](Node&, const std::string& text) { printed.push_back(text); };
-  node.seams.logon.readNodeRecord = [this](Node&, int number, Record& out) {
-    if (number < 0 || number >= static_cast<int>(nodeRecords.size())) return false;
-    out = nodeRecords[number];
-    return true;
-  };
-  node.seams.logon.updateOwnNodeRecord = [this](Node& n, const std::function<void(Record&)>& patch) {
-    patch(nodeRecords[n.cycle.core.commandLine.NodeRecordNumber]);
-  };
+  fixtures::MessageFileFixture(kNodes).WriteTo(dir / "MESSAGES");
+  NewCall();
+}
+
+void LogonFixture::NewCall() {
+  node.cycle = CycleState();
+  node.cycle.ModeWord = 1;
+  CoreState& core = node.cycle.core;
+  core.NodeRecordNumber = 2;
+  core.PrinterLogOn = -1;
+  TerminalState& t = node.cycle.terminal;
+  t.ConnectSpeed = 2400;
+  t.SpeedCode = -4;
+  t.ConnectText = "2400 BPS,N,8,1";
+  t.CallerSpeedText = "2400";
+  MessageState& messages = node.cycle.messages;
+  messages.MessageFileName = messages.MainMessageFileName = "MESSAGES";
+  OpenMessageFile(node);
+  OpenCallersLog(node);
+  BuildLineEnd(node);
+}
+
+std::vector<std::string> LogonFixture::LogLines() const {
+  std::vector<std::string> lines;
+  if (!dir.Exists("CALLERS")) return lines;
+  const std::string bytes = dir.Read("CALLERS");
+  for (std::size_t at = 0; at + 64 <= bytes.size(); at += 64) {
+    lines.push_back(TrimBlanks(bytes.substr(at, 64)));
+  }
+  return lines;
 }
 
 std::string LogonFixture::LogText() const {
   std::string text;
-  for (const auto& line : log) text += line.first + "\n";
+  for (const std::string& line : LogLines()) text += line + "\n";
   return text;
 }
 
 bool LogonFixture::Logged(const std::string& text) const {
-  for (const auto& line : log) {
-    if (line.first == text) return true;
+  for (const std::string& line : LogLines()) {
+    if (line == text || line.rfind(text + " at ", 0) == 0) return true;
   }
   return false;
+}
+
+std::string LogonFixture::Printed() const {
+  return dir.Exists("PRINTER.LOG") ? dir.Read("PRINTER.LOG") : std::string();
 }
 
 int LogonFixture::AddUser(const std::string& name, const std::string& password, int16_t level,
@@ -110,6 +140,25 @@ int LogonFixture::RecordOf(const std::string& name) {
     if (UserRecord(bytes).UserRecName().rfind(name + " ", 0) == 0) return n;
   }
   return 0;
+}
+
+void LogonFixture::SetNodeRecord(int nodeNumber, const std::string& callerName, char state) {
+  FileTable other(&NodeNames(node));
+  other.Open(9, "MESSAGES", FileMode::Random, 128);
+  std::string bytes;
+  other.Get(9, nodeNumber + 1, bytes);
+  Record record(bytes);
+  record.SetText(1, 31, callerName);
+  record.SetByte(57, static_cast<uint8_t>(state));
+  other.Put(9, nodeNumber + 1, record.bytes());
+}
+
+Record LogonFixture::NodeRecordOnDisk(int nodeNumber) {
+  FileTable files(&NodeNames(node));
+  files.Open(9, "MESSAGES", FileMode::Random, 128);
+  std::string bytes;
+  files.Get(9, nodeNumber + 1, bytes);
+  return Record(bytes);
 }
 
 }  // namespace morv
