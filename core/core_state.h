@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
+
 namespace morv {
 
 struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold this node's locks
@@ -13,6 +15,12 @@ struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold th
 struct CoreState {
   // file helpers
   int16_t ShareActive = 0;  // TRUE when the shared open form is in use
+
+  // Node configuration reader (core/config)
+  CommandLineValues commandLine;  // NodeConfigName, NodeText ... parsed from the command tail
+  std::string ConfigFileOpenName;  // the configuration file read last
+  std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
+
   // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
   bool LocalSession = false;         // the sysop is the caller, at the console
   std::string CommandContext = "  "; // section letter + command scope letter

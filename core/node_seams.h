@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/config.h"
+
 namespace morv {
 
 struct Node;
@@ -33,6 +35,14 @@ struct NodeSeams {
   std::function<void(Node&)> fatalExitLine;
   // OpenMessageFile: the message file opened again as file 1 (128-byte records).
   std::function<void(Node&)> openMessageFile;
+
+  // Configuration reader (core/config).
+  // StartupAfterConfig, run after every read with the file still open at the download
+  // paths: it must read them (ReadDownloadPaths) unless ModeWord is -62. When unset the
+  // reader does only that (DownloadPathsAfterConfig).
+  std::function<void(Node&, const ConfigItems&)> startupAfterConfig;
+  // ReadColourConfig, after a read outside a conference or subboard.
+  std::function<void(Node&)> readColourConfig;
 
   // Time accounting (core/time_accounting) calls out through these until their units land.
   // The password file's limits for this caller's level: true when an entry applied and set

@@ -8,6 +8,10 @@
 namespace morv {
 
 struct MessageState {
+  // Where the caller is (read by core/config and callers/user_file)
+  int16_t InConference = 0;  // TRUE in a conference or subboard
+  int16_t SubboardFlag = 0;  // TRUE while a subboard's configuration is switched in or out
+
   // read by the caller terminal (SaveInputState) until message entry lands
   int16_t MessageLineCount = 0;
   // Read by the node lock (core/node_lock); owned by the message-file unit.

@@ -118,6 +118,8 @@ struct TerminalState {
   std::string MacroTemplate;
   bool AnswerCheckPending = false;
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
+  // callers/user_file: output values that the caller's record sets at logon.
+  int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
 };
 
 }  // namespace morv
