@@ -13,6 +13,8 @@ namespace morv {
 struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold this node's locks
 
 struct CoreState {
+  // node record
+  int16_t NodeRecordNumber = 2;  // this node's record: node number + 1, from the command line
   // file helpers
   int16_t ShareActive = 0;  // TRUE when the shared open form is in use
 
