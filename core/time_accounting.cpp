@@ -6,8 +6,11 @@
 #include <optional>
 
 #include "core/callers_log.h"
+#include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/node_record.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -498,6 +501,34 @@ bool EventIsDue(Node& node) {
 std::string EventMarkerLine(std::string_view markerName) {
   if (markerName.size() < 3) return std::string();
   return std::string(markerName.substr(2, 7));
+}
+
+std::string NodeWorkPathOf(std::string_view callersLogName) {
+  std::size_t cut = callersLogName.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(callersLogName.substr(0, cut + 1));
+}
+
+void WriteEventMarkerFile(Node& node) {
+  CoreState& core = node.cycle.core;
+  LocalTime now = node.platform.clock->Now();
+  auto today = [&](NodeRecord& record) { record.SetLastEventDate(DosDate{now.year, now.month, now.day}); };
+  // Today goes into this node's record, so that the event runs once a day. Each node writes
+  // only its own record: when the message-file lock cannot be had the date is written all the
+  // same, or the restarted node would run the event again and again.
+  int16_t mode = node.cycle.ModeWord;
+  if (UpdateNodeRecord(node, today) == NodeRecordUpdate::kLockFailed) {
+    node.cycle.ModeWord = mode;
+    UpdateNodeRecordInOpenFile(node, today);
+  }
+
+  std::string name = NodeWorkPathOf(node.config.CallersLogName) + "MVTM" + core.commandLine.NodeText + ".DEF";
+  OpenFileForOutput(node, name);
+  if (node.cycle.ErrorCode == 0) WriteTextLine(node, 2, EventMarkerLine(name), false);
+  NodeFiles(node).Close(2);
+
+  // A node with a modem leaves the line ready for the event's own use of it.
+  bool localOnly = !node.config.PortName.empty() && node.config.PortName.back() < '1';
+  if (!localOnly && node.seams.resetLineAfterCall) node.seams.resetLineAfterCall(node);
 }
 
 }  // namespace morv
