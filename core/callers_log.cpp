@@ -85,6 +85,24 @@ int32_t LastUsedRecord(Node& node) {
   return 0;
 }
 
+// The last used record again, from this node's last record on: other nodes write only
+// behind the last used record, so whatever they added since follows it. When that record is
+// no longer in use (the log was cleared or replaced meanwhile) the log is counted afresh.
+int32_t EndOfLog(Node& node, int32_t hint) {
+  if (hint < 1) return LastUsedRecord(node);
+  FileTable& files = NodeFiles(node);
+  long long count = RoundHalfEven(static_cast<double>(files.Lof(kLogFile)) / CallersLogRecordLength);
+  std::string record;
+  if (hint > count || files.Get(kLogFile, hint, record) != 0 || IsFreeRecord(record)) {
+    return LastUsedRecord(node);
+  }
+  int32_t number = hint;
+  while (number < count && files.Get(kLogFile, number + 1, record) == 0 && !IsFreeRecord(record)) {
+    ++number;
+  }
+  return number;
+}
+
 // Writes the records one after another behind the last used record, under the log's lock,
 // so that the records of a line or a summary stay together and never land on another node's.
 // Stops at the first failure and returns its error number, with `written` records done.
@@ -93,7 +111,7 @@ int AppendUnderLock(Node& node, const std::vector<std::string>& records, std::si
   const OpenFileInfo* info = NodeFiles(node).Info(kLogFile);
   SharedFileLock lock(node, info ? info->hostPath : std::string(), kCallersLogLockSlot, false);
   CoreState& core = node.cycle.core;
-  core.CallersLogRecords = LastUsedRecord(node);
+  core.CallersLogRecords = EndOfLog(node, core.CallersLogRecords);
   for (; written < records.size(); ++written) {
     core.CallersLogRecords += 1;
     int error = NodeFiles(node).Put(kLogFile, core.CallersLogRecords, records[written]);
@@ -204,6 +222,13 @@ void WriteCallSummary(Node& node) {
     OpenCallersLog(node);
     if (NodeFiles(node).IsOpen(kLogFile)) AppendRecords(node, records, step::CallSummaryFirst);
   }
+}
+
+void ConnectCallersLog(Node& node) {
+  auto write = [](Node& n, const std::string& text, int kind) { WriteCallersLog(n, text, kind); };
+  node.seams.writeCallersLog = write;
+  node.terminalHooks.WriteCallersLog = write;
+  node.seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
 }
 
 void PrintLogLine(Node& node, std::string_view text) {

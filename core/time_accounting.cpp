@@ -80,8 +80,9 @@ std::string ClockTimeText(const LocalTime& time) {
   return TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
 }
 
-std::string DosDateLongText(uint16_t word) {
-  DosDate date = DecodeDosDate(word);
+std::string DosDateLongText(uint16_t word) { return DosDateLongText(DecodeDosDate(word)); }
+
+std::string DosDateLongText(const DosDate& date) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
   return text;
@@ -144,7 +145,12 @@ void WaitSeconds(Node& node, double seconds) {
   }
 }
 
-void StartSessionClock(Node& node) { node.cycle.core.SessionStartTimer = Timer(node); }
+void StartSessionClock(Node& node) {
+  // The session's clock starts from the wall clock at logon, so that the logon time kept in
+  // texts and records and SessionStartTimer agree; from here on it runs monotonic.
+  node.cycle.core.TimerAnchored = false;
+  node.cycle.core.SessionStartTimer = Timer(node);
+}
 
 double SessionSeconds(Node& node) { return SecondsSince(node, node.cycle.core.SessionStartTimer, 2); }
 
@@ -198,6 +204,13 @@ int AllowedMinutes(int sessionMinutes, int dailyMinutesLimit, int minutesUsedTod
   // run past the session limit.
   if (minutes > sessionMinutes && minutesUsedToday >= 0) minutes = sessionMinutes;
   return minutes;
+}
+
+void PrepareTimeAccounting(Node& node, const DosDate& lastEventDay) {
+  CoreState& core = node.cycle.core;
+  core.EventSeconds = EventSecondsOf(node.config.EventTime);
+  core.LastEventDate = DosDateLongText(lastEventDay);
+  SaveConfiguredTimeLimits(node);
 }
 
 void RecomputeSessionMinutes(Node& node) {
