@@ -225,9 +225,9 @@ void WriteCallSummary(Node& node) {
 }
 
 void ConnectCallersLog(Node& node) {
-  auto write = [](Node& n, const std::string& text, int kind) { WriteCallersLog(n, text, kind); };
-  node.seams.writeCallersLog = write;
-  node.terminalHooks.WriteCallersLog = write;
+  node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
+    WriteCallersLog(n, text, kind);
+  };
   node.seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
 }
 
