@@ -450,6 +450,7 @@ struct EventMarkerFixture : CallFixture {
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "MESSAGES";
     node.cycle.core.NodeRecordNumber = 3;
+    node.config.NodeCount = 4;
     node.cycle.core.commandLine.NodeText = "2";
     node.config.CallersLogName = "C:\\LOGS\\CALLERS.LOG";
     node.config.PortName = "COM2";
