@@ -246,9 +246,10 @@ void PrintLogLine(Node& node, std::string_view text) {
     }
   }
   if (!printed) {
-    // The handler switches the printer log off; the retry then prints nothing.
-    Sub1ErrorHandler(node, StepFailure{step::PrintLogLine, ErrDeviceTimeout});
+    // Off before the handler runs: its debug trace would otherwise go to the same printer
+    // and fail again, without end. The handler's retry then prints nothing.
     core.PrinterLogOn = 0;
+    Sub1ErrorHandler(node, StepFailure{step::PrintLogLine, ErrDeviceTimeout});
   }
 }
 

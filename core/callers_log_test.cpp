@@ -229,6 +229,7 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
   f.node.files->SetNames(f.node.platform.names.get());
+  ConnectCallersLog(f.node);
   f.node.cycle.core.PrinterLogOn = -1;
   OpenCallersLog(f.node);
   WriteCallersLog(f.node, "printed", 2);
@@ -237,9 +238,11 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: nowhere/printer.log\n");
   f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
   f.node.files->SetNames(f.node.platform.names.get());
+  f.node.cycle.core.commandLine.DebugMode = true;  // its trace must not go to that printer
   WriteCallersLog(f.node, "not printed", 2);
   EXPECT_EQ(f.node.cycle.core.PrinterLogOn, 0);
   EXPECT_EQ(f.Record(2), Line("     not printed"));
+  EXPECT_NE(f.console->text().find("MORVSUB1 DEBUG Error Trap Entry ERL= 13674"), std::string::npos);
 }
 
 TEST(StatisticsFile, MissingFileThenCountsAddedToWhatTheFileHoldsNow) {
