@@ -193,9 +193,8 @@ Entry NodeSetup(Node& node) {
       return Entry::ProgramEnd;
     }
     NodeRecord own;
-    if (ReadNodeRecord(node, core.NodeRecordNumber, own)) {
-      core.LastEventDate = DosDateLongText(EncodeDosDate(own.LastEventDate()));
-    }
+    ReadNodeRecord(node, core.NodeRecordNumber, own);
+    PrepareTimeAccounting(node, own.LastEventDate());
     if (EventIsDue(node)) {
       NodeLock(node, 4);
       return Entry::RunEventAndEnd;

@@ -22,8 +22,3 @@ Entry NoCallsRecycle(Node& node) { return Entry::StartCycle; }
 void ReturnToMainBoard(Node& node) {}
 
 }  // namespace morv
-
-namespace morv {
-// Until the event marker lands with the time accounting.
-void WriteEventMarkerFile(Node& node) {}
-}  // namespace morv

@@ -148,13 +148,13 @@ void DeriveNodeSetupValues(Node& node) {
   core.WildcardSearchFileExists =
       !config.WildcardSearchFileName.empty() && FileExists(node, config.WildcardSearchFileName);
   SaveConfiguredTimeLimits(node);
+  core.EventSeconds = EventSecondsOf(config.EventTime);
 
   if (core.ConfigFileOpenName == core.commandLine.NodeOwnConfigName) {
     node.cycle.messages.MessageFileName = config.MessagesFileName;
     node.cycle.caller.CurrentUserFileName = config.UsersFileName;
   }
   core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
-  core.EventSeconds = EventSecondsOf(config.EventTime);
 }
 
 }  // namespace morv
