@@ -48,6 +48,11 @@ struct CallerState {
   std::string IdlePortMode = "M";    // echo letter in force: M, C or I
   int16_t DroppedCarrierCount = 0;
   int16_t StoredBankMinutes = 0;     // banked minutes as held in the record
+
+  // Read by the command loop until the security unit lands.
+  int16_t SysopFlag = 0;             // the caller is at or above the sysop level
+  int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out
+  std::string ViolationText;         // the refused action, for the violation routine
 };
 
 }  // namespace morv

@@ -1,6 +1,7 @@
 // The node configuration: every position of the node configuration file as a named field.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,31 @@ struct NodeConfig {
   std::string PortName;          // 41
   int16_t NetworkType = 0;       // 64
   int16_t HaltOnDiskFull = 0;    // 258
+  // Positions read by the command loop and the section prompts until the full
+  // configuration lands.
+  int16_t KeepPageCountAtPrompt = 0;          // 18
+  std::array<std::string, 7> MenuFiles;       // 19-24: elements 1-6, by section number
+  std::string DirExtension;                   // 40
+  int16_t AutoMenuSecurity = 0;               // 73
+  std::array<int16_t, 61> CommandSecurity{};  // 76-82, 89-106, 109-132, 160-166
+  std::string FmsDirectoryName;               // 142
+  int16_t LastDownloadPathSecurity = 0;       // 143
+  int16_t SectionNameInPrompt = 0;            // 149
+  int16_t CommandListInPrompt = 0;            // 150
+  std::string HelpFilePrefix;                 // 152
+  std::string HelpFileExtension;              // 153
+  std::string MainCommandLetters;             // 154
+  std::string FileCommandLetters;             // 155
+  std::string UtilityCommandLetters;          // 156
+  std::string GlobalCommandLetters;           // 157
+  std::string SysopCommandLetters;            // 158
+  std::string LibraryDrive;                   // 167
+  std::string LibraryDirectoryPrefix;         // 168
+  std::string LibraryDirExtension;            // 169
+  std::string LibraryCommandLetters;          // 177
+  int16_t RestrictCommandSearch = 0;          // 196
+  std::string CommandScopes;                  // 295
+  std::string MacroExtension;                 // 298
 };
 
 }  // namespace morv

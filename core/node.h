@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "callers/caller_state.h"
+#include "core/command_hooks.h"
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/node_seams.h"
@@ -79,6 +80,8 @@ struct Node {
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
   NodeSeams seams;  // calls into units wired up by the node program
+  // Calls from the command loop into the units that own the command bodies.
+  CommandHooks commandHooks;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

@@ -120,6 +120,10 @@ struct TerminalState {
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
   // callers/user_file: output values that the caller's record sets at logon.
   int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
+  // Read by the command loop until the colour, graphics and menu units land.
+  std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
+  bool RipEnabled = false;        // RIP graphics are on
+  bool MenuMode = false;          // a menu interface file stands in for the prompt
 };
 
 }  // namespace morv
