@@ -135,6 +135,7 @@ void LeftJustifyInto(std::string& field, std::string_view text) {
 int16_t LookUpCommand(Node& node, int sectionStart) {
   CoreState& s = node.cycle.core;
   for (int round = 0; round < MaxMacroRounds; ++round) {
+    s.CommandWord = Normalized(s.CommandWord);
     bool blocked = false;
     const int16_t n = FindCommand(node, s.CommandWord, sectionStart, blocked);
     s.CommandNumber = n;
@@ -145,7 +146,7 @@ int16_t LookUpCommand(Node& node, int sectionStart) {
       return n;
     }
     if (blocked) return 0;
-    const std::string word = Normalized(s.CommandWord);
+    const std::string& word = s.CommandWord;
     if (word.size() < 2 || node.cycle.terminal.MacroRunning) return 0;
     // Only a plain name is a macro name: a typed path would run any text file as a macro.
     if (!IsBareWord(word) || !node.commandHooks.startMacro) return 0;
@@ -157,6 +158,18 @@ int16_t LookUpCommand(Node& node, int sectionStart) {
   }
   s.CommandNumber = 0;
   return 0;
+}
+
+bool TryAnswerAsMacro(Node& node, const std::string& word) {
+  CoreState& s = node.cycle.core;
+  if (node.config.MacroExtension.empty() || word.find('.') != std::string::npos) return false;
+  if (static_cast<int>(word.size()) < s.MacroAnswerMinLength) {
+    s.MacroAnswerMinLength = 1;
+    return false;
+  }
+  if (word.size() == 1 && s.CommandLetters.find(word[0]) != std::string::npos) return false;
+  if (!IsBareWord(word) || !node.commandHooks.startMacro) return false;
+  return node.commandHooks.startMacro(node, word);
 }
 
 }  // namespace morv

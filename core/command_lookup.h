@@ -133,4 +133,10 @@ void LeftJustifyInto(std::string& field, std::string_view text);
 // becomes CommandWord and the look-up starts again. Returns CommandNumber.
 int16_t LookUpCommand(Node& node, int sectionStart);
 
+// TryAnswerAsMacro: offers a typed answer word as a macro name (the line input's hook).
+// Nothing when no macro extension is configured or the word holds "."; a word shorter than
+// MacroAnswerMinLength sets that minimum to 1 and is not tried; a one-letter command letter
+// is no macro; only a bare name is tried. True when a macro started.
+bool TryAnswerAsMacro(Node& node, const std::string& word);
+
 }  // namespace morv
