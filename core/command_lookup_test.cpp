@@ -99,12 +99,17 @@ TEST_F(CommandLookupTest, LookUpTable) {
       {MainSection, "L", false, 10, true, command::ListDirectories},
       {MainSection, "L", true, 10, true, 0},
       {UtilitySection, "R", true, 10, true, command::Profile},
-      // Unknown words.
+      // An unknown longer word is tried as a macro: ZAP's first answer, R, is looked up.
+      {MainSection, "zap", false, 10, true, command::ReadMessages},
+      {FileSection, "ZAP", true, 10, true, 0},  // R lies outside FILE
+      // Unknown words; one letter is never a macro name.
       {MainSection, "Z", false, 10, true, 0},
       {MainSection, "", false, 10, true, 0},
       {MainSection, "   ", false, 10, true, 0},
   };
   for (const Case& c : cases) {
+    macroTries.clear();
+    node().cycle.terminal.MacroRunning = false;
     node().config.RestrictCommandSearch = c.restricted ? -1 : 0;
     node().cycle.caller.CallerSecurity = c.callerSecurity;
     node().cycle.library.LibraryAvailable = c.library ? 1 : 0;
@@ -112,8 +117,12 @@ TEST_F(CommandLookupTest, LookUpTable) {
         << "section " << c.section << " word '" << c.word << "' restricted " << c.restricted
         << " level " << c.callerSecurity << " library " << c.library;
     EXPECT_EQ(node().cycle.core.CommandNumber, c.expected);
+    const std::string word = c.word;
+    const std::vector<std::string> tried =
+        word.size() > 1 && word.find_first_of("Zz") == 0 ? std::vector<std::string>{"ZAP"}
+                                                          : std::vector<std::string>{};
+    EXPECT_EQ(macroTries, tried) << c.word;
   }
-  EXPECT_TRUE(macroTries.empty()) << "no word of the table is tried as a macro";
 }
 
 TEST_F(CommandLookupTest, FoundCommandSetsTheContext) {
