@@ -6,7 +6,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "core/config.h"
 
 namespace morv {
 
@@ -32,6 +35,28 @@ struct NodeSeams {
   std::function<void(Node&)> fatalExitLine;
   // OpenMessageFile: the message file opened again as file 1 (128-byte records).
   std::function<void(Node&)> openMessageFile;
+
+  // Configuration reader (core/config).
+  // StartupAfterConfig, run after every read with the file still open at the download
+  // paths: it must read them (ReadDownloadPaths) unless ModeWord is -62. When unset the
+  // reader does only that (DownloadPathsAfterConfig).
+  std::function<void(Node&, const ConfigItems&)> startupAfterConfig;
+  // ReadColourConfig, after a read outside a conference or subboard.
+  std::function<void(Node&)> readColourConfig;
+
+  // Time accounting (core/time_accounting) calls out through these until their units land.
+  // The password file's limits for this caller's level: true when an entry applied and set
+  // SessionMinutes, DailyMinutesLimit (when above 0), TimeBankMax and the expired level.
+  // Empty or false: the configuration's limits are put back.
+  std::function<bool(Node&)> applyPasswordFileLimits;
+  // EditNumberField without the show flag: label, lowest, highest; no value when the caller
+  // typed nothing or Q. Empty: the time bank asks in the same form itself.
+  std::function<std::optional<int>(Node&, const std::string&, int, int)> editNumberField;
+  // Shows a help file (the caller's graphics variant, stoppable).
+  std::function<void(Node&, const std::string&)> showHelpFile;
+  // The port opened again at PortSpeedText with ",N,8,1" and the after-call modem command
+  // with its 3-second wait (before the node ends for the scheduled event).
+  std::function<void(Node&)> resetLineAfterCall;
 };
 
 }  // namespace morv
