@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
 #include "platform/text.h"
@@ -65,7 +66,7 @@ void ShowHelpTopic(Node& node, const std::string& word, int sectionStart) {
   if (node.gone()) return;
   const std::string text = "No help for " + name;
   SendLine(node, text);
-  if (node.seams.writeCallersLog) node.seams.writeCallersLog(node, text, 2);
+  WriteCallersLog(node, text, 2);
 }
 
 Entry CommandHelp(Node& node, int sectionStart) {

@@ -34,8 +34,6 @@ struct CommandHooks {
   // Caller preferences, toggles and statistics: node list (17), echo (29), graphics (31),
   // profile (35), statistics (36), toggles (37), user list (38, 51), expert mode (49).
   CommandBody preferenceBodies;
-  // Time accounting: time bank (27), clock (28).
-  CommandBody timeBodies;
   // Password and city (34).
   CommandBody personalInfoBodies;
   // User maintenance (54).
@@ -64,8 +62,6 @@ struct CommandHooks {
   std::function<std::optional<Entry>(Node&)> timeCheck;
   // MarkedFilesWarning: before a join and before leaving a conference with files marked.
   std::function<void(Node&)> markedFilesWarning;
-  // ShowMinutesLeft: the caller's minutes at the prompt.
-  std::function<void(Node&)> showMinutesLeft;
   // Display files: shows a file in its graphics variant; false when it could not be shown.
   std::function<bool(Node&, const std::string& fileName)> showDisplayFile;
   // ShowSectionMenu: one pass of the menu interface in place of the prompt.

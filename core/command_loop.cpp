@@ -8,6 +8,7 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/section_prompts.h"
+#include "core/time_accounting.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -98,7 +99,8 @@ void ShowPromptHeader(Node& node) {
   EmitOutputLine(node, 4);
   if (node.gone()) return;
   Speak(node, TextPhrase, node.cycle.messages.ConferenceName);
-  if (node.commandHooks.showMinutesLeft) node.commandHooks.showMinutesLeft(node);
+  ShowMinutesLeft(node);
+  if (node.gone()) return;
   if (s.SectionNumber == LibrarySection && node.cycle.library.CdRomActive == 0 &&
       node.commandHooks.runLibraryDiskCommand) {
     node.commandHooks.runLibraryDiskCommand(node, 1);
@@ -307,8 +309,11 @@ Entry DispatchCommand(Node& node) {
     case command::LibraryGoodbye:
       return Entry::GoodbyeCommand;
     case command::TimeBank:
+      TimeBank(node);
+      return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
     case command::Clock:
-      return RunBody(node, h.timeBodies, n);
+      ShowClock(node);
+      return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
     case command::PersonalInfo:
       return RunBody(node, h.personalInfoBodies, n);
     case command::Help:

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/command_translators.h"
 #include "core/node.h"
 #include "core/section_prompts.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/scratch_dir.h"
 #include "terminal/input.h"
@@ -24,6 +27,11 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = node();
+    n.startDirectory = dir.path();
+    n.platform.names = std::make_unique<DosNames>(dir.path());
+    n.files->SetNames(n.platform.names.get());
+    n.config.CallersLogName = "C:\\CALLERS.LOG";
+    OpenCallersLog(n);
     n.config.KeyboardTimeout = 30;
     SetUpDefaultCommandTables(n, 10);
     n.config.HelpFilePrefix = "C:\\HELP\\";
@@ -40,7 +48,6 @@ class CommandLoopTest : public ::testing::Test {
     h.mainModuleBodies = recordBody("main");
     h.questionnaireBodies = recordBody("questionnaire");
     h.preferenceBodies = recordBody("preference");
-    h.timeBodies = recordBody("time");
     h.personalInfoBodies = recordBody("personal");
     h.userMaintenanceBodies = recordBody("users");
     h.sysopKeyBodies = recordBody("sysopkeys");
@@ -75,9 +82,6 @@ class CommandLoopTest : public ::testing::Test {
     };
     h.writeCallerSecurity = [this](Node&) { ++securityWrites; };
     h.listCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
-    n.seams.writeCallersLog = [this](Node&, const std::string& text, int kind) {
-      logLines.push_back(std::to_string(kind) + " " + text);
-    };
   }
   Node& node() { return f.node; }
   CoreState& s() { return node().cycle.core; }
@@ -90,12 +94,14 @@ class CommandLoopTest : public ::testing::Test {
   }
   std::string Output() { return f.port->TakeOutput(); }
 
+  std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
+
+  ScratchDir dir;
   TerminalFixture f;
   std::vector<std::string> bodies;
   std::vector<std::string> shown;
   std::set<std::string> present;
   std::vector<std::string> violations;
-  std::vector<std::string> logLines;
   std::vector<int> cdModes;
   int timeChecks = 0;
   int timeUpAtCheck = 0;
@@ -274,10 +280,16 @@ TEST_F(CommandLoopTest, DispatchTable) {
     SetSectionPrompts(node());
     s().CommandNumber = n;
     t().InputWordCount = 1;
-    Type("");  // the help's question and the section change's question get an empty answer
+    Type("");  // each question of a body gets an empty answer
+    Output();
     const Entry next = DispatchCommand(node());
+    const std::string out = Output();
     std::string got;
-    if (next == Entry::GoodbyeCommand) {
+    if (out.find("Time Bank Statistics") != std::string::npos) {
+      got = "time 27";
+    } else if (out.find("It's Now: ") != std::string::npos) {
+      got = "time 28";
+    } else if (next == Entry::GoodbyeCommand) {
       got = "goodbye";
     } else if (!bodies.empty()) {
       got = bodies.front();
@@ -322,7 +334,7 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
   CommandLoopTop(node());
   EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\FD.HLP", "C:\\HELP\\NEWBIE.HLP"}));
   EXPECT_NE(Output().find("No help for NEWBIE"), std::string::npos);
-  EXPECT_EQ(logLines, std::vector<std::string>{"2 No help for NEWBIE"});
+  EXPECT_NE(Log().find("No help for NEWBIE"), std::string::npos);
 
   // Alone: the general help once, then the question until an empty answer.
   s().SectionNumber = MainSection;
@@ -343,7 +355,7 @@ TEST_F(CommandLoopTest, OnlyABareHelpTopicReachesAFile) {
   Type("H \\BOARD\\PWRD C:PWRD ..\\X PWRD.LST CON COM1.HLP NUL TOOLONGNAME");
   CommandLoopTop(node());
   EXPECT_TRUE(shown.empty());
-  EXPECT_TRUE(logLines.empty());
+  EXPECT_EQ(Log().find("No help"), std::string::npos);
   EXPECT_TRUE(violations.empty());
 }
 
@@ -427,8 +439,6 @@ TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
 }
 
 TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
-  ScratchDir dir;
-  node().startDirectory = dir.path();
   node().config.FmsDirectoryName = "C:\\DIRS\\";
   node().config.LibraryDirectoryPrefix = "C:\\LIB\\";
   s().NodeWorkPath = "C:\\WORK\\";
