@@ -47,9 +47,6 @@ struct CoreState {
   // Error handling by line (core/error_handler).
   int16_t SlowIoRetries = 0;  // slow-device retries of the existence test in this cycle
 
-  // Read or set by the error handler; owned by the spine, which adds its own block - this
-  // moves there when it lands.
-  int16_t DebugMode = 0;       // the word DEBUG was on the command line
 
   // Callers log and statistics file (callers_log).
   std::string OpenCallersLogName;   // the name under which the callers log is open now
@@ -101,6 +98,13 @@ struct CoreState {
   bool TimerAnchored = false;
   int64_t TimerAnchorMillis = 0;
   double TimerAnchorSeconds = 0;
+
+  // read by the wait for a call (terminal/modem) until the call cycle lands
+  std::string VersionText = "17.5 \xE1 - 06/07/94 ";
+  bool ResumingSession = false;          // the node record says a call was left for a door
+  bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
+  bool HandedOverCall = false;           // a front end handed over a connected caller
+  bool SysopNext = false;                // the sysop takes the node at the next wait
 
   // Command loop and section prompts (core/command_loop, core/command_lookup,
   // core/section_prompts). CommandContext and FileSectionCode are above.

@@ -1,5 +1,6 @@
-// Calls from the node core into units that are wired up by the node program: the output
-// family, the status line, the callers log, the printer, the modem and the message file.
+// Calls from the node core into units that are not built yet: the printer log, the line
+// steps of the fatal exit and the message file. (Output, the status line and the callers log
+// go through the output family and TerminalHooks.)
 //
 // Each seam is optional: a node built without it (a unit test) skips that effect. The node
 // program fills them at start; when a unit's own header offers the call, the seam goes.
@@ -16,20 +17,8 @@ namespace morv {
 struct Node;
 
 struct NodeSeams {
-  // WriteCallersLog(text, kind 1-3).
-  std::function<void(Node&, const std::string&, int)> writeCallersLog;
   // PrintLogLine: one line on the printer.
   std::function<void(Node&, const std::string&)> printLogLine;
-  // The local screen only: a line with its line end; text without one; clearing it.
-  std::function<void(Node&, const std::string&)> writeLocalLine;
-  std::function<void(Node&, const std::string&)> writeLocalText;
-  std::function<void(Node&)> clearLocalScreen;
-  // SendLine: a line to the caller and the local screen.
-  std::function<void(Node&, const std::string&)> sendLine;
-  // EmitOutputLine with OutputLine in the given mode.
-  std::function<void(Node&, int)> emitOutputLine;
-  // ShowStatusLine with ModeWord 2: redraw only.
-  std::function<void(Node&)> showStatusLine;
   // The line steps of the fatal exit: the port opened again at PortSpeedText with ",N,8,1",
   // the after-call modem command and its 3-second wait, the FOSSIL driver released.
   std::function<void(Node&)> fatalExitLine;
