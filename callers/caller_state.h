@@ -50,6 +50,10 @@ struct CallerState {
   // Read by the callers log and time accounting; owned by the user-file and security units.
   int16_t SysopFlag = 0;             // the caller's level is at or above the sysop's
   int16_t StoredBankMinutes = 0;     // banked minutes as held in the record
+
+  // Read by the command loop until the security unit lands.
+  int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out
+  std::string ViolationText;         // the refused action, for the violation routine
 };
 
 }  // namespace morv

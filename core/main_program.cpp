@@ -5,6 +5,7 @@
 
 #include "core/callers_log.h"
 #include "core/command_line.h"
+#include "core/command_loop.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
@@ -121,7 +122,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    core.QuietJoin = true;
+    node.cycle.messages.QuietJoin = TrueValue;
     core.ResumedOrExternal = true;
   }
 }
@@ -359,6 +360,10 @@ const char* EntryName(Entry entry) {
     case Entry::EndSession: return "EndSession";
     case Entry::AfterCall: return "AfterCall";
     case Entry::NoCallsRecycle: return "NoCallsRecycle";
+    case Entry::GoodbyeCommand: return "GoodbyeCommand";
+    case Entry::TimeLimitExceeded: return "TimeLimitExceeded";
+    case Entry::SleepDisconnect: return "SleepDisconnect";
+    case Entry::LogonBulletinStep: return "LogonBulletinStep";
     case Entry::Finished: return "Finished";
   }
   return "?";
@@ -397,6 +402,10 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::EndSession: return EndSession(node);
     case Entry::AfterCall: return AfterCall(node);
     case Entry::NoCallsRecycle: return NoCallsRecycle(node);
+    case Entry::GoodbyeCommand: return GoodbyeCommand(node);
+    case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
+    case Entry::SleepDisconnect: return SleepDisconnect(node);
+    case Entry::LogonBulletinStep: return LogonBulletinStep(node);
     case Entry::Finished: return Entry::Finished;
   }
   return Entry::ProgramEnd;

@@ -1,6 +1,7 @@
 #include "core/node_wiring.h"
 
 #include "core/callers_log.h"
+#include "core/command_lookup.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
@@ -24,6 +25,9 @@ void WireNode(Node& node) {
     WriteCallersLog(n, text, kind);
   };
   terminal.TestCarrierAndLog = [](Node& n) { TestCarrierAndLog(n); };
+  terminal.TryAnswerAsMacro = [](Node& n, const std::string& word) {
+    return TryAnswerAsMacro(n, word);
+  };
 
   NodeSeams& seams = node.seams;
   seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };

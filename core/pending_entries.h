@@ -15,15 +15,16 @@ Entry LocalLogon(Node& node);
 Entry ReenterLoggedOnCaller(Node& node);
 Entry LogonDenied(Node& node);
 Entry ForcedOff(Node& node);
-// Command loop
-Entry CommandLoopTop(Node& node);
-Entry CommandLoopEntry(Node& node);
+Entry LogonBulletinStep(Node& node);
 // Operator page
 Entry PageOperatorChat(Node& node);
 // Logoff and after-call work
 Entry EndSession(Node& node);
 Entry AfterCall(Node& node);
 Entry NoCallsRecycle(Node& node);
+Entry GoodbyeCommand(Node& node);
+Entry TimeLimitExceeded(Node& node);
+Entry SleepDisconnect(Node& node);
 // Conferences: back to the main board.
 void ReturnToMainBoard(Node& node);
 
