@@ -8,6 +8,7 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/section_prompts.h"
+#include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -40,15 +41,6 @@ Entry RunBody(Node& node, const CommandBody& body, int16_t number) {
 
 Entry Continue(const std::optional<Entry>& jump) {
   return jump.value_or(Entry::CommandLoopTop);
-}
-
-// ReadCommandWords: the next stacked answer, or a new line; TurboKey by the caller's choice,
-// never with RIP graphics.
-void ReadCommandWords(Node& node) {
-  TerminalState& t = node.cycle.terminal;
-  t.PromptTurboKey = (t.CallerTurboKey && !t.RipEnabled) ? 1 : 0;
-  if (!node.gone()) node.cycle.ModeWord = 1;
-  GetNextAnswer(node);
 }
 
 // The pending join: the conference named at logon, or a join the reader, the conference

@@ -14,6 +14,7 @@
 #include "core/node_record.h"
 #include "core/pending_entries.h"
 #include "core/program_exit.h"
+#include "core/shared_steps.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
@@ -172,7 +173,7 @@ Entry NodeSetup(Node& node) {
   }
 
   // The message file. An empty one was created by the open itself: the board has none.
-  if (NodeLock(node, 3) == LockOutcome::NotHad) return Entry::NegativeModeDispatch;
+  if (!NodeLockAction(node, 3)) return Entry::NegativeModeDispatch;
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 0 && node.files->Lof(1) == 0) {
     node.files->Close(1);
@@ -214,7 +215,7 @@ Entry NodeSetup(Node& node) {
     if (node.cycle.messages.CallerCounter < 11) ShowNotice(node);
   }
 
-  OpenMessageFile(node);
+  ReopenMessageFile(node);
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
