@@ -105,7 +105,6 @@ struct CallerState {
   std::string ExpiryDateText;
   PasswordLimits Limits;             // the other values of the caller's password-file entry
   // Logon (callers/logon).
-  int16_t LogonWordIndex = 4;        // word of the logon line naming a conference to join
   int16_t SkipLogonFile = 0;
   int16_t LastCallerAgain = 0;       // this node's previous caller calls again
   int16_t NewCallerLogon = 0;        // a new caller registers (or is a guest) in this logon

@@ -102,17 +102,10 @@ bool IsSysopLogonName(Node& node, const std::string& name) {
   return TrimBlanks(name) == SysopLogonName(node.config);
 }
 
-// Where the level files lie: the directory of the message file.
-std::string MessageFileDirectory(const NodeConfig& config) {
-  const std::string& name = config.MessagesFileName;
-  const std::size_t cut = name.find_last_of("\\:/");
-  return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
-}
-
 // The logon level file: the node's own when it exists, else the board's (for a refused
 // caller the "MSR" one).
 void ShowLevelFile(Node& node, const std::string& fallbackLevel) {
-  const std::string directory = MessageFileDirectory(node.config);
+  const std::string directory = Core(node).MessageFileDirectory;
   const std::string level = Caller(node).SecurityText;
   const std::string own = directory + Core(node).commandLine.NodeId + "LG" + level + ".DEF";
   if (FileExists(node, own)) {
@@ -154,9 +147,9 @@ void TakeLogonConferenceWord(Node& node) {
   CallerState& caller = Caller(node);
   TerminalState& t = Term(node);
   const NodeConfig& config = node.config;
-  caller.LogonWordIndex =
+  Core(node).LogonWordIndex =
       (config.IndividualFieldStart > 0 && config.IndividualFieldLength > 0) ? 5 : 4;
-  const int index = caller.LogonWordIndex;
+  const int index = Core(node).LogonWordIndex;
   if (t.WordLimit < index || index >= static_cast<int>(t.InputWords.size())) return;
   std::string word = t.InputWords[index];
   if (word.empty()) return;
@@ -275,7 +268,7 @@ Next KeyFields(Node& node) {
   node.cycle.ModeWord = 1;
   const int16_t records = OpenUserFile(node);
   if (records < 1) {
-    node.cycle.OutputLine = config.UsersFileName;
+    Core(node).ConfigMissingName = config.UsersFileName;
     return Entry::ConfigMissingExit;
   }
   const FindUserResult found =
@@ -339,7 +332,7 @@ Next KnownCaller(Node& node) {
                         (On(core.ResumingSession) && On(core.ResumeWithoutPassword));
       if (!skip) {
         const bool passed = AskPassword(node, 4);
-        Term(node).WordIndex = caller.LogonWordIndex;
+        Term(node).WordIndex = Core(node).LogonWordIndex;
         if (Gone(node)) return Entry::NegativeModeDispatch;
         if (!passed) return AfterRefusedPassword(node);
         node.cycle.OutputLine = "Granted access level" + IntegerText(caller.CallerSecurity) +
@@ -490,7 +483,7 @@ Next NewCaller(Node& node) {
     caller.NewCallerLogon = TrueValue;
     caller.IsNewCaller = TrueValue;
     if (OpenUserFile(node) < 1) {
-      node.cycle.OutputLine = config.UsersFileName;
+      core.ConfigMissingName = config.UsersFileName;
       return Entry::ConfigMissingExit;
     }
     const int16_t mode = node.cycle.ModeWord;

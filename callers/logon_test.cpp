@@ -293,7 +293,7 @@ TEST_F(LogonDialogueTest, ForcedOffBySysopKey) {
 TEST_F(LogonDialogueTest, LowLevelCallerSeesTheLevelFile) {
   AddUser("JOHN SMITH", "PLUGH", -32767);  // locked out earlier
   dir.Write("LGMSR.DEF", "Your access is suspended\r\n");
-  node.config.MessagesFileName = "C:MESSAGES";
+  node.cycle.core.MessageFileDirectory = "C:";
   ScriptedCaller caller(*clock, *port);
   caller.Answer("FIRST name", "john smith plugh");
   EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);

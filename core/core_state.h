@@ -99,20 +99,80 @@ struct CoreState {
   int64_t TimerAnchorMillis = 0;
   double TimerAnchorSeconds = 0;
 
-  // read by the wait for a call (terminal/modem) until the call cycle lands
+  // The call cycle (core/main_program, core/startup).
   std::string VersionText = "17.5 \xE1 - 06/07/94 ";
   bool ResumingSession = false;          // the node record says a call was left for a door
   bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
+  bool ResumedAfterExternal = false;
+  bool ResumedOrExternal = false;        // exempts the doors command from the download time lock
   bool HandedOverCall = false;           // a front end handed over a connected caller
   bool SysopNext = false;                // the sysop takes the node at the next wait
+  bool SysopAvailable = false;
+  bool PageAlertOn = false;
+  bool LocalOnlyNode = false;            // the port is "COM0": console sessions only
+  bool WaitingForCall = false;
+  int16_t CommandNumber = 0;
+  int16_t LogonWordIndex = 1;
+  int16_t MainConferenceSecurityFloor = 0;  // the main board's, kept for the conference part
+  int16_t MainMinLogonSecurity = 0;
+  std::string ConfigMissingName;         // the file named by "... missing/invalid.  Run CONFIG"
+  std::string MessageFileDirectory;      // where the logon screens, news and conference files lie
+  std::string MainBoardName;             // "MAIN" for the main message file "MESSAGES"
+  std::string CurrentBoardName;
+  std::string MainNewsFileName;
+  std::string NewsFileName;
+  std::string NodeWorkPath;              // drive and directory of the callers log
+  std::string FreeSpaceFile;
+  std::string SysopFullName;             // 22 characters
+  std::string FullArchiveExtension;      // DefaultArchiveExtension before it was cut at "."
+  std::string SmartTextMarker;
+  int16_t LibraryAvailable = 0;
+  bool WildcardSearchFileExists = false;
+  bool DescribeAfterUpload = false;
+  bool NoticeShown = false;
+
+
+  // Command loop and section prompts (core/command_loop, core/command_lookup,
+  // core/section_prompts). CommandContext and FileSectionCode are above.
+  std::string CommandLetters;         // the six letter strings joined: one letter per command
+  int16_t MainSectionStart = 1;       // where each section's letters begin in CommandLetters
+  int16_t FileSectionStart = 0;
+  int16_t UtilitySectionStart = 0;
+  int16_t LibrarySectionStart = 0;
+  int16_t SectionNumber = 2;          // 2 MAIN, 3 FILE, 4 UTIL, 6 LIBR
+  int16_t SectionStart = 0;           // the current section's start
+  std::string SectionTag;             // "MAIN" ...; fixed length, empty until the logon ends
+  std::string SectionLetter;          // first character of SectionTag
+  std::string SectionLetterList;      // the current section's formatted letters, or ""
+  std::string SectionPromptWord;      // "Your" or SectionTag
+  std::string SectionPromptText;      // the command prompt
+  std::string UnavailableOptionLetters;  // the current section's refused letters
+  std::string MainCommandList;        // per section: the formatted letters the caller may use
+  std::string FileCommandList;
+  std::string UtilityCommandList;
+  std::string LibraryCommandList;
+  std::string MainRefusedLetters;     // per section: the sorted letters the caller may not use
+  std::string FileRefusedLetters;
+  std::string UtilityRefusedLetters;
+  std::string LibraryRefusedLetters;
+  std::string DirectoryPath;          // where the section's directory files lie
+  std::string DirectoryExtension;     // the directory extension of the command in progress
+  std::string DirectoryPrompt;        // the file section's question for directories
+  std::string SectionChangePrompt;    // the Q command's question, long and expert form
+  std::string SectionChangeExpertPrompt;
+  std::string SectionChangeLetters;   // the answers it takes, by position (blank: refused)
+  std::string CommandWord;            // the word being looked up
+  int16_t MacroAnswerMinLength = 0;   // shortest answer offered as a macro name
+  bool LookUpStackedCommand = false;  // the loop resumes at the look-up of the stacked line
+  int16_t MessageCommandCode = 0;     // entry into the message part, its exit code back
+  int16_t MessageSubResult = 0;       // the message part's last exit code
+  int16_t ConferenceCommandCode = 0;  // entry into the conference part, its outcome back
 
   // Read and set by the logon (callers/logon) until the units that own them land: the
-  // doors, the modem's port rate and the command loop.
+  // doors and the modem's port rate.
   int16_t ResumeWithoutPassword = 0;   // the door skips the password on return
   int16_t TransferDirection = 0;       // 3: the logon door runs
   std::string PortRateText;            // the port's rate as the node record shows it
-  int16_t CommandNumber = 0;           // the command found (0 = none)
-  std::string CommandWord;             // the word being looked up
 };
 
 }  // namespace morv

@@ -31,11 +31,15 @@ enum class Entry {
   ReenterLoggedOnCaller,
   LogonDenied,
   ForcedOff,
+  LogonBulletinStep,  // the conference part's return to the logon's bulletin and mail steps
   // Command loop
   CommandLoopTop,
   CommandLoopEntry,
   PageOperatorChat,
   // Logoff and after-call work
+  GoodbyeCommand,
+  TimeLimitExceeded,
+  SleepDisconnect,
   EndSession,
   AfterCall,
   NoCallsRecycle,

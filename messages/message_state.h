@@ -38,10 +38,16 @@ struct MessageState {
   std::vector<MessageIndexRow> MessageIndex;
   int32_t MessageCount = 0;             // rows of MessageIndex in use
   std::string IndexedMessageFile;       // the file whose index is in memory
+  // message entry: most lines of a message (set at every cycle start)
+  int16_t MaxMessageLines = 0;
 
-  // Read and set by the logon (callers/logon) until the conference unit lands.
-  std::string NextLinkedConference;  // a conference to join at the first prompt
-  int16_t QuietJoin = 0;             // the join shows no conference screens; no logon displays
+
+  // Read by the command loop until the conference unit lands.
+  std::string ConferenceName = "MAIN";  // the board or conference joined
+  std::string NextLinkedConference;     // a conference to join at the next prompt
+  int16_t JoinLinkedPending = 0;        // the reader asks for a join at the next prompt
+  int16_t ResumeReadAfterJoin = 0;      // ... and for reading on after it
+  int16_t QuietJoin = 0;                // the join shows no conference screens
 };
 
 }  // namespace morv

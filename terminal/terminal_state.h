@@ -136,8 +136,10 @@ struct TerminalState {
 
   // --- colours of the caller's record (callers/user_file fills them at logon) ---
   bool ColorsOff = true;             // colour and highlighting texts are empty
-  // Read by the logon (callers/logon) until the colour unit lands.
+  // Read by the command loop until the colour, graphics and menu units land.
   std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
+  bool RipEnabled = false;        // RIP graphics are on
+  bool MenuMode = false;          // a menu interface file stands in for the prompt
 };
 
 }  // namespace morv

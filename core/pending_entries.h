@@ -1,0 +1,23 @@
+// Entry points of call-cycle steps whose units are not on the node yet. Each stands in for
+// its unit until that unit lands, and says so to the caller and the sysop.
+#pragma once
+
+#include "core/main_program.h"
+
+namespace morv {
+
+struct Node;
+
+// Operator page
+Entry PageOperatorChat(Node& node);
+// Logoff and after-call work
+Entry EndSession(Node& node);
+Entry AfterCall(Node& node);
+Entry NoCallsRecycle(Node& node);
+Entry GoodbyeCommand(Node& node);
+Entry TimeLimitExceeded(Node& node);
+Entry SleepDisconnect(Node& node);
+// Conferences: back to the main board.
+void ReturnToMainBoard(Node& node);
+
+}  // namespace morv
