@@ -1066,7 +1066,11 @@ Entry LocalLogon(Node& node) {
 
 Entry ReenterLoggedOnCaller(Node& node) {
   CallerState& caller = Caller(node);
-  if (!SubboardEntered(node)) return Entry::CommandLoopTop;
+  if (!SubboardEntered(node)) {
+    // The console session of a local-only node: the logon goes on after the banner.
+    MakeClockText(node);
+    return RunFrom(node, Step::NameEntry);
+  }
   if (On(caller.IsNewCaller)) {
     PagePause(node);
     ShowFile(node, node.config.NewUserFileName, DisplayStyle::Unstoppable);

@@ -23,7 +23,8 @@ Entry LogonDialogue(Node& node);
 Entry ResumeLogon(Node& node);
 // The sysop at the console.
 Entry LocalLogon(Node& node);
-// A subboard switch: the logon goes on at the subboard point.
+// A subboard switch: the logon goes on at the subboard point. Outside one (the console
+// session of a local-only node) the logon dialogue goes on after the connect banner.
 Entry ReenterLoggedOnCaller(Node& node);
 // The refusal exit: the reason in the callers log, the refusal line of the call summary,
 // then ForcedOff.
