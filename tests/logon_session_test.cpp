@@ -71,6 +71,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Your command?", "g"}});
+  EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);           // NEWUSER
   const std::string record = board.UserRecord("JANE ROE");
   ASSERT_EQ(record.size(), 128u) << screen;
   EXPECT_EQ(record.substr(31, 15), "SECRET1        ");
@@ -80,6 +81,8 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                        {"Enter Password", "secret1"},
                        {"Your command?", "g"}});
   EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
+  // The node's last caller calls again: no logon file (WELCOME) this time.
+  EXPECT_EQ(screen.find("Welcome back to the MORV-PC sample board."), std::string::npos);
   EXPECT_EQ(board.UserRecord("JANE ROE").substr(48, 2), std::string("\x02\x00", 2));  // 2 calls
 
   Script refused = {{"What is your FIRST name?", "jane roe"}};
@@ -87,6 +90,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
   refused.emplace_back("Forget password?  Leave comment to SysOp (Y,[N])?", "");
   screen = board.Call(refused);
   EXPECT_NE(screen.find("Access denied!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("That password does not match"), std::string::npos);  // BADPASSW
   const std::string log = board.CallersLog();
   EXPECT_EQ(Count(log, "JANE ROE PW fail"), 5) << log;
   EXPECT_EQ(Count(log, "Password Attempt Failed"), 1) << log;
