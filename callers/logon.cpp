@@ -1084,6 +1084,8 @@ Entry ReenterLoggedOnCaller(Node& node) {
 Entry LogonDenied(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
+  // The lock-out mark (-7) is taken here: the refusal still speaks to the caller.
+  if (node.cycle.ModeWord == -7) node.cycle.ModeWord = 0;
   // 41.
   if (On(core.ResumingSession) && Seams(node).saveCallerAtLogoff) {
     Seams(node).saveCallerAtLogoff(node, true);

@@ -1,5 +1,7 @@
 #include "core/node_wiring.h"
 
+#include "callers/logon_checks.h"
+#include "callers/security.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/config.h"
@@ -48,6 +50,16 @@ void WireNode(Node& node) {
   modem.EndProgram = [](Node&) { EndProgram("the caller's port cannot be opened"); };
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
+
+  // Logon checks and security (callers/logon_checks, callers/security).
+  seams.applyPasswordFileLimits = [](Node& n) { return ApplyPasswordFileLimits(n); };
+  CommandHooks& commands = node.commandHooks;
+  commands.recordSecurityViolation = [](Node& n) { RecordSecurityViolation(n); };
+  commands.writeCallerSecurity = [](Node& n) { WriteCallerSecurity(n); };
+  commands.personalInfoBodies = [](Node& n, int16_t) {
+    ChangePersonalInfo(n);
+    return n.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
+  };
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {
