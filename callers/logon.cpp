@@ -25,15 +25,15 @@ namespace {
 
 // Steps of the logon that other steps go to.
 enum class Step {
-  NameEntry,        // 3: each repetition of the name entry starts here
-  DuplicateName,    // 7
-  KeyFields,        // 10
-  NewCallerPoint,   // 23.5: the questionnaire and the level of a registering caller
-  Common,           // 24
-  Displays,         // 28: a guest's logon joins here
-  AfterDoor,        // 34
-  Bulletins,        // 36
-  Mail,             // 37
+  NameEntry,        // each repetition of the name entry starts here
+  DuplicateName,    // the name on the other nodes (a resumed call starts here)
+  KeyFields,        // the key fields and the look-up
+  NewCallerPoint,   // the questionnaire and the level of a registering caller
+  Common,           // every caller with a record
+  Displays,         // the logon lines and screens; a guest's logon joins here
+  AfterDoor,        // after the logon door
+  Bulletins,
+  Mail,
 };
 
 // What a step leads to: another step, or out of the logon to an entry of the spine.
@@ -120,7 +120,7 @@ void SpeedWait(Node& node) { WaitSeconds(node, 8 + Term(node).SpeedCode); }
 
 std::string LastOnDate(const std::string& lastOnText) { return lastOnText.substr(0, 8); }
 
-// Step 15's refusal of a level below the minimum.
+// The refusal of a level below the minimum.
 Entry RefuseLowLevel(Node& node) {
   CallerState& caller = Caller(node);
   if (!On(Core(node).ExternalTransferPending)) {
@@ -133,7 +133,7 @@ Entry RefuseLowLevel(Node& node) {
   return Entry::LogonDenied;
 }
 
-// --- steps 2-5: the connected caller up to the look-up ------------------------------------
+// --- the connected caller up to the look-up -----------------------------------------------
 
 Next ConnectBanner(Node& node) {
   ShowConnectBanner(node);
@@ -142,7 +142,7 @@ Next ConnectBanner(Node& node) {
   return Step::NameEntry;
 }
 
-// Step 5: the logon conference word.
+// The logon conference word: a conference to join at the first prompt.
 void TakeLogonConferenceWord(Node& node) {
   CallerState& caller = Caller(node);
   TerminalState& t = Term(node);
@@ -184,7 +184,7 @@ Next NameEntry(Node& node) {
   return Step::DuplicateName;
 }
 
-// --- steps 7-8: the name on the other nodes and the sysop's names -------------------------
+// --- the name on the other nodes and the sysop's names -----------------------------------
 
 Next DuplicateName(Node& node) {
   CallerState& caller = Caller(node);
@@ -219,7 +219,7 @@ Next DuplicateName(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (resuming) return Step::KeyFields;
-  // 8.
+  // This node's last caller, the sysop's names, the name's characters.
   NodeRecord ownRecord;
   if (ReadNodeRecord(node, own, ownRecord)) {
     caller.LastCallerAgain =
@@ -235,7 +235,7 @@ Next DuplicateName(Node& node) {
   return Step::KeyFields;
 }
 
-// --- steps 10-11: key fields and the look-up ----------------------------------------------
+// --- key fields and the look-up -----------------------------------------------------------
 
 Next NewCaller(Node& node);
 Next KnownCaller(Node& node);
@@ -260,7 +260,7 @@ Next KeyFields(Node& node) {
       if (Gone(node)) return Entry::NegativeModeDispatch;
     }
   }
-  // 11. The look-up, with the message file and the user file locked.
+  // The look-up, with the message file and the user file locked.
   if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
       NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
@@ -277,7 +277,7 @@ Next KeyFields(Node& node) {
   return NewCaller(node);
 }
 
-// --- steps 12-18: the known caller --------------------------------------------------------
+// --- the known caller ---------------------------------------------------------------------
 
 Entry AfterRefusedPassword(Node& node);
 
@@ -287,24 +287,21 @@ Next KnownCaller(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  // 12.
   Lock(node, lock_action::ReleaseAll);
   caller.LogonCallerName = caller.CallerName;
   DetectSysopName(node);
   LoadCallerSettings(node);
   caller.CallerLastOnText = caller.UserRecordBuffer.UserRecLastOn();
-  // 13.
   if (On(core.ResumingSession) && Seams(node).chargeResumedMinutes) {
     Seams(node).chargeResumedMinutes(node);
   }
-  // 14.
   TakeLevelLimits(node);
   CheckRegistrationExpiry(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 15.
+  // The minimum level.
   SetSecurityText(node);
   if (caller.CallerSecurity < config.MinLogonSecurity) return RefuseLowLevel(node);
-  // 16.
+  // The caller's block stays locked until the record is written back.
   if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
@@ -320,7 +317,7 @@ Next KnownCaller(Node& node) {
       core.MinutesUsedToday = 0;
     }
   }
-  // 17.
+  // The password.
   const bool transferBack = On(core.ExternalTransferPending) && core.TransferDirection == 3;
   if (!transferBack) {
     if (TrimBlanks(caller.CallerPassword).empty()) {
@@ -342,13 +339,12 @@ Next KnownCaller(Node& node) {
       }
     }
   }
-  // 18.
   caller.NewCallerLogon = FalseValue;
   Tune(node, 1);
   return Step::Common;
 }
 
-// Step 17's failure and step 33.
+// A refused password.
 Entry AfterRefusedPassword(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
@@ -362,16 +358,15 @@ Entry AfterRefusedPassword(Node& node) {
     if (Gone(node)) return Entry::NegativeModeDispatch;
     caller.CallerFirstName.clear();
   }
-  // 33.
   core.ResumingSession = FalseValue;
   if (Seams(node).saveCallerAtLogoff) Seams(node).saveCallerAtLogoff(node, true);
   SetDenyReason(node, deny::Password);
   return Entry::LogonDenied;
 }
 
-// --- steps 20-23: the new caller ----------------------------------------------------------
+// --- the new caller -----------------------------------------------------------------------
 
-// 23.1.
+// The city of a registering caller.
 void AskCity(Node& node) {
   CallerState& caller = Caller(node);
   const bool newCaller = On(caller.NewCallerLogon);
@@ -393,7 +388,7 @@ void AskCity(Node& node) {
   }
 }
 
-// 23.2: the password twice (also a known caller whose stored password is blank).
+// The password twice (also a known caller whose stored password is blank).
 void ChoosePasswordTwice(Node& node) {
   CallerState& caller = Caller(node);
   std::string password;
@@ -423,7 +418,6 @@ Next NewCaller(Node& node) {
   CoreState& core = Core(node);
   TerminalState& t = Term(node);
   const NodeConfig& config = node.config;
-  // 20.
   caller.ExpertMode = FalseValue;
   AskMoreYesNo(node, false);
   if (!CheckNewCallerSpeed(node)) return Entry::LogonDenied;
@@ -439,7 +433,7 @@ Next NewCaller(Node& node) {
     ReleaseLogonLocks(node);
     return Step::NameEntry;
   }
-  // 21.
+  // The invalid names, the room left, the level and the two names.
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
@@ -471,7 +465,7 @@ Next NewCaller(Node& node) {
     SetDenyReason(node, deny::SameNames);
     return Entry::LogonDenied;
   }
-  // 22.
+  // A guest, or a registration with its slot reserved.
   const bool registering = On(config.NewCallersRegister) && caller.CallerRecordNumber >= 1;
   if (!registering) {
     ReleaseLogonLocks(node);
@@ -555,7 +549,6 @@ Next NewCaller(Node& node) {
     caller.LogonCallerName = caller.CallerName;
     return Step::Displays;
   }
-  // 23.2.
   if (!On(core.ExternalTransferPending)) {
     ChoosePasswordTwice(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -563,7 +556,7 @@ Next NewCaller(Node& node) {
   core.StatsNewCallers += 1;
   caller.TextColorNumber = 37;
   caller.DefaultProtocol = "N";
-  // 23.3.
+  // Preferences.
   if (On(config.AskNewCallerPreferences)) {
     if (Seams(node).changeGraphicsPreferences) Seams(node).changeGraphicsPreferences(node);
     if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 3);
@@ -579,7 +572,7 @@ Next NewCaller(Node& node) {
     t.UpperCaseOnly = false;
     t.NullsOn = false;
   }
-  // 23.4.
+  // The fresh record.
   t.PageLength = config.DefaultPageLength;
   InitUserRecord(node);
   SetRegistrationDateToday(node);
@@ -590,7 +583,6 @@ Next NewCaller(Node& node) {
   return Step::NewCallerPoint;
 }
 
-// 23.5.
 Next NewCallerPoint(Node& node) {
   CallerState& caller = Caller(node);
   if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty() &&
@@ -603,7 +595,7 @@ Next NewCallerPoint(Node& node) {
   return Step::Common;
 }
 
-// --- steps 24-32: the common part ---------------------------------------------------------
+// --- the common part ----------------------------------------------------------------------
 
 void WriteLogonRecord(Node& node) {
   CallerState& caller = Caller(node);
@@ -640,7 +632,6 @@ Next Common(Node& node) {
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
   {
-    // 24.
     if (On(caller.SecurityChanged)) TakeLevelLimits(node);
     if (!SubboardEntered(node) && !InConference(node)) {
       caller.OwnCallerName = caller.CallerName;
@@ -658,7 +649,7 @@ Next Common(Node& node) {
       node.cycle.messages.QuietJoin = FalseValue;
     }
     SetSecurityText(node);
-    // 25.
+    // The logon lines of the callers log and the forced password change.
     if (!resuming && !SubboardEntered(node)) {
       const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
       WriteCallersLog(node,
@@ -672,7 +663,7 @@ Next Common(Node& node) {
       core.StatsCalls += 1;
       RestartSessionClock(node);
     }
-    // 26.
+    // The time lock.
     const bool lastCallToday = LastOnDate(caller.CallerLastOnText) == core.ShortDateText;
     if (On(caller.Limits.TimeLockExempt) && config.TimeLockFlags != 0 &&
         caller.Limits.TimeLockSeconds > 0 && lastCallToday &&
@@ -688,7 +679,7 @@ Next Common(Node& node) {
         Seams(node).creditTimeLock(node, used);
       }
     }
-    // 27.
+    // A console session's line texts, the line end, section prompts, protocol.
     if (core.LocalSession) {
       core.PortRateText = "14400";
       t.ConnectText = "14400 BPS,N,8,1";
@@ -713,7 +704,7 @@ Next Displays(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
-  // 28.
+  // The level file and the logon lines.
   if (!SubboardEntered(node) && !resuming) {
     if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
     SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
@@ -740,14 +731,14 @@ Next Displays(Node& node) {
     }
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 29.
+  // The record written; from here on the end-of-call save may write it too.
   WriteLogonRecord(node);
   Lock(node, lock_action::ReleaseUserBlock);
   caller.LogonCompleted = TrueValue;
   if (Seams(node).timeCheckAfterLogon) Seams(node).timeCheckAfterLogon(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
-  // 30.
+  // The logon screens.
   if (!On(node.cycle.messages.QuietJoin)) {
     const bool skipByWord =
         On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
@@ -775,11 +766,11 @@ Next Displays(Node& node) {
     }
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 31.
+  // This node's record.
   UpdateNodeRecord(node, [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
   if (Gone(node)) return Entry::NegativeModeDispatch;
   node.cycle.ErrorCode = 0;
-  // 32.
+  // Back from the logon door, or off to it.
   if (resuming) {
     if (core.TransferDirection == 3) {
       caller.IsNewCaller = TrueValue;
@@ -806,20 +797,19 @@ Next Displays(Node& node) {
   return Step::AfterDoor;
 }
 
-// --- steps 34-39 --------------------------------------------------------------------------
+// --- after the logon door -----------------------------------------------------------------
 
 Next AfterDoor(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  // 34.1.
+  // A guest sees the logon file.
   if (caller.CallerRecordNumber < 1 && On(caller.NewCallerLogon)) {
     caller.NewCallerLogon = FalseValue;
     ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
   }
-  // 34.2.
   WarnRegistrationExpiry(node);
-  // 34.3.
+  // The required questionnaire.
   if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone &&
       Seams(node).runQuestionnaire) {
     const bool answered = Seams(node).runQuestionnaire(node, config.RequiredQuestionnaireName);
@@ -827,11 +817,10 @@ Next AfterDoor(Node& node) {
     if (answered) caller.RequiredQuestionnaireDone = TrueValue;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 34.4.
   RecomputeSessionMinutes(node);
   caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
   Lock(node, lock_action::ReleaseMessageFile);
-  // 34.5.
+  // The board's caller count.
   if (!SubboardEntered(node)) {
     const bool uncounted = On(caller.SysopFlag) || On(core.ResumingSession) ||
                            On(core.ExternalTransferPending);
@@ -846,17 +835,16 @@ Next AfterDoor(Node& node) {
     node.cycle.ErrorCode = 0;
     Lock(node, lock_action::ReleaseMessageFile);
   }
-  // 34.6.
   StatusLine(node);
   SendLineEnds(node, 1);
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 34.7.
+  // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     if (Seams(node).countNewBulletins) Seams(node).countNewBulletins(node);
     return Step::Mail;
   }
-  // 35.
+  // New files since the last call.
   if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) && Seams(node).countNewFiles &&
       !config.DefaultDirectoryName.empty()) {
     std::string directoryText;
@@ -924,14 +912,14 @@ Entry BulletinsAndOn(Node& node) {
   return MailAndLastSteps(node);
 }
 
-// Steps 37-39.
+// Mail, the conference scan and the last steps.
 Entry MailAndLastSteps(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   MessageState& messages = node.cycle.messages;
   const bool quiet = On(messages.QuietJoin);
-  // 37.
+  // Statistics and the logon mail check.
   if (!quiet && !SubboardEntered(node) && !InConference(node) && Seams(node).showStatistics) {
     Seams(node).showStatistics(node);
   }
@@ -946,12 +934,12 @@ Entry MailAndLastSteps(Node& node) {
   }
   StatusLine(node);
   node.cycle.OutputLine.clear();
-  // 38.
+  // The conference scan.
   if (!InConference(node) && !SubboardEntered(node) && !quiet && Seams(node).scanConferencesForMail) {
     Seams(node).scanConferencesForMail(node, caller.Limits.ConferenceScanNoAsk == 0);
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }
-  // 39.
+  // The door's return screen, the menu interface, a pending transfer, new messages.
   if (On(core.ResumingSession) && !On(core.ExternalTransferPending) &&
       Seams(node).showDoorReturnScreen) {
     Seams(node).showDoorReturnScreen(node);
@@ -1086,7 +1074,6 @@ Entry LogonDenied(Node& node) {
   CoreState& core = Core(node);
   // The lock-out mark (-7) is taken here: the refusal still speaks to the caller.
   if (node.cycle.ModeWord == -7) node.cycle.ModeWord = 0;
-  // 41.
   if (On(core.ResumingSession) && Seams(node).saveCallerAtLogoff) {
     Seams(node).saveCallerAtLogoff(node, true);
   }
@@ -1094,7 +1081,6 @@ Entry LogonDenied(Node& node) {
     WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], 2);
   }
   ReleaseLogonLocks(node);
-  // 42.
   if (TrimBlanks(caller.CallerName).empty()) caller.CallerName = "NAME UNAVAILABLE";
   const std::string line = caller.CallerName + " on at " + core.ShortDateText + ", " +
                            core.TimeOfDayText + "** LOGON DENIED **, " + Term(node).ConnectText;

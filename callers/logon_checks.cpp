@@ -282,6 +282,10 @@ NameEntryResult AskCallerName(Node& node) {
       return NameEntryResult::TriesUsedUp;
     }
     ++caller.LogonNameTries;
+    if (node.cycle.messages.InConference != 0) {
+      SendLine(node, "Users of " + node.cycle.messages.ConferenceName + ":");
+      if (node.gone()) return NameEntryResult::Gone;
+    }
     // The whole logon line may be typed here: its password word echoes as dots.
     t.NameLineInput = true;
     node.cycle.OutputLine = "What is your " + node.config.FirstNamePrompt;
@@ -367,7 +371,7 @@ bool AskPassword(Node& node, int step) {
       if (caller.PasswordTryCount > caller.PasswordTries) break;
     }
     step = 3;
-    // 4. The prompt.
+    // The prompt.
     t.DotEcho = true;
     t.WholeLineAnswer = true;
     node.cycle.OutputLine = "Enter Password";
@@ -376,7 +380,7 @@ bool AskPassword(Node& node, int step) {
     if (node.gone()) break;
     caller.LogonPasswordText = CurrentAnswer(node);
     ScrubTypedPassword(node);
-    // 5. The check.
+    // The check.
     const std::string& typed = caller.LogonPasswordText;
     if (typed.size() <= PasswordLength &&
         PadTo(UpperCase(typed), PasswordLength) == caller.CallerPassword) {
@@ -692,7 +696,7 @@ void ChangePersonalInfo(Node& node) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
   const bool newCaller = caller.IsNewCaller != 0;
-  // 1. The city.
+  // The city.
   SendLine(node, config.CityPrompt + " now " + caller.CityText);
   for (;;) {
     if (node.gone()) return;
@@ -711,7 +715,7 @@ void ChangePersonalInfo(Node& node) {
     caller.UserRecordBuffer.SetUserRecCity(caller.CityText);
     break;
   }
-  // 2, 3. The new password, twice.
+  // The new password, twice.
   std::optional<std::string> password =
       AskNewPassword(node, "Enter new password (Press [ENTER] to quit)", true);
   if (!password || node.gone()) return;
@@ -721,13 +725,13 @@ void ChangePersonalInfo(Node& node) {
     if (UpperCase(again) == *password) break;
     SendLine(node, "Passwords don't match!");
   }
-  // 4. The change limit of a call.
+  // The change limit of a call.
   if (config.PasswordChangeLimit != 0 && caller.SysopFlag == 0 &&
       caller.PasswordChangeCount > config.PasswordChangeLimit) {
     SendLine(node, "No changes permitted");
     return;
   }
-  // 5. A temporary password: the entry's level and limits for the rest of the call.
+  // A temporary password: the entry's level and limits for the rest of the call.
   PasswordEntry entry;
   if (FindPasswordEntry(node, *password, entry)) {
     ApplyPasswordEntry(node, entry);
@@ -747,7 +751,7 @@ void ChangePersonalInfo(Node& node) {
     WriteCallersLog(node, "Used temp password", 2);
     return;
   }
-  // 6. An ordinary change.
+  // An ordinary change.
   if (node.cycle.messages.InConference != 0) {
     SendLine(node, "Please Quit Conference to change personal info");
     return;
