@@ -36,8 +36,12 @@ enum class Entry {
   CommandLoopEntry,
   PageOperatorChat,
   // Logoff and after-call work
+  GoodbyeCommand,
+  TimeLimitExceeded,
+  SleepDisconnect,
   EndSession,
   AfterCall,
+  AfterCallSummary,  // the summary step: the refused logon and the forced-off caller
   NoCallsRecycle,
   // The program has ended.
   Finished,
