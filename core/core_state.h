@@ -50,6 +50,24 @@ struct CoreState {
   int16_t DebugMode = 0;       // the word DEBUG was on the command line
   int16_t PrinterLogOn = 0;    // node record columns 38-39
   int32_t CallersLogRecords = 0;
+
+  // Logoff and after-call work (core/logoff).
+  int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
+  int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
+
+  // Read by the logoff (core/logoff, core/logoff_menu); owned by the spine, the command loop,
+  // the callers log and time accounting - each moves to its owner's block when it lands.
+  int16_t LocalOnlyNode = 0;             // the port is COM0: no modem
+  int16_t ResumingSession = 0;           // the call resumes after a door exit
+  std::string MainBoardName = "MAIN";
+  std::string CallSummaryText;           // 128 characters, prepared by the logon
+  int16_t MessageSubResult = 0;          // the message part's last exit code
+  std::string UnavailableOptionLetters;  // menu letters shown starred
+  double SessionElapsedSeconds = 0;
+  double UncountedSeconds = 0;           // time of the call not charged to the daily time
+  int16_t MinutesUsedToday = 0;
+  int16_t TimeBankBalance = 0;           // 0-255: one byte of the user record
+  int16_t TimeBankDisabled = 0;          // withdrawals switched off for this caller
 };
 
 }  // namespace morv

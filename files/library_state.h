@@ -15,6 +15,9 @@ struct LibraryState {
 
   // Set by the error handler by line (core/error_handler); owned by the upload unit.
   int16_t UploadAbandoned = 0;
+
+  // Read by the logoff (core/logoff); owned by the marking unit - moves there when it lands.
+  std::string MarkedFiles;  // the caller's marked names, each followed by a CR
 };
 
 }  // namespace morv

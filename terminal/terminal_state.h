@@ -120,6 +120,13 @@ struct TerminalState {
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
   // callers/user_file: output values that the caller's record sets at logon.
   int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
+
+  // Read by the logoff (core/logoff, core/logoff_menu); owned by the serial line, the
+  // colours and the display files - each moves to its owner's block when it lands.
+  int16_t SpeedCode = 0;             // -1..-17, the connect speed in the speed table
+  bool ModemResetAfterDrop = false;  // the carrier test already sent the after-call command
+  std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
+  bool MarkUnavailableOptions = false;   // a menu file shown stars the unavailable letters
 };
 
 }  // namespace morv
