@@ -13,6 +13,8 @@ namespace morv {
 struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold this node's locks
 
 struct CoreState {
+  // node record
+  int16_t NodeRecordNumber = 2;  // this node's record: node number + 1, from the command line
   // file helpers
   int16_t ShareActive = 0;  // TRUE when the shared open form is in use
 
@@ -45,29 +47,75 @@ struct CoreState {
   // Error handling by line (core/error_handler).
   int16_t SlowIoRetries = 0;  // slow-device retries of the existence test in this cycle
 
-  // Read or set by the error handler; owned by the spine and the callers log, which add
-  // their own blocks - these move there when they land.
-  int16_t DebugMode = 0;       // the word DEBUG was on the command line
-  int16_t PrinterLogOn = 0;    // node record columns 38-39
-  int32_t CallersLogRecords = 0;
+
+  // Callers log and statistics file (callers_log).
+  std::string OpenCallersLogName;   // the name under which the callers log is open now
+  std::string NodeCallersLogName;   // the node's own log, kept when a conference has its own
+  int32_t CallersLogRecords = 0;    // number of the last record written
+  std::string CallSummaryText;      // 128 characters, prepared by the logon
+  int16_t PrinterLogOn = 0;         // log lines are copied to the printer (node record 38-39)
+  std::string StatsSinceDate;       // mm-dd-yy from which the counters run
+  std::string StatsSinceTime;       // hh:mm from which the counters run
+  int32_t StatsUploads = 0;
+  int32_t StatsNewCallers = 0;
+  int32_t StatsCalls = 0;
+  int32_t StatsSysopMessages = 0;
+  // The counters as the file held them when read: the logoff adds only this call's increase.
+  int32_t StatsUploadsRead = 0;
+  int32_t StatsNewCallersRead = 0;
+  int32_t StatsCallsRead = 0;
+  int32_t StatsSysopMessagesRead = 0;
+
+  // Time accounting (time_accounting). Clock values are seconds since midnight.
+  std::string ShortDateText;           // mm-dd-yy, refreshed by MakeClockText
+  std::string TimeOfDayText;           // "hh:mm AM", refreshed by MakeClockText
+  double SessionStartTimer = 0;        // the caller's logon, from Timer()
+  double SessionElapsedSeconds = 0;
+  double SessionAllowedSeconds = 0;
+  double UncountedSeconds = 0;         // time of the call not charged to the daily time
+  double ExternalTimeMark = 0;         // SessionElapsedSeconds at AccountExternalTime(1)
+  int16_t MinutesLeft = 0;
+  int16_t MinutesUsedToday = 0;
+  int16_t HandedOverMinutes = 0;       // "/T:" minutes; -1 for more than 1440 (no limit)
+  int16_t TimeBankBalance = 0;         // 0-255: one byte of the user record
+  int16_t TimeBankDisabled = 0;        // flag: withdrawals switched off for this caller
+  int16_t TimeCheckSuspended = 0;      // flag: an unstoppable logon display runs
+  double EventSeconds = 0;             // EventTime as seconds since midnight, 0 = none
+  std::string LastEventDate;           // mm-dd-yyyy the event last ran on this node
+  int16_t EventShortened = 0;          // 1: the call was shortened for a front end's event
+  int16_t LastAlertMinutes = 0;
+  bool EventNoticeShown = false;       // "Shortened session time to" is shown once a call
+  int16_t SessionHours = 0;            // SplitElapsedTime
+  int16_t SessionMinutesPart = 0;
+  int16_t SessionSecondsPart = 0;
+  // The configuration's limits, kept at node set-up so that WarnOfEvent can restore them
+  // after a password-file entry or a conference changed the live values.
+  int16_t ConfiguredSessionMinutes = 0;
+  int16_t ConfiguredDailyMinutesLimit = 0;
+  int16_t ConfiguredTimeBankMax = 0;
+  bool ConfiguredLimitsSaved = false;
+  // Timer(): the monotonic clock and the wall clock read at one moment of this cycle.
+  bool TimerAnchored = false;
+  int64_t TimerAnchorMillis = 0;
+  double TimerAnchorSeconds = 0;
+
+  // read by the wait for a call (terminal/modem) until the call cycle lands
+  std::string VersionText = "17.5 \xE1 - 06/07/94 ";
+  bool ResumingSession = false;          // the node record says a call was left for a door
+  bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
+  bool HandedOverCall = false;           // a front end handed over a connected caller
+  bool SysopNext = false;                // the sysop takes the node at the next wait
 
   // Logoff and after-call work (core/logoff).
   int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
   int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
 
-  // Read by the logoff (core/logoff, core/logoff_menu); owned by the spine, the command loop,
-  // the callers log and time accounting - each moves to its owner's block when it lands.
+  // Read by the logoff (core/logoff, core/logoff_menu); owned by the spine and the command
+  // loop - each moves to its owner's block when it lands.
   int16_t LocalOnlyNode = 0;             // the port is COM0: no modem
-  int16_t ResumingSession = 0;           // the call resumes after a door exit
   std::string MainBoardName = "MAIN";
-  std::string CallSummaryText;           // 128 characters, prepared by the logon
   int16_t MessageSubResult = 0;          // the message part's last exit code
   std::string UnavailableOptionLetters;  // menu letters shown starred
-  double SessionElapsedSeconds = 0;
-  double UncountedSeconds = 0;           // time of the call not charged to the daily time
-  int16_t MinutesUsedToday = 0;
-  int16_t TimeBankBalance = 0;           // 0-255: one byte of the user record
-  int16_t TimeBankDisabled = 0;          // withdrawals switched off for this caller
 };
 
 }  // namespace morv

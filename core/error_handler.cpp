@@ -5,7 +5,9 @@
 #include "core/node.h"
 #include "core/program_exit.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/numbers.h"
+#include "terminal/output.h"
 
 namespace morv {
 
@@ -16,17 +18,11 @@ void Wait(Node& node, int64_t millis) {
   if (node.platform.clock) node.platform.clock->SleepMillis(millis);
 }
 
-void LocalLine(Node& node, const std::string& text) {
-  if (node.seams.writeLocalLine) node.seams.writeLocalLine(node, text);
-}
-void LocalText(Node& node, const std::string& text) {
-  if (node.seams.writeLocalText) node.seams.writeLocalText(node, text);
-}
-void CallerAndLocal(Node& node, const std::string& text) {
-  if (node.seams.sendLine) node.seams.sendLine(node, text);
-}
+void LocalLine(Node& node, const std::string& text) { WriteLocalLine(node, text, 1); }
+void LocalText(Node& node, const std::string& text) { WriteLocalText(node, text); }
+void CallerAndLocal(Node& node, const std::string& text) { SendLine(node, text); }
 void CallersLog(Node& node, const std::string& text, int kind) {
-  if (node.seams.writeCallersLog) node.seams.writeCallersLog(node, text, kind);
+  if (node.terminalHooks.WriteCallersLog) node.terminalHooks.WriteCallersLog(node, text, kind);
 }
 
 bool Any(const Node&, int) { return true; }
@@ -60,7 +56,7 @@ const ErrorRule kRules[] = {
     {3, step::ReadConfigFirst, step::ReadConfigLast, Any, GoOn},
     {4, step::OpenCallerPort, step::OpenCallerPort, Any,
      [](Node& node, const StepFailure& f) {
-       if (node.seams.clearLocalScreen) node.seams.clearLocalScreen(node);
+       if (node.platform.console) node.platform.console->Clear();
        LocalText(node, node.config.PortName + " does not exist/not responding- Error" +
                            IntegerText(f.error));
        return ErrorAction::EndProgram;
@@ -131,7 +127,7 @@ const ErrorRule kRules[] = {
     {21, step::CallSummaryFirst, step::CallSummaryLast, [](const Node&, int e) { return e == 61; },
      [](Node& node, const StepFailure&) {
        node.cycle.OutputLine = "* Disk full - terminating *";
-       if (node.seams.emitOutputLine) node.seams.emitOutputLine(node, 2);
+       EmitOutputLine(node, 2);
        return node.config.HaltOnDiskFull != 0 ? ErrorAction::FatalExit
                                                : ErrorAction::EndProgram;
      }},
@@ -139,8 +135,8 @@ const ErrorRule kRules[] = {
     // than the bound; a line stuck longer is dead, and the caller is taken as gone.
     {22, step::SendToCaller, step::SendToCaller, [](const Node&, int e) { return e == 24; },
      [](Node& node, const StepFailure& f) {
-       node.cycle.terminal.CtsTrouble = TrueValue;
-       if (node.seams.showStatusLine) node.seams.showStatusLine(node);
+       node.cycle.terminal.CtsTrouble = true;
+       RedrawStatusLine(node);  // its flags now show CTS
        int64_t now = node.platform.clock ? node.platform.clock->MonotonicMillis() : 0;
        if (now - f.failingSinceMillis >= kCtsTroubleBoundMillis) {
          MarkCallerGone(node);
@@ -191,7 +187,7 @@ int MatchingErrorRule(const Node& node, const StepFailure& failure) {
 }
 
 ErrorAction Sub1ErrorHandler(Node& node, const StepFailure& failure) {
-  if (node.cycle.core.DebugMode != 0) {
+  if (node.cycle.core.commandLine.DebugMode) {
     std::string trace = "MORVSUB1 DEBUG Error Trap Entry ERL=" + IntegerText(failure.step) +
                         " ERR=" + IntegerText(failure.error);
     if (node.cycle.core.PrinterLogOn != 0) {

@@ -10,34 +10,41 @@
 #include "core/node.h"
 #include "core/program_exit.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_port.h"
 
 namespace morv {
 namespace {
 
+// What a node showed: the caller's line, the local screen, the callers log, the printer,
+// the status line and the fatal exit's line steps.
 struct Seen {
-  std::vector<std::string> sent, local, localText, log, printed, emitted;
-  int clears = 0, redraws = 0, fatalLine = 0;
+  FakePort* port = nullptr;
+  FakeConsole* console = nullptr;
+  std::vector<std::string> log, printed;
+  int redraws = 0, fatalLine = 0;
+  const std::string& sent() const { return port->output(); }
+  const std::string& local() const { return console->text(); }
 };
 
 std::unique_ptr<Node> MakeNode(Seen& seen) {
   auto node = std::make_unique<Node>();
-  node->platform.clock = std::make_unique<FakeClock>();
+  auto clock = std::make_unique<FakeClock>();
+  FakeClock* c = clock.get();
+  node->platform.clock = std::move(clock);
+  auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
+  auto console = std::make_unique<FakeConsole>();
+  seen.port = port.get();
+  seen.console = console.get();
+  node->platform.port = std::move(port);
+  node->platform.console = std::move(console);
   node->config.CallersLogName = "C:\\LOGS\\CALLERS";
   node->config.PortName = "COM2";
-  node->seams.sendLine = [&seen](Node&, const std::string& t) { seen.sent.push_back(t); };
-  node->seams.writeLocalLine = [&seen](Node&, const std::string& t) { seen.local.push_back(t); };
-  node->seams.writeLocalText = [&seen](Node&, const std::string& t) {
-    seen.localText.push_back(t);
-  };
-  node->seams.writeCallersLog = [&seen](Node&, const std::string& t, int kind) {
+  node->terminalHooks.WriteCallersLog = [&seen](Node&, const std::string& t, int kind) {
     seen.log.push_back(std::to_string(kind) + ":" + t);
   };
+  node->terminalHooks.ShowStatusLine = [&seen](Node&) { seen.redraws++; };
   node->seams.printLogLine = [&seen](Node&, const std::string& t) { seen.printed.push_back(t); };
-  node->seams.emitOutputLine = [&seen](Node& n, int mode) {
-    seen.emitted.push_back(std::to_string(mode) + ":" + n.cycle.OutputLine);
-  };
-  node->seams.clearLocalScreen = [&seen](Node&) { seen.clears++; };
-  node->seams.showStatusLine = [&seen](Node&) { seen.redraws++; };
   node->seams.fatalExitLine = [&seen](Node&) { seen.fatalLine++; };
   return node;
 }
@@ -81,24 +88,24 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
   auto untrapped = [](const char* line) {
     return [line](Node& n, const Seen& s) {
       EXPECT_EQ(n.cycle.OutputLine, line);
-      EXPECT_EQ(s.sent, std::vector<std::string>{line});
+      EXPECT_EQ(s.sent(), std::string(line) + "\r\n");
+      EXPECT_EQ(s.local(), std::string(line) + "\r\n");
       EXPECT_EQ(s.log, std::vector<std::string>{std::string("2:") + line});
     };
   };
   const RuleCase cases[] = {
       {"callers log cannot be made", 108, 75, 1, A::EndProgram, none,
        [](Node&, const Seen& s) {
-         EXPECT_EQ(s.localText,
-                   std::vector<std::string>{"Unable to create callers log C:\\LOGS\\CALLERS"});
+         EXPECT_EQ(s.local(), "Unable to create callers log C:\\LOGS\\CALLERS");
+         EXPECT_EQ(s.sent(), "");
        }},
       {"reading back the log", 110, 62, 2, A::GoOn, none, nothing},
       {"configuration value", 117, 62, 3, A::GoOn, none, nothing},
       {"configuration value", 119, 13, 3, A::GoOn, none, nothing},
       {"port does not open", 200, 57, 4, A::EndProgram, none,
        [](Node&, const Seen& s) {
-         EXPECT_EQ(s.clears, 1);
-         EXPECT_EQ(s.localText,
-                   std::vector<std::string>{"COM2 does not exist/not responding- Error 57"});
+         EXPECT_EQ(s.console->clears, 1);
+         EXPECT_EQ(s.local(), "COM2 does not exist/not responding- Error 57");
        }},
       {"port read, device error", 1420, 57, 5, A::GoOn, none,
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ModeWord, 0); }},
@@ -123,13 +130,13 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"log record buffer", 13663, 5, 10, A::GoOn, none, nothing},
       {"log disk full", 13672, 61, 11, A::GoOn, none,
        [](Node&, const Seen& s) {
-         EXPECT_EQ(s.sent, std::vector<std::string>{"Disk Full"});
+         EXPECT_EQ(s.sent(), "Disk Full\r\n");
          EXPECT_EQ(s.fatalLine, 0);
        }},
       {"log disk full, halt", 13672, 61, 11, A::FatalExit,
        [](Node& n) { n.config.HaltOnDiskFull = TrueValue; },
        [](Node&, const Seen& s) {
-         EXPECT_EQ(s.sent, std::vector<std::string>{"Disk Full"});
+         EXPECT_EQ(s.sent(), "Disk Full\r\n");
          EXPECT_EQ(s.fatalLine, 1) << "port, modem command and FOSSIL before the end";
        }},
       {"log write, other", 13672, 57, 12, A::GoOn,
@@ -163,7 +170,9 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"record lock", 29920, 70, 20, A::GoOn, none, nothing},
       {"summary disk full", 43055, 61, 21, A::EndProgram, none,
        [](Node& n, const Seen& s) {
-         EXPECT_EQ(s.emitted, std::vector<std::string>{"2:* Disk full - terminating *"});
+         EXPECT_EQ(n.cycle.OutputLine, "* Disk full - terminating *");
+         EXPECT_NE(s.sent().find("* Disk full - terminating *"), std::string::npos);
+         EXPECT_NE(s.local().find("* Disk full - terminating *"), std::string::npos);
          EXPECT_EQ(s.fatalLine, 0);
        }},
       {"summary disk full, halt", 43050, 61, 21, A::FatalExit,
@@ -310,15 +319,15 @@ TEST(Sub1ErrorHandler, TenSlowDeviceRetriesInACycleThenUntrapped) {
 TEST(Sub1ErrorHandler, DebugTraceGoesToPrinterOrScreen) {
   Seen seen;
   auto node = MakeNode(seen);
-  node->cycle.core.DebugMode = TrueValue;
+  node->cycle.core.commandLine.DebugMode = true;
   Sub1ErrorHandler(*node, {step::ReadCallerChar, 57});
-  EXPECT_EQ(seen.local,
-            std::vector<std::string>{"MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57"});
+  EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");
   node->cycle.core.PrinterLogOn = TrueValue;
   Sub1ErrorHandler(*node, {step::OpenRandomFile, 53});
   EXPECT_EQ(seen.printed,
             std::vector<std::string>{"MORVSUB1 DEBUG Error Trap Entry ERL= 1487 ERR= 53"});
-  EXPECT_EQ(seen.local.size(), 1u);
+  EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");
+  EXPECT_EQ(seen.sent(), "") << "the trace is the sysop's";
 }
 
 TEST(LogUntrappedError, ExactLine) {

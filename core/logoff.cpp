@@ -2,26 +2,22 @@
 
 #include <string>
 
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/node_record.h"
+#include "core/time_accounting.h"
 #include "platform/dos_files.h"
 #include "platform/port.h"
 #include "platform/text.h"
 #include "terminal/input.h"
+#include "terminal/modem.h"
 #include "terminal/output.h"
 
 namespace morv {
 namespace {
-
-void LogLine(Node& node, const std::string& text, int kind) {
-  if (node.seams.writeCallersLog) {
-    node.seams.writeCallersLog(node, text, kind);
-  } else if (node.terminalHooks.WriteCallersLog) {
-    node.terminalHooks.WriteCallersLog(node, text, kind);
-  }
-}
 
 // The locks a session may still hold, so that other nodes are not kept waiting by a caller
 // who is gone.
@@ -32,32 +28,25 @@ void ReleaseHeldLocks(Node& node) {
   if (core.UserBlockLocked) NodeLock(node, lock_action::ReleaseUserBlock);
 }
 
-// The after-call modem command and the 3 seconds the modem is given for it.
-void SendModemCommandAndWait(Node& node) {
-  if (!node.seams.sendModemCommand) return;
-  node.seams.sendModemCommand(node, node.config.ModemAfterCallCommand);
-  WaitOnClock(node, 3);
-}
-
 // Hang-up by DTR. The output family hands every byte to the line before it returns, so there
 // is no driver buffer to wait for here: the goodbye's own wait lets the line drain.
 void HangUp(Node& node) {
   Port& port = *node.platform.port;
   const int drop = node.config.DtrDropSeconds;
   port.SetDtr(false);
-  WaitOnClock(node, drop);
+  WaitSeconds(node, drop);
   port.SetDtr(true);
-  WaitOnClock(node, drop);
+  WaitSeconds(node, drop);
   SendModemCommandAndWait(node);
 }
 
+// The caller's name stays in the record until the next logon.
 void SetNodeRecordIdle(Node& node) {
-  if (!node.seams.updateNodeRecord) return;
-  node.seams.updateNodeRecord(node, [](Record& record) {
-    record.SetText(40, 2, " 0");
-    record.SetByte(57, 'I');
-    record.SetText(72, 2, " 0");
-    if (record.Text(101, 2) == "\r\r") record.SetText(101, 2, " 0");
+  UpdateNodeRecord(node, [](NodeRecord& record) {
+    record.SetResumeMarker(FalseValue);
+    record.SetNodeState(NodeRecord::kIdle);
+    record.SetExternalTransferPending(FalseValue);
+    if (record.ConsoleSession()) record.SetConsoleSession(false);
   });
 }
 
@@ -76,9 +65,7 @@ Entry AfterCallFromLockRelease(Node& node) {
 Entry AfterCallFrom(Node& node, bool summary) {
   if (summary) {
     // A call that never got as far as its summary line leaves no empty pair in the log.
-    if (!node.cycle.core.CallSummaryText.empty() && node.seams.writeCallSummary) {
-      node.seams.writeCallSummary(node);
-    }
+    if (!node.cycle.core.CallSummaryText.empty()) WriteCallSummary(node);
     SendToCaller(node, ColourResetText);
   }
   return AfterCallFromLockRelease(node);
@@ -109,7 +96,7 @@ Entry GoodbyeCommand(Node& node) {
     if (node.gone()) return Entry::NegativeModeDispatch;
     switch (core.LogoffChoice) {
       case logoff_choice::BankTime:
-        if (node.seams.timeBank) node.seams.timeBank(node);
+        TimeBank(node);
         if (node.gone()) return Entry::NegativeModeDispatch;
         continue;
       case logoff_choice::CommentAndLogoff: {
@@ -129,9 +116,13 @@ Entry GoodbyeCommand(Node& node) {
 }
 
 std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
-  if (!node.seams.handleTimeUp || !node.seams.handleTimeUp(node)) return std::nullopt;
-  // The time check ends the call by ModeWord -1; the logoff steps still speak to the caller.
-  if (node.cycle.ModeWord == -1) node.cycle.ModeWord = 0;
+  if (node.gone()) return std::nullopt;
+  HandleTimeUp(node);
+  // The time check ends the call by ModeWord -1 with no minutes left; the logoff steps still
+  // speak to the caller, unless the line went with the time.
+  if (node.cycle.ModeWord != -1 || node.cycle.core.MinutesLeft >= 1) return std::nullopt;
+  node.cycle.ModeWord = 0;
+  if (CallerGone(node)) return Entry::NegativeModeDispatch;
   const std::string exchange = "XFER" + node.cycle.core.commandLine.NodeId + ".DEF";
   if (FileExists(node, exchange)) {
     CoreState& core = node.cycle.core;
@@ -145,7 +136,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
 }
 
 Entry TimeLimitExceeded(Node& node) {
-  LogLine(node, "Time limit exceeded", 1);
+  WriteCallersLog(node, "Time limit exceeded", 1);
   SendLine(node, "You have no time left");
   return LogoffSequence(node, LogoffStep::ShowClock);
 }
@@ -157,14 +148,14 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     if (auto next = ProcessTransfersAtLogoff(node)) return *next;
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
-  if (node.seams.showClock) node.seams.showClock(node);
+  ShowClock(node);
   if (node.gone()) return Entry::NegativeModeDispatch;
   if (!caller.SysopFlag) {
     // A logoff text per security level.
     const std::string name =
         node.config.HelpFilePrefix + "XMSG" + std::to_string(caller.CallerSecurity) + ".HLP";
     if (node.seams.showDisplayFile && node.seams.showDisplayFile(node, name, false)) {
-      WaitOnClock(node, 2);
+      WaitSeconds(node, 2);
     }
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
@@ -173,13 +164,13 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     node.seams.runQuestionnaire(node, node.config.LogoffQuestionnaireName);
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
-  if (!(core.LocalSession && !core.LocalOnlyNode)) LogLine(node, "Logged off", 1);
+  if (!(core.LocalSession && !core.LocalOnlyNode)) WriteCallersLog(node, "Logged off", 1);
   if (node.seams.playTune) node.seams.playTune(node, 4);
   return Entry::EndSession;
 }
 
 Entry SleepDisconnect(Node& node) {
-  LogLine(node, "Sleep Disconnect", 1);
+  WriteCallersLog(node, "Sleep Disconnect", 1);
   node.cycle.messages.SubboardFlag = FalseValue;
   return Entry::EndSession;
 }
@@ -188,7 +179,7 @@ Entry EndSession(Node& node) {
   CoreState& core = node.cycle.core;
   MessageState& messages = node.cycle.messages;
   const TerminalState& t = node.cycle.terminal;
-  if (node.seams.splitElapsedTime) node.seams.splitElapsedTime(node);
+  SplitElapsedTime(node);
   ReleaseHeldLocks(node);
   bool gone = node.gone();
   if (!(core.FileSectionCode == 6 || core.MessageSubResult == 12 || core.LogoffChosen)) {
@@ -230,7 +221,7 @@ Entry AfterCallSummary(Node& node) {
 }
 
 Entry NoCallsRecycle(Node& node) {
-  LogLine(node, "No calls.  Recycling.", 1);
+  WriteCallersLog(node, "No calls.  Recycling.", 1);
   return AfterCallFromLockRelease(node);
 }
 

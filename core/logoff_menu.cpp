@@ -5,8 +5,10 @@
 
 #include "callers/user_file.h"
 #include "callers/user_hash.h"
+#include "core/callers_log.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -22,14 +24,6 @@ const std::string& Normal(const Node& node) { return node.cycle.terminal.NormalC
 
 bool BankAvailable(const Node& node) {
   return node.config.TimeBankMax > 0 && !node.cycle.core.TimeBankDisabled;
-}
-
-void LogLine(Node& node, const std::string& text, int kind) {
-  if (node.seams.writeCallersLog) {
-    node.seams.writeCallersLog(node, text, kind);
-  } else if (node.terminalHooks.WriteCallersLog) {
-    node.terminalHooks.WriteCallersLog(node, text, kind);
-  }
 }
 
 // The menu of step 3, for a caller who is not in expert mode.
@@ -59,7 +53,7 @@ uint8_t ByteValue(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 
 // The minutes charged today, as the save stores them; refreshes the session's seconds.
 int16_t MinutesToStore(Node& node, bool final) {
   CoreState& core = node.cycle.core;
-  if (node.seams.sessionSeconds) core.SessionElapsedSeconds = node.seams.sessionSeconds(node);
+  core.SessionElapsedSeconds = SessionSeconds(node);
   double minutes = core.MinutesUsedToday;
   if (final && !core.ResumingSession) {
     minutes += (core.SessionElapsedSeconds - core.UncountedSeconds) / 60.0;
@@ -107,7 +101,7 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
   if (node.cycle.ErrorCode != 0 || ReadUserRecord(node, number) != 0) {
     caller.UserRecordBuffer = callCopy;
     NodeLock(node, lock_action::ReleaseUserBlock);
-    LogLine(node, "Record" + NumberText(number) + " unreadable: not saved", 2);
+    WriteCallersLog(node, "Record" + NumberText(number) + " unreadable: not saved", 2);
     return;
   }
   UserRecord& record = caller.UserRecordBuffer;
@@ -115,7 +109,7 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
     // The slot was freed or given to another caller during this call: leave it alone.
     caller.UserRecordBuffer = callCopy;
     NodeLock(node, lock_action::ReleaseUserBlock);
-    LogLine(node, "Record" + NumberText(number) + " holds another caller: not saved", 2);
+    WriteCallersLog(node, "Record" + NumberText(number) + " holds another caller: not saved", 2);
     return;
   }
   if (pass.mainFile) {
@@ -156,7 +150,7 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
   if (caller.SecurityChanged) record.SetUserRecSecurity(caller.CallerSecurity);
   const int error = WriteUserRecord(node, number);
   NodeLock(node, lock_action::ReleaseUserBlock);
-  if (error != 0) LogLine(node, "Record" + NumberText(number) + " write error" + NumberText(error), 2);
+  if (error != 0) WriteCallersLog(node, "Record" + NumberText(number) + " write error" + NumberText(error), 2);
 }
 
 // The caller's record in the current user file and, at a final save in a conference with
@@ -203,7 +197,7 @@ void Goodbye(Node& node, int16_t minutesStored) {
                      " and please call again!" + ColourResetText);
   if (!node.cycle.terminal.ColorsOff) SendLine(node, ColourResetText);
   // Let the lines reach the caller before the line drops.
-  if (!node.gone()) WaitOnClock(node, 8 + node.cycle.terminal.SpeedCode);
+  if (!node.gone()) WaitSeconds(node, 8 + node.cycle.terminal.SpeedCode);
 }
 
 void SaveCaller(Node& node, bool final, bool goodbye) {
@@ -218,17 +212,12 @@ void SaveCaller(Node& node, bool final, bool goodbye) {
   caller.FinalSaveDone = TrueValue;
   if (node.cycle.core.ResumingSession) return;
   if (goodbye) Goodbye(node, minutes);
-  if (node.seams.writeStatisticsFile) node.seams.writeStatisticsFile(node);
+  const std::string& logonName =
+      caller.LogonCallerName.empty() ? caller.CallerName : caller.LogonCallerName;
+  WriteStatisticsFile(node, logonName);
 }
 
 }  // namespace
-
-void WaitOnClock(Node& node, double seconds) {
-  if (seconds < 1) return;
-  Clock& clock = *node.platform.clock;
-  const int64_t until = clock.MonotonicMillis() + static_cast<int64_t>(seconds * 1000);
-  while (clock.MonotonicMillis() < until) GiveUpTimeSlice(node);
-}
 
 std::string LogoffPrompt(const Node& node) {
   std::string prompt = TextColour(node, 1) + "  Enter Choice (" + H(node, 6);
@@ -265,7 +254,7 @@ int16_t LogoffMenu(Node& node) {
       showMenu = false;
     }
     // An expert's "?" lasts for one showing of the menu, whatever happens to the caller.
-    if (expertAgain) caller.ExpertMode = TrueValue;
+    if (expertAgain) caller.ExpertMode = true;
     expertAgain = false;
     if (node.gone()) return 0;
     SendLineEnds(node, 1);
@@ -299,7 +288,7 @@ int16_t LogoffMenu(Node& node) {
         break;
       case 5:
         if (caller.ExpertMode) {
-          caller.ExpertMode = FalseValue;
+          caller.ExpertMode = false;
           expertAgain = true;
         }
         showMenu = true;

@@ -49,7 +49,4 @@ void LoadCallerCounters(Node& node);
 // are kept for the saves at the end of the call.
 void SnapshotLogonCounters(Node& node);
 
-// Waits the seconds (less than 1: not at all) on the node's clock, giving up the time slice.
-void WaitOnClock(Node& node, double seconds);
-
 }  // namespace morv

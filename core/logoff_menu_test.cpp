@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callers/user_file.h"
+#include "core/time_accounting.h"
 #include "platform/text.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/terminal_fixture.h"
@@ -49,7 +50,7 @@ TEST_P(LogoffAnswers, ChoiceAndMenus) {
   TerminalFixture f;
   MarkColours(f.node);
   f.node.config.TimeBankMax = c.bankMax;
-  f.node.cycle.caller.ExpertMode = c.expert ? TrueValue : FalseValue;
+  f.node.cycle.caller.ExpertMode = c.expert;
   f.node.cycle.core.UnavailableOptionLetters = "XYZ";  // the section's own letters
   f.port->QueueInput(c.typed);
 
@@ -60,7 +61,7 @@ TEST_P(LogoffAnswers, ChoiceAndMenus) {
   if (*c.said) {
     EXPECT_NE(seen.find(c.said), std::string::npos) << seen;
   }
-  EXPECT_EQ(f.node.cycle.caller.ExpertMode, c.expert ? TrueValue : FalseValue);
+  EXPECT_EQ(f.node.cycle.caller.ExpertMode, c.expert);
   EXPECT_EQ(f.node.cycle.core.UnavailableOptionLetters, "XYZ");
 }
 
@@ -157,14 +158,14 @@ TEST(LogoffMenu, MenuFileStarsWhatIsNotThereAndHelpShowsTheBuiltInMenu) {
 
 TEST(LogoffMenu, CallerGoneWhileAskedReturnsAtOnce) {
   TerminalFixture f;
-  f.node.cycle.caller.ExpertMode = TrueValue;
+  f.node.cycle.caller.ExpertMode = true;
   f.node.cycle.core.UnavailableOptionLetters = "Q";
   f.port->QueueInput("?\r");
   f.port->DropCarrierAt(f.At(1));
   EXPECT_EQ(LogoffMenu(f.node), 0);
   EXPECT_TRUE(f.node.gone());
   // The expert's "?" never leaves expert mode off in the record the save writes.
-  EXPECT_EQ(f.node.cycle.caller.ExpertMode, TrueValue);
+  EXPECT_TRUE(f.node.cycle.caller.ExpertMode);
 }
 
 // ---- The end-of-call save ---------------------------------------------------------------
@@ -192,8 +193,8 @@ TEST(SaveCallerAtLogoff, StoresTheCallAndKeepsWhatOtherNodesChanged) {
   caller.MainCounters.Downloads += 2;
   core.TimeBankBalance = 8;
   caller.CityText = "NEWTOWN";
-  caller.ExpertMode = TrueValue;
-  f.node.seams.sessionSeconds = [](Node&) { return 1530.0; };
+  caller.ExpertMode = true;
+  f.clock->Advance(1530.0);
   core.UncountedSeconds = 90;  // (1530 - 90) / 60 = 24 minutes charged
   // Meanwhile the sysop changed the caller's password and level at another node.
   UserRecord edited = f.RecordOf("USERS", 3);
@@ -217,7 +218,7 @@ TEST(SaveCallerAtLogoff, StoresTheCallAndKeepsWhatOtherNodesChanged) {
   EXPECT_EQ(core.UncountedSeconds, 0);
   EXPECT_EQ(core.UserBlockLocked, FalseValue);
   EXPECT_EQ(caller.FinalSaveDone, TrueValue);
-  EXPECT_EQ(f.statisticsWrites, 1);
+  EXPECT_TRUE(f.StatisticsWritten());
   EXPECT_NE(f.port->output().find("Thanks for calling TEST BOARD"), std::string::npos);
   // Nothing else of the file moved.
   EXPECT_EQ(f.RecordOf("USERS", 2).bytes(), std::string(128, ' '));
@@ -237,9 +238,9 @@ TEST(SaveCallerAtLogoff, ConferenceWithItsOwnUserFileWritesBothRecords) {
   CallerState& caller = f.node.cycle.caller;
   caller.CallerDownloads += 1;        // a download in the conference
   caller.MainCounters.Downloads += 1;
-  caller.ExpertMode = TrueValue;
+  caller.ExpertMode = true;
   caller.UserRecordBuffer.SetUserRecLastOn("01-01-26 12:05");
-  f.node.seams.sessionSeconds = [](Node&) { return 600.0; };
+  f.clock->Advance(600.0);
 
   SaveCallerAtLogoff(f.node, true);
 
@@ -265,7 +266,7 @@ TEST(SaveCallerAtLogoff, UncountedTimeIsNotChargedToTheMainRecordEither) {
   f.WriteUsers("CONFU.DEF", 4, {{2, LogoffFixture::CallerRecord("JOHN SMITH", 30)}});
   f.LogOn(3);
   f.JoinConference("CONFU.DEF", 2);
-  f.node.seams.sessionSeconds = [](Node&) { return 1200.0; };
+  f.clock->Advance(1200.0);
   f.node.cycle.core.UncountedSeconds = 600;  // a transfer's upload test, say
   SaveCallerAtLogoff(f.node, true);
   EXPECT_EQ(f.RecordOf("CONFU.DEF", 2).UserRecTimeUsed(), 20);
@@ -305,8 +306,8 @@ TEST_P(SlotTakenOver, OtherCallersRecordStaysAsItIs) {
   SaveCallerAtLogoff(f.node, c.final);
 
   EXPECT_EQ(f.RecordOf(c.replacedFile, number).bytes(), mary.bytes());
-  EXPECT_EQ(f.log, std::vector<std::string>{"2:Record " + std::to_string(number) +
-                                            " holds another caller: not saved"});
+  EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"Record " + std::to_string(number) +
+                                                    " holds another caller: not saved"});
   if (c.inConference && c.final) {
     // The caller's other record is still written.
     const bool mainTaken = std::string(c.replacedFile) == "USERS";
@@ -337,7 +338,7 @@ TEST(SaveCallerAtLogoff, CallerWhoDidNotFinishLoggingOnIsNeverSaved) {
   EXPECT_EQ(f.RecordOf("USERS", 3).bytes(), John().bytes());
   // The goodbye and the statistics still come.
   EXPECT_NE(f.port->output().find("minutes left for next call today"), std::string::npos);
-  EXPECT_EQ(f.statisticsWrites, 1);
+  EXPECT_TRUE(f.StatisticsWritten());
 }
 
 TEST(SaveCallerAtLogoff, NothingWithoutTheCallersName) {
@@ -345,21 +346,21 @@ TEST(SaveCallerAtLogoff, NothingWithoutTheCallersName) {
   f.node.cycle.caller.CallerFirstName.clear();
   SaveCallerAtLogoff(f.node, true);
   EXPECT_EQ(f.port->output(), "");
-  EXPECT_EQ(f.statisticsWrites, 0);
+  EXPECT_FALSE(f.StatisticsWritten());
 }
 
 TEST(SaveCallerAtLogoff, DoorExitChargesNoTimeAndSaysNoGoodbye) {
   LogoffFixture f;
   f.WriteUsers("USERS", 8, {{3, John()}});
   f.LogOn(3);
-  f.node.cycle.core.ResumingSession = TrueValue;
+  f.node.cycle.core.ResumingSession = true;
   f.node.cycle.core.UncountedSeconds = 120;
-  f.node.seams.sessionSeconds = [](Node&) { return 3000.0; };
+  f.clock->Advance(3000.0);
   SaveCallerAtLogoff(f.node, true);
   EXPECT_EQ(f.RecordOf("USERS", 3).UserRecTimeUsed(), 10);
   EXPECT_EQ(f.node.cycle.core.UncountedSeconds, 120);
   EXPECT_EQ(f.port->output(), "");
-  EXPECT_EQ(f.statisticsWrites, 0);
+  EXPECT_FALSE(f.StatisticsWritten());
 }
 
 TEST(SaveCallerAtLogoff, ValuesOutsideTheirFieldsAreClamped) {
@@ -368,15 +369,16 @@ TEST(SaveCallerAtLogoff, ValuesOutsideTheirFieldsAreClamped) {
     int16_t drops;
     int16_t usedToday;
     double seconds;
+    double uncounted;
     uint8_t storedBank;
     uint8_t storedDrops;
     int16_t storedMinutes;
   };
   const Row rows[] = {
-      {300, 400, 32000, 60000, 255, 255, 32767},
-      {-3, -1, -32000, -60000, 0, 0, -32767},
-      {12, 3, 0, 1470, 12, 3, 24},  // 24.5 minutes: a half goes to the even neighbour
-      {12, 3, 0, 1530, 12, 3, 26},  // 25.5
+      {300, 400, 32000, 60000, 0, 255, 255, 32767},
+      {-3, -1, -32000, 0, 60000, 0, 0, -32767},
+      {12, 3, 0, 1470, 0, 12, 3, 24},  // 24.5 minutes: a half goes to the even neighbour
+      {12, 3, 0, 1530, 0, 12, 3, 26},  // 25.5
   };
   for (const Row& row : rows) {
     LogoffFixture f;
@@ -385,7 +387,8 @@ TEST(SaveCallerAtLogoff, ValuesOutsideTheirFieldsAreClamped) {
     f.node.cycle.core.TimeBankBalance = row.bank;
     f.node.cycle.caller.MainCounters.DroppedCarriers = row.drops;
     f.node.cycle.core.MinutesUsedToday = row.usedToday;
-    f.node.seams.sessionSeconds = [&](Node&) { return row.seconds; };
+    f.node.cycle.core.UncountedSeconds = row.uncounted;
+    f.clock->Advance(row.seconds);
     SaveCallerAtLogoff(f.node, true);
     const UserRecord saved = f.RecordOf("USERS", 3);
     EXPECT_EQ(saved.UserRecBankedMinutes(), row.storedBank);
@@ -400,7 +403,7 @@ TEST(SaveCallerAtLogoff, GoodbyeLinesAndTheWaitForThem) {
     int16_t usedToday;
     int16_t bankMax;
     int16_t speedCode;
-    int16_t colorsOff;
+    bool colorsOff;
     std::string said;
     int64_t waited;
   };
@@ -408,15 +411,15 @@ TEST(SaveCallerAtLogoff, GoodbyeLinesAndTheWaitForThem) {
       "\r\n\r\n<h10>John<h6>, Thanks for calling <h10>TEST BOARD<h6> and please call again!"
       "\x1b[00;37;40m\r\n";
   const Row rows[] = {
-      {60, 30, 0, -4, 0,
+      {60, 30, 0, -4, false,
        "<h9>You have <h10> 15<h9> minutes left for next call today<n>" + thanks +
            "\x1b[00;37;40m\r\n",
        4000},
-      {60, 55, 10, -9, -1,
+      {60, 55, 10, -9, true,
        "<h9>You have <h10> 0<h9> minutes left for next call today<n>\r\n"
        "<h9>and <h10> 6<h9> Minutes Banked Time.<n>" + thanks,
        0},
-      {0, 500, 10, -1, -1,
+      {0, 500, 10, -1, true,
        "<h9>You have <h10> 90<h9> minutes left for next call today<n>\r\n"
        "<h9>and <h10> 6<h9> Minutes Banked Time.<n>" + thanks,
        7000},
@@ -428,7 +431,8 @@ TEST(SaveCallerAtLogoff, GoodbyeLinesAndTheWaitForThem) {
     f.node.config.TimeBankMax = row.bankMax;
     f.node.cycle.core.MinutesUsedToday = row.usedToday;
     f.node.cycle.core.TimeBankBalance = 6;
-    f.node.seams.sessionSeconds = [](Node&) { return 900.0; };  // 15 minutes of this call
+    StartSessionClock(f.node);
+    f.clock->Advance(900.0);  // 15 minutes of this call
     f.t().SpeedCode = row.speedCode;
     f.t().ColorsOff = row.colorsOff;
     const int64_t before = f.Elapsed();

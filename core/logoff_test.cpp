@@ -12,6 +12,7 @@
 #include "core/node_lock.h"
 #include "platform/dos_files.h"
 #include "tests/support/logoff_fixture.h"
+#include "tests/support/message_fixture.h"
 
 namespace morv {
 namespace {
@@ -20,37 +21,39 @@ bool Has(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
 }
 
-// A node on a board with a modem, a caller who logged on with record 3, and every unit the
-// after-call work calls out to recorded in `events`.
+// A node on a board with a modem (node 1 of 4), a caller who logged on with record 3, and
+// the units the logoff calls out to that are not built yet recorded in `events`.
 struct AfterCallFixture : LogoffFixture {
-  Record nodeRecord{128};
   std::vector<std::string> events;
+  const std::string summary = "JOHN SMITH on at 01-01-26, 12:00 PM from OLDTOWN, 2400 BPS,N,8,1";
 
   AfterCallFixture() {
     node.config.DtrDropSeconds = 2;
     node.config.ModemAfterCallCommand = "ATZ";
-    node.cycle.core.CallSummaryText = "JOHN SMITH on at 01-01-26, 12:00 PM from OLDTOWN";
-    node.cycle.core.MainBoardName = "MAIN";
+    node.config.NodeCount = 4;
+    node.config.MessagesFileName = "MESSAGES";
+    node.cycle.core.NodeRecordNumber = 2;
+    node.cycle.messages.MainMessageFileName = "MESSAGES";
+    node.cycle.messages.MessageFileName = "MESSAGES";
+    node.cycle.core.CallSummaryText = summary + std::string(128 - summary.size(), ' ');
     port->opened = true;
-    nodeRecord.SetText(1, 31, "JOHN SMITH");
-    nodeRecord.SetText(40, 2, "-1");
-    nodeRecord.SetByte(57, 'A');
-    nodeRecord.SetText(72, 2, "-1");
-    nodeRecord.SetText(101, 2, "\r\r");
-    node.seams.updateNodeRecord = [this](Node&, const std::function<void(Record&)>& patch) {
-      patch(nodeRecord);
-      events.push_back("node record");
-      return true;
-    };
-    node.seams.writeCallSummary = [this](Node&) { events.push_back("summary"); };
-    node.seams.sendModemCommand = [this](Node&, const std::string& command) {
-      events.push_back("modem " + command);
-    };
+    fixtures::MessageFileFixture messages(4);
+    std::string& own = messages.record(2);
+    fixtures::PutAt(own, 1, "JOHN SMITH");
+    fixtures::PutAt(own, 40, "-1");
+    fixtures::PutAt(own, 57, "A");
+    fixtures::PutAt(own, 72, "-1");
+    fixtures::PutAt(own, 101, "\r\r");
+    messages.WriteTo(dir / "MESSAGES");
     node.seams.playTune = [this](Node&, int tune) { events.push_back("tune " + std::to_string(tune)); };
-    node.seams.showClock = [this](Node&) { events.push_back("clock"); };
     WriteUsers("USERS", 8, {{3, CallerRecord("JOHN SMITH", 20)}});
     LogOn(3);
   }
+
+  // This node's record as the message file holds it.
+  Record NodeRecordOnDisk() const { return Record(dir.Read("MESSAGES").substr(128, 128)); }
+  bool SummaryWritten() const { return LogHolds(summary.substr(0, 40)); }
+  bool Hung() const { return port->dtrDrops > 0 && Has(port->output(), "ATZ\r"); }
 
   // Runs the logoff's entries from `entry` until one that belongs to another unit.
   Entry Run(Entry entry) {
@@ -73,17 +76,19 @@ TEST(AfterCall, SummaryHangUpNodeRecordIdleFilesClosedNextCycle) {
 
     EXPECT_EQ(AfterCall(f.node), exitAfterCall ? Entry::ProgramEnd : Entry::StartCycle);
 
-    EXPECT_EQ(f.events, (std::vector<std::string>{"summary", "modem ATZ", "node record"}));
-    EXPECT_EQ(f.port->output(), "\x1b[00;37;40m");  // the colour reset, without a line end
+    EXPECT_TRUE(f.SummaryWritten());
+    // The colour reset without a line end, then the modem's after-call command.
+    EXPECT_EQ(f.port->output(), "\x1b[00;37;40mATZ\r");
     EXPECT_EQ(f.port->dtrDrops, 1);
     EXPECT_FALSE(f.port->opened);
     EXPECT_GE(f.Elapsed() - before, 7000);  // DTR low 2 s, high 2 s, the modem 3 s
     EXPECT_FALSE(NodeFiles(f.node).IsOpen(UserFileNumber));
-    EXPECT_EQ(f.nodeRecord.Text(1, 31), "JOHN SMITH" + std::string(21, ' '));
-    EXPECT_EQ(f.nodeRecord.Text(40, 2), " 0");
-    EXPECT_EQ(f.nodeRecord.Text(57, 1), "I");
-    EXPECT_EQ(f.nodeRecord.Text(72, 2), " 0");
-    EXPECT_EQ(f.nodeRecord.Text(101, 2), " 0");
+    const Record own = f.NodeRecordOnDisk();
+    EXPECT_EQ(own.Text(1, 31), "JOHN SMITH" + std::string(21, ' '));
+    EXPECT_EQ(own.Text(40, 2), " 0");
+    EXPECT_EQ(own.Text(57, 1), "I");
+    EXPECT_EQ(own.Text(72, 2), " 0");
+    EXPECT_EQ(own.Text(101, 2), " 0");
   }
 }
 
@@ -91,7 +96,7 @@ struct SummaryCase {
   const char* name;
   bool fromSummaryStep;  // entered by the refused logon or the forced-off caller
   int16_t sysop;
-  int16_t localSession;
+  bool localSession;
   int16_t localOnlyNode;
   int16_t recordNumber;
   int16_t callersRegister;
@@ -120,30 +125,32 @@ TEST_P(AfterCallSummaryRules, WhoGetsASummaryAndAHangUp) {
 
   c.fromSummaryStep ? AfterCallSummary(f.node) : AfterCall(f.node);
 
-  EXPECT_EQ(!f.events.empty() && f.events.front() == "summary", c.summary);
+  EXPECT_EQ(f.SummaryWritten(), c.summary);
   EXPECT_EQ(f.port->dtrDrops, c.hangUp ? 1 : 0);
-  EXPECT_EQ(f.nodeRecord.Text(57, 1), "I");
+  EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AfterCallSummaryRules,
     ::testing::Values(
-        //           name            step  sysop local only rec reg  new  text  reset sum  hang
-        SummaryCase{"Caller", false, 0, 0, 0, 3, -1, 0, true, false, true, true},
-        SummaryCase{"SysopAtConsoleOfModemNode", false, -1, -1, 0, 3, -1, 0, true, false, false,
+        //          name        step  sysop local only rec reg  new  text  reset sum  hang
+        SummaryCase{"Caller", false, 0, false, 0, 3, -1, 0, true, false, true, true},
+        SummaryCase{"SysopAtConsoleOfModemNode", false, -1, true, 0, 3, -1, 0, true, false,
+                    false, false},
+        SummaryCase{"SysopOnLocalOnlyNode", false, -1, true, -1, 3, -1, 0, true, false, true,
                     false},
-        SummaryCase{"SysopOnLocalOnlyNode", false, -1, -1, -1, 3, -1, 0, true, false, true, false},
-        SummaryCase{"NoRecordWhereCallersRegister", false, 0, 0, 0, 0, -1, 0, true, false, false,
+        SummaryCase{"NoRecordWhereCallersRegister", false, 0, false, 0, 0, -1, 0, true, false,
+                    false, true},
+        SummaryCase{"GuestWhereCallersDoNotRegister", false, 0, false, 0, 0, 0, 0, true, false,
+                    true, true},
+        SummaryCase{"RegistrationUnfinished", false, 0, false, 0, 5, -1, -1, true, false, false,
                     true},
-        SummaryCase{"GuestWhereCallersDoNotRegister", false, 0, 0, 0, 0, 0, 0, true, false, true,
-                    true},
-        SummaryCase{"RegistrationUnfinished", false, 0, 0, 0, 5, -1, -1, true, false, false,
-                    true},
-        SummaryCase{"NoSummaryLineYet", false, 0, 0, 0, 3, -1, 0, false, false, false, true},
-        SummaryCase{"CarrierTestResetTheModem", false, 0, 0, 0, 3, -1, 0, true, true, true,
+        SummaryCase{"NoSummaryLineYet", false, 0, false, 0, 3, -1, 0, false, false, false, true},
+        SummaryCase{"CarrierTestResetTheModem", false, 0, false, 0, 3, -1, 0, true, true, true,
                     false},
-        SummaryCase{"RefusedNewCaller", true, 0, 0, 0, 0, -1, -1, true, false, true, true},
-        SummaryCase{"RefusedBeforeAnyLine", true, 0, 0, 0, 0, -1, -1, false, false, false, true}),
+        SummaryCase{"RefusedNewCaller", true, 0, false, 0, 0, -1, -1, true, false, true, true},
+        SummaryCase{"RefusedBeforeAnyLine", true, 0, false, 0, 0, -1, -1, false, false, false,
+                    true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
@@ -152,7 +159,7 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   CallerState& caller = f.node.cycle.caller;
   caller.CallerDownloads += 1;
   caller.MainCounters.Downloads += 1;
-  f.node.seams.sessionSeconds = [](Node&) { return 600.0; };
+  f.clock->Advance(600);
   // A command holds the user block when the line drops.
   ASSERT_EQ(NodeLock(f.node, lock_action::LockUserBlock), LockOutcome::Done);
   f.port->DropCarrier();
@@ -164,17 +171,19 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   EXPECT_EQ(saved.UserRecDownloads(), 1);
   EXPECT_EQ(saved.UserRecTimeUsed(), 10);
   EXPECT_EQ(caller.FinalSaveDone, TrueValue);
-  EXPECT_EQ(f.statisticsWrites, 1);
+  EXPECT_TRUE(f.StatisticsWritten());
   EXPECT_EQ(f.node.cycle.core.UserBlockLocked, FalseValue);
-  EXPECT_EQ(f.nodeRecord.Text(57, 1), "I");  // no stale "A" for the other nodes
-  EXPECT_EQ(f.port->output(), "");          // nobody to say goodbye to
-  EXPECT_EQ(f.events, (std::vector<std::string>{"summary", "modem ATZ", "node record"}));
+  EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");  // no stale "A" for the other nodes
+  EXPECT_TRUE(f.SummaryWritten());
+  // Nobody to say goodbye to; the line is dropped all the same.
+  EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
+  EXPECT_EQ(f.port->dtrDrops, 1);
 }
 
 TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
   AfterCallFixture f;
   CallerState& caller = f.node.cycle.caller;
-  f.node.seams.sessionSeconds = [](Node&) { return 300.0; };
+  f.clock->Advance(300);
   caller.CallerUploads += 2;
   caller.MainCounters.Uploads += 2;
   caller.CallerSecurity = 0;  // locked out by the sysop's key
@@ -186,14 +195,15 @@ TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
   EXPECT_EQ(saved.UserRecSecurity(), 0);
   EXPECT_EQ(saved.UserRecUploads(), 2);
   EXPECT_EQ(saved.UserRecTimeUsed(), 5);
-  EXPECT_EQ(f.statisticsWrites, 1);
+  EXPECT_TRUE(f.StatisticsWritten());
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
 
   // A second pass (a resumed call saved by the refusal first, say) writes nothing more.
   f.PutRecord("USERS", 3, LogoffFixture::CallerRecord("JOHN SMITH", 20));
+  ::remove((f.dir / "STATS.TXT").c_str());
   AfterCallSummary(f.node);
   EXPECT_EQ(f.RecordOf("USERS", 3).UserRecSecurity(), 20);
-  EXPECT_EQ(f.statisticsWrites, 1);
+  EXPECT_FALSE(f.StatisticsWritten());
 }
 
 TEST(AfterCall, RefusedCallerWhoNeverLoggedOnIsNotSaved) {
@@ -202,29 +212,31 @@ TEST(AfterCall, RefusedCallerWhoNeverLoggedOnIsNotSaved) {
   f.node.cycle.caller.CityText = "ELSEWHERE";
   AfterCallSummary(f.node);
   EXPECT_EQ(f.RecordOf("USERS", 3).bytes(), LogoffFixture::CallerRecord("JOHN SMITH", 20).bytes());
-  EXPECT_EQ(f.statisticsWrites, 0);
+  EXPECT_FALSE(f.StatisticsWritten());
 }
 
 TEST(AfterCall, NoCallsRecyclesWithoutASummary) {
   AfterCallFixture f;
   EXPECT_EQ(NoCallsRecycle(f.node), Entry::StartCycle);
-  EXPECT_EQ(f.log, std::vector<std::string>{"1:No calls.  Recycling."});
-  EXPECT_EQ(f.events, (std::vector<std::string>{"modem ATZ", "node record"}));
-  EXPECT_EQ(f.nodeRecord.Text(57, 1), "I");
+  EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"No calls.  Recycling."});
+  EXPECT_TRUE(f.Hung());
+  EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");
 }
 
 TEST(Logoff, ConsoleSessionOnAModemNode) {
   AfterCallFixture f;
-  f.node.cycle.core.LocalSession = TrueValue;
+  f.node.cycle.core.LocalSession = true;
   f.node.cycle.caller.SysopFlag = TrueValue;
   f.node.cycle.core.LogoffChosen = TrueValue;
   EXPECT_EQ(LogoffSequence(f.node), Entry::EndSession);
   EXPECT_EQ(f.Run(Entry::EndSession), Entry::StartCycle);
   // No "Logged off" line, no summary for the sysop, the port never touched.
-  EXPECT_EQ(f.log, std::vector<std::string>{});
+  EXPECT_EQ(f.LogEvents(), std::vector<std::string>{});
+  EXPECT_EQ(f.port->output(), "");
   EXPECT_EQ(f.port->dtrDrops, 0);
   EXPECT_TRUE(f.port->opened);
-  EXPECT_EQ(f.events, (std::vector<std::string>{"clock", "tune 4", "node record"}));
+  EXPECT_EQ(f.events, std::vector<std::string>{"tune 4"});
+  EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");
 }
 
 TEST(Logoff, GoodbyeCommandChoices) {
@@ -233,21 +245,21 @@ TEST(Logoff, GoodbyeCommandChoices) {
     Entry next;
     int16_t chosen;
     std::vector<std::string> events;
-    std::vector<std::string> log;
+    bool loggedOff;
+    const char* said;
   };
   const Row rows[] = {
-      {"A\r", Entry::CommandLoopTop, 0, {}, {}},
+      {"A\r", Entry::CommandLoopTop, 0, {}, false, ""},
       // The bank, then the menu again.
-      {"B\rG\r", Entry::EndSession, -1, {"bank", "clock", "tune 4"}, {"1:Logged off"}},
+      {"B\rQ\rG\r", Entry::EndSession, -1, {"tune 4"}, true, " mins left.  D)eposit, W)ithdraw"},
       // The comment; its exit 1 runs the logoff command again.
-      {"C\r", Entry::GoodbyeCommand, -1, {"message 2 after"}, {}},
-      {"G\r", Entry::EndSession, -1, {"clock", "tune 4"}, {"1:Logged off"}},
+      {"C\r", Entry::GoodbyeCommand, -1, {"message 2 after"}, false, ""},
+      {"G\r", Entry::EndSession, -1, {"tune 4"}, true, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     AfterCallFixture f;
     f.node.config.TimeBankMax = 10;
-    f.node.seams.timeBank = [&](Node&) { f.events.push_back("bank"); };
     f.node.seams.callMessageSub = [&](Node&, int16_t entry, bool logoffAfter) {
       f.events.push_back("message " + std::to_string(entry) + (logoffAfter ? " after" : ""));
       return std::optional<Entry>(Entry::GoodbyeCommand);
@@ -256,7 +268,9 @@ TEST(Logoff, GoodbyeCommandChoices) {
     EXPECT_EQ(GoodbyeCommand(f.node), row.next);
     EXPECT_EQ(f.node.cycle.core.LogoffChosen, row.chosen);
     EXPECT_EQ(f.events, row.events);
-    EXPECT_EQ(f.log, row.log);
+    EXPECT_EQ(f.LogEvents(), row.loggedOff ? std::vector<std::string>{"Logged off"}
+                                           : std::vector<std::string>{});
+    EXPECT_TRUE(Has(f.port->output(), row.said));
   }
 }
 
@@ -273,40 +287,45 @@ TEST(Logoff, LogoffTextQuestionnaireAndTune) {
     f.events.push_back("questionnaire " + name);
   };
   const int64_t before = f.Elapsed();
-  EXPECT_EQ(LogoffSequence(f.node), Entry::EndSession);
-  EXPECT_EQ(f.events, (std::vector<std::string>{"clock", "show C:\\HELP\\XMSG20.HLP unstoppable",
+  EXPECT_EQ(LogoffSequence(f.node, LogoffStep::ShowClock), Entry::EndSession);
+  EXPECT_EQ(f.events, (std::vector<std::string>{"show C:\\HELP\\XMSG20.HLP unstoppable",
                                                 "questionnaire BYE", "tune 4"}));
-  EXPECT_EQ(f.Elapsed() - before, 2000);  // time to read the logoff text
-  EXPECT_EQ(f.log, std::vector<std::string>{"1:Logged off"});
+  EXPECT_TRUE(Has(f.port->output(), "Time On:"));  // the clock's lines first
+  EXPECT_EQ(f.Elapsed() - before, 2000);          // time to read the logoff text
+  EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"Logged off"});
 }
 
 TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   AfterCallFixture f;
   f.dir.Write("XFER1.DEF", "results\r\n");
   f.node.cycle.core.FileSectionCode = 2;
-  f.node.seams.handleTimeUp = [](Node& node) {
-    node.cycle.ModeWord = -1;  // the time check ends the call so
-    return true;
-  };
-  f.node.seams.fileSectionCommand = [&](Node&, int16_t code) {
+  f.node.cycle.core.SessionAllowedSeconds = 60;
+  f.clock->Advance(120);
+  f.node.seams.fileSectionCommand = [&](Node& node, int16_t code) {
     f.events.push_back("file section " + std::to_string(code));
+    EXPECT_FALSE(node.gone());
     return std::optional<Entry>();
   };
   EXPECT_EQ(f.Run(Entry::GoodbyeCommand), Entry::StartCycle);
-  EXPECT_TRUE(Has(f.port->output(), "Processing files before logging off\r\n"));
-  EXPECT_TRUE(Has(f.port->output(), "You have no time left\r\n"));
-  EXPECT_TRUE(Has(f.port->output(), "Thanks for calling"));
+  const std::string& seen = f.port->output();
+  const std::size_t processing = seen.find("Processing files before logging off\r\n");
+  const std::size_t noTime = seen.find("You have no time left\r\n");
+  const std::size_t thanks = seen.find("Thanks for calling");
+  EXPECT_LT(processing, noTime);
+  EXPECT_LT(noTime, thanks);
+  EXPECT_NE(thanks, std::string::npos);
   EXPECT_EQ(f.node.cycle.core.FileSectionCode, 2);
-  EXPECT_EQ(f.log, (std::vector<std::string>{"1:Time limit exceeded", "1:Logged off"}));
-  EXPECT_EQ(f.events, (std::vector<std::string>{"file section 4", "clock", "tune 4", "summary",
-                                                "modem ATZ", "node record"}));
+  EXPECT_EQ(f.LogEvents()[0], "Time limit exceeded");
+  EXPECT_EQ(f.LogEvents()[1], "Logged off");
+  EXPECT_EQ(f.events, (std::vector<std::string>{"file section 4", "tune 4"}));
+  EXPECT_TRUE(f.Hung());
 }
 
 TEST(Logoff, TimeCheckWithTimeLeftDoesNothing) {
   AfterCallFixture f;
   f.dir.Write("XFER1.DEF", "results\r\n");
-  f.node.seams.handleTimeUp = [](Node&) { return false; };
   EXPECT_EQ(ProcessTransfersAtLogoff(f.node), std::nullopt);
+  EXPECT_FALSE(f.node.gone());
   EXPECT_EQ(f.port->output(), "");
 }
 
@@ -330,7 +349,7 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   f.node.cycle.core.LogoffChosen = c.logoffChosen;
   f.t().TimedOut = c.timedOut;
   if (c.carrierLost) f.port->DropCarrier();
-  f.node.seams.sessionSeconds = [](Node&) { return 600.0; };
+  f.clock->Advance(600);
 
   EXPECT_EQ(EndSession(f.node), c.next);
 
@@ -346,11 +365,12 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EndSessionFallBack,
-    ::testing::Values(EndCase{"SubboardTimeUp", false, false, 0, "SUB Subboard", Entry::CommandLoopTop},
-                      EndCase{"CarrierLostInSubboard", true, false, 0, "SUB Subboard", Entry::AfterCall},
-                      EndCase{"KeyboardTimeOut", false, true, 0, "SUB Subboard", Entry::AfterCall},
-                      EndCase{"LogoffChosen", false, false, -1, "SUB Subboard", Entry::AfterCall},
-                      EndCase{"MainBoard", false, false, 0, "MAIN", Entry::AfterCall}),
+    ::testing::Values(
+        EndCase{"SubboardTimeUp", false, false, 0, "SUB Subboard", Entry::CommandLoopTop},
+        EndCase{"CarrierLostInSubboard", true, false, 0, "SUB Subboard", Entry::AfterCall},
+        EndCase{"KeyboardTimeOut", false, true, 0, "SUB Subboard", Entry::AfterCall},
+        EndCase{"LogoffChosen", false, false, -1, "SUB Subboard", Entry::AfterCall},
+        EndCase{"MainBoard", false, false, 0, "MAIN", Entry::AfterCall}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Logoff, SleepDisconnectLeavesTheSubboard) {
@@ -358,7 +378,7 @@ TEST(Logoff, SleepDisconnectLeavesTheSubboard) {
   f.node.cycle.messages.SubboardFlag = TrueValue;
   EXPECT_EQ(SleepDisconnect(f.node), Entry::EndSession);
   EXPECT_EQ(f.node.cycle.messages.SubboardFlag, FalseValue);
-  EXPECT_EQ(f.log, std::vector<std::string>{"1:Sleep Disconnect"});
+  EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"Sleep Disconnect"});
 }
 
 TEST(Logoff, MarkedFilesWarning) {

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "callers/caller_hooks.h"
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
+#include "terminal/modem_hooks.h"
 #include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
@@ -78,7 +80,11 @@ struct Node {
   Platform platform;
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
+  CallerHooks callerHooks;
   NodeSeams seams;  // calls into units wired up by the node program
+
+  // Calls from the serial line and the wait for a call into units built elsewhere.
+  ModemHooks modemHooks;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

@@ -8,13 +8,14 @@
 #include <memory>
 
 #include "core/error_handler.h"
-#include "core/node.h"
 #include "core/file_helpers.h"
+#include "core/node.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
-#include "platform/numbers.h"
 #include "platform/locks.h"
+#include "platform/numbers.h"
+#include "terminal/output.h"
 
 namespace morv {
 
@@ -64,30 +65,29 @@ void ShowLetters(Node& node, int column, const char* letters) {
   if (text.size() < 11) text.resize(11, ' ');
   text.replace(std::size_t(column - 1), 2, letters);
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = 2;
-  if (node.seams.showStatusLine) node.seams.showStatusLine(node);
+  if (node.terminalHooks.ShowStatusLine) node.terminalHooks.ShowStatusLine(node);
 }
 
 void ReportNotHad(Node& node, const std::string& what) {
-  if (node.seams.sendLine) {
-    node.seams.sendLine(node, "Shared files are held by another node - ending the call");
-  }
-  if (node.seams.writeCallersLog) {
-    node.seams.writeCallersLog(node, "Lock not had within " +
-                                         std::to_string(kLockWaitMillis / 60000) +
-                                         " minutes: " + what, 2);
+  SendLine(node, "Shared files are held by another node - ending the call");
+  if (node.terminalHooks.WriteCallersLog) {
+    node.terminalHooks.WriteCallersLog(
+        node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what,
+        2);
   }
   MarkCallerGone(node);
 }
 
-// A named lock on the file itself. A file that cannot be opened has nothing to guard: the
-// step that follows opens it too and reports the error through ErrorCode.
+// A named lock on the file itself. A file that cannot be opened (or a device) has nothing to
+// guard: the step that follows opens it too and reports the error through ErrorCode. A lock
+// call that fails on a file that is there is not taken as had.
 bool TakeNamed(Node& node, std::unique_ptr<NamedLock>& slotLock, const std::string& dosName,
                int64_t slot) {
   std::string path = LockHostPath(node, dosName, true);
   if (path.empty()) return true;
   LockWaitResult result = NamedLock::Acquire(path, slot, true, ClockOf(node), kLockWaitMillis,
                                              {}, &slotLock);
-  return result != LockWaitResult::TimedOut && result != LockWaitResult::Abandoned;
+  return result == LockWaitResult::Locked || result == LockWaitResult::NoFile;
 }
 
 // Directory part of a DOS name, with its "\" or ":" kept.
@@ -288,7 +288,7 @@ LockOutcome NodeLock(Node& node, int action) {
       break;
     case lock_action::ReopenAndRelease:
       // What was written through file 1 reaches the disk before another node may read it.
-      if (node.files) node.files->Close(1);
+      NodeFiles(node).Close(1);
       ReleaseMessage(node);
       if (node.seams.openMessageFile) node.seams.openMessageFile(node);
       break;
@@ -361,7 +361,12 @@ void CreateIbmFlags(Node& node) {
   if (files.flagFile) return;  // held since this cycle began; reopening would drop its locks
   std::string name = DosDirectoryOf(node.config.MessagesFileName) + kFlagFileName;
   int error = 0;
-  auto file = RangeLockFile::Open(LockHostPath(node, name, true), true, &error);
+  std::string path = LockHostPath(node, name, true, &error);
+  if (path.empty()) {
+    node.cycle.ErrorCode = error != 0 ? error : ErrBadFileName;  // a device is no flag file
+    return;
+  }
+  auto file = RangeLockFile::Open(path, true, &error);
   if (!file) {
     node.cycle.ErrorCode = DosErrorFromErrno(error, true);
     return;
@@ -395,11 +400,11 @@ void DetectEnvironment(Node& node, const EnvironmentAnswers& answers) {
   if (node.config.NetworkType != 7 && answers.desqview) {
     core.DesqviewVersionText =
         std::to_string(answers.desqviewMajor) + "." + std::to_string(answers.desqviewMinor);
-    if (node.seams.writeLocalLine) node.seams.writeLocalLine(node, "DESQview detected!");
+    WriteLocalLine(node, "DESQview detected!", 1);
     method = 4;  // only the SHARE decision sees it, never the lock method
   }
   if (answers.share) {
-    if (node.seams.writeLocalLine) node.seams.writeLocalLine(node, "SHARE detected!");
+    WriteLocalLine(node, "SHARE detected!", 1);
     if (method != 3 && method != 4) core.ShareActive = TrueValue;
   }
 }
@@ -413,22 +418,14 @@ int16_t SetShareable(Node& node, const std::string& dosName) {
   return ::stat(LockHostPath(node, dosName, false).c_str(), &st) == 0 ? 0 : -1;
 }
 
-std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile) {
-  if (node.platform.names) {
-    ResolvedName resolved = node.platform.names->Resolve(
-        dosName, forNewFile ? DosNames::Purpose::Create : DosNames::Purpose::Existing);
-    // A device or a name that leads nowhere has nothing to lock.
-    if (!resolved.ok() || resolved.isDevice()) return std::string();
-    return resolved.hostPath;
-  }
-  std::string name = dosName;
-  if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  while (!name.empty() && name.front() == '/') name.erase(0, 1);
-  if (node.startDirectory.empty()) return name.empty() ? "." : name;
-  return node.startDirectory + "/" + name;
+std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile,
+                         int* error) {
+  ResolvedName resolved = NodeNames(node).Resolve(
+      dosName, forNewFile ? DosNames::Purpose::Create : DosNames::Purpose::Existing);
+  if (error) *error = resolved.error;
+  // A device or a name that leads nowhere has nothing to lock.
+  if (!resolved.ok() || resolved.isDevice()) return std::string();
+  return resolved.hostPath;
 }
 
 }  // namespace morv

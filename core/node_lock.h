@@ -13,7 +13,9 @@
 //                    user block (6, 8)    CurrentUserFileName, slot 1 + block number
 //                    append (9, 10)       AppendLockTarget, slot 0 (created when missing)
 //                  so a user-file lock and a block lock do not exclude each other, and two
-//                  different blocks do not either.
+//                  different blocks do not either. Every name of a file meets its lock.
+//                  A name that cannot be opened (a missing directory, a device) has nothing
+//                  to guard: the action is done and the step's own open reports the error.
 //   6, 7           record locks on the flag file IBMFLAGS in the directory of
 //                  MessagesFileName, three 2-byte records: message file record 1, append
 //                  record 2, user file and user block both record 3 (counted in
@@ -30,6 +32,8 @@
 // not held), and the call ends through EndSession - which NegativeModeDispatch does for
 // ModeWord -1 - so that the caller's record is saved and the line hung up. Do not turn the
 // -1 into the sysop-key handler's -9: that path ends the program with a caller on line.
+// EndSession's own save takes the block lock again; a second NotHad there leaves the record
+// unwritten (logged) rather than written unguarded.
 // The wait does not give up when the carrier drops: the locked step that follows usually
 // stores what the caller left (a message, the record at logoff), and the bound already keeps
 // the node from hanging.
@@ -126,8 +130,9 @@ int16_t TestNetworkPresent();
 int16_t SetShareable(Node& node, const std::string& dosName);
 
 // The host path of a DOS name, through the node's DOS names (a new file gets its upper-case
-// DOS name); empty for a device or a name that leads nowhere. A node built without DOS names
-// (a unit test) takes the name with "\" as "/" below its start directory.
-std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile);
+// DOS name); empty for a device or a name that leads nowhere, with the error number in
+// *error.
+std::string LockHostPath(Node& node, const std::string& dosName, bool forNewFile,
+                         int* error = nullptr);
 
 }  // namespace morv

@@ -15,15 +15,18 @@
 
 #include "core/node.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_port.h"
 
 namespace morv {
 namespace {
 
-// What a node showed and logged through its seams.
+// What a node showed and logged: the caller's line, the local screen, the callers log, the
+// status line and the message file's reopening.
 struct Seen {
-  std::vector<std::string> sent;   // to the caller and the local screen
-  std::vector<std::string> local;  // local screen only
-  std::vector<std::string> log;    // callers log
+  FakePort* port = nullptr;
+  FakeConsole* console = nullptr;
+  std::vector<std::string> log;  // "kind:text"
   int redraws = 0;
   int reopened = 0;
 };
@@ -45,16 +48,20 @@ class NodeLockTest : public ::testing::Test {
     node->config.MessagesFileName = "MESSAGES";
     node->cycle.messages.MessageFileName = "MESSAGES";
     node->cycle.caller.CurrentUserFileName = "USERS";
-    node->platform.clock = std::make_unique<FakeClock>();
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock* c = clock.get();
+    node->platform.clock = std::move(clock);
     if (seen) {
-      node->seams.sendLine = [seen](Node&, const std::string& t) { seen->sent.push_back(t); };
-      node->seams.writeLocalLine = [seen](Node&, const std::string& t) {
-        seen->local.push_back(t);
-      };
-      node->seams.writeCallersLog = [seen](Node&, const std::string& t, int kind) {
+      auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
+      auto console = std::make_unique<FakeConsole>();
+      seen->port = port.get();
+      seen->console = console.get();
+      node->platform.port = std::move(port);
+      node->platform.console = std::move(console);
+      node->terminalHooks.WriteCallersLog = [seen](Node&, const std::string& t, int kind) {
         seen->log.push_back(std::to_string(kind) + ":" + t);
       };
-      node->seams.showStatusLine = [seen](Node& n) {
+      node->terminalHooks.ShowStatusLine = [seen](Node& n) {
         if (n.cycle.ModeWord >= 0) {
           EXPECT_EQ(n.cycle.ModeWord, 2) << "redraw only";
         }
@@ -155,6 +162,12 @@ TEST_F(NodeLockTest, NamedLocksAreOnePerFileAndBlock) {
   NodeLock(*a, 8);
   b->cycle.ModeWord = 0;
   EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done) << "the block that was locked is released";
+
+  // The lock is the file's, whatever DOS name reaches it.
+  ASSERT_EQ(NodeLock(*a, 3), LockOutcome::Done);
+  b->cycle.messages.MessageFileName = "c:\\Messages";
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::NotHad);
 }
 
 TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
@@ -182,6 +195,14 @@ TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
   }
   std::ifstream made(dir_ + "/ANSWERS.TXT");
   EXPECT_TRUE(made.good()) << "a named append lock makes the file it will append to";
+
+  // A target that cannot be opened has nothing to guard: the append itself reports it.
+  for (const char* target : {"NOSUCH\\ANSWERS.TXT", "PRN"}) {
+    auto node = MakeNode(3);
+    node->cycle.core.AppendLockTarget = target;
+    EXPECT_EQ(NodeLock(*node, 9), LockOutcome::Done) << target;
+    EXPECT_EQ(node->cycle.ModeWord, 2);
+  }
 }
 
 TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
@@ -199,8 +220,9 @@ TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
     EXPECT_GE(kLockWaitMillis, 5 * 60 * 1000) << "minutes: a registration holds a block";
     EXPECT_FALSE(node->cycle.core.MessageFileLocked);
     EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
-    ASSERT_EQ(seen.sent.size(), 1u);
-    EXPECT_EQ(seen.sent[0], "Shared files are held by another node - ending the call");
+    const std::string said = "Shared files are held by another node - ending the call\r\n";
+    EXPECT_EQ(seen.port->output(), said) << "the caller is told";
+    EXPECT_EQ(seen.console->text(), said) << "and so is the sysop";
     ASSERT_EQ(seen.log.size(), 1u);
     EXPECT_EQ(seen.log[0], "2:Lock not had within 10 minutes: message file MESSAGES");
 
@@ -258,7 +280,7 @@ TEST_F(NodeLockTest, FlagFileThatCannotBeMadeIsReported) {
   auto node = MakeNode(6, &seen);
   node->config.MessagesFileName = "NOSUCH\\MESSAGES";
   CreateIbmFlags(*node);
-  EXPECT_NE(node->cycle.ErrorCode, 0);
+  EXPECT_EQ(node->cycle.ErrorCode, 76);
   EXPECT_EQ(NodeLock(*node, 3), LockOutcome::NotHad) << "no flag file: no lock, no change";
   EXPECT_EQ(node->cycle.ModeWord, -1);
 }
@@ -272,7 +294,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     const char* dos;
     const char* os2;
     const char* desqview;
-    std::vector<std::string> shown;
+    const char* shown;
     int16_t share;
   };
   EnvironmentAnswers os2;
@@ -284,11 +306,11 @@ TEST_F(NodeLockTest, DetectEnvironment) {
   dv.desqviewMajor = 2;
   dv.desqviewMinor = 60;
   const Case cases[] = {
-      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", {"SHARE detected!"}, -1},
+      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", -1},
       {"DESQview and SHARE, no lock", dv, 1, 1, "6.22", "", "2.60",
-       {"DESQview detected!", "SHARE detected!"}, 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", 0},
       {"DESQview and SHARE, record locks", dv, 6, 6, "6.22", "", "2.60",
-       {"DESQview detected!", "SHARE detected!"}, 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -299,7 +321,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     EXPECT_EQ(node->cycle.core.DosVersionText, c.dos);
     EXPECT_EQ(node->cycle.core.Os2VersionText, c.os2);
     EXPECT_EQ(node->cycle.core.DesqviewVersionText, c.desqview);
-    EXPECT_EQ(seen.local, c.shown);
+    EXPECT_EQ(seen.console->text(), c.shown);
     EXPECT_EQ(node->cycle.core.ShareActive, c.share);
   }
 
@@ -310,7 +332,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     DetectEnvironment(*node);
     EXPECT_EQ(node->cycle.core.DosVersionText, "6.22");
     EXPECT_EQ(node->config.NetworkType, type);
-    EXPECT_EQ(seen.local, std::vector<std::string>{"SHARE detected!"});
+    EXPECT_EQ(seen.console->text(), "SHARE detected!\r\n");
     EXPECT_EQ(node->cycle.core.ShareActive, type == 3 || type == 4 ? 0 : -1) << type;
   }
 }

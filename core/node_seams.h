@@ -1,5 +1,6 @@
-// Calls from the node core into units that are wired up by the node program: the output
-// family, the status line, the callers log, the printer, the modem and the message file.
+// Calls from the node core into units that are not built yet: the printer log, the line
+// steps of the fatal exit and the message file. (Output, the status line and the callers log
+// go through the output family and TerminalHooks.)
 //
 // Each seam is optional: a node built without it (a unit test) skips that effect. The node
 // program fills them at start; when a unit's own header offers the call, the seam goes.
@@ -12,27 +13,14 @@
 
 #include "core/config.h"
 #include "core/main_program.h"
-#include "platform/record.h"
 
 namespace morv {
 
 struct Node;
 
 struct NodeSeams {
-  // WriteCallersLog(text, kind 1-3).
-  std::function<void(Node&, const std::string&, int)> writeCallersLog;
   // PrintLogLine: one line on the printer.
   std::function<void(Node&, const std::string&)> printLogLine;
-  // The local screen only: a line with its line end; text without one; clearing it.
-  std::function<void(Node&, const std::string&)> writeLocalLine;
-  std::function<void(Node&, const std::string&)> writeLocalText;
-  std::function<void(Node&)> clearLocalScreen;
-  // SendLine: a line to the caller and the local screen.
-  std::function<void(Node&, const std::string&)> sendLine;
-  // EmitOutputLine with OutputLine in the given mode.
-  std::function<void(Node&, int)> emitOutputLine;
-  // ShowStatusLine with ModeWord 2: redraw only.
-  std::function<void(Node&)> showStatusLine;
   // The line steps of the fatal exit: the port opened again at PortSpeedText with ",N,8,1",
   // the after-call modem command and its 3-second wait, the FOSSIL driver released.
   std::function<void(Node&)> fatalExitLine;
@@ -47,25 +35,22 @@ struct NodeSeams {
   // ReadColourConfig, after a read outside a conference or subboard.
   std::function<void(Node&)> readColourConfig;
 
+  // Time accounting (core/time_accounting) calls out through these until their units land.
+  // The password file's limits for this caller's level: true when an entry applied and set
+  // SessionMinutes, DailyMinutesLimit (when above 0), TimeBankMax and the expired level.
+  // Empty or false: the configuration's limits are put back.
+  std::function<bool(Node&)> applyPasswordFileLimits;
+  // EditNumberField without the show flag: label, lowest, highest; no value when the caller
+  // typed nothing or Q. Empty: the time bank asks in the same form itself.
+  std::function<std::optional<int>(Node&, const std::string&, int, int)> editNumberField;
+  // Shows a help file (the caller's graphics variant, stoppable).
+  std::function<void(Node&, const std::string&)> showHelpFile;
+  // The port opened again at PortSpeedText with ",N,8,1" and the after-call modem command
+  // with its 3-second wait (before the node ends for the scheduled event).
+  std::function<void(Node&)> resetLineAfterCall;
+
   // Logoff and after-call work (core/logoff, core/logoff_menu) calls out through these until
   // their units land; an empty one is skipped as described.
-  // Time accounting: HandleTimeUp with MinutesLeft, true when the caller's time is used up
-  // (empty: never); ShowClock; TimeBank; SplitElapsedTime; the seconds since the logon
-  // (empty: SessionElapsedSeconds stays as it is).
-  std::function<bool(Node&)> handleTimeUp;
-  std::function<void(Node&)> showClock;
-  std::function<void(Node&)> timeBank;
-  std::function<void(Node&)> splitElapsedTime;
-  std::function<double(Node&)> sessionSeconds;
-  // Callers log: WriteCallSummary; the statistics file at a final logoff (restarted when
-  // the caller logged on with the sysop's logon name).
-  std::function<void(Node&)> writeCallSummary;
-  std::function<void(Node&)> writeStatisticsFile;
-  // Node record: this node's record read, patched and written back under the message-file
-  // lock in the main message file; false when it could not be.
-  std::function<bool(Node&, const std::function<void(Record&)>&)> updateNodeRecord;
-  // Modem: SendModemCommand with a command text (the after-call command).
-  std::function<void(Node&, const std::string&)> sendModemCommand;
   // Display files: a file in the caller's graphics variant (TypeTextFile), stoppable or
   // not; false when there is no such file.
   std::function<bool(Node&, const std::string&, bool stoppable)> showDisplayFile;

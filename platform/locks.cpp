@@ -114,7 +114,7 @@ LockWaitResult NamedLock::Acquire(const std::string& hostPath, int64_t slot, boo
   auto file = RangeLockFile::Open(hostPath, create, &e);
   if (!file) {
     if (error) *error = e;
-    return LockWaitResult::Failed;
+    return LockWaitResult::NoFile;
   }
   LockWaitResult result =
       file->LockWithin(kNamedLockBase + slot, 1, clock, boundMillis, keepWaiting, error);

@@ -38,6 +38,7 @@ enum class LockWaitResult {
   TimedOut,   // another description held it for the whole bound
   Abandoned,  // keepWaiting said to stop
   Failed,     // the lock call itself failed (not a conflict); errno-style code kept
+  NoFile,     // a named lock's file could not be opened; errno-style code kept
 };
 
 // How often a wait tries again. Short enough that a released lock is taken at once by the

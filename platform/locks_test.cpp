@@ -105,7 +105,7 @@ TEST_F(LocksTest, NamedLockOnAMissingFile) {
   std::unique_ptr<NamedLock> lock;
   int error = 0;
   EXPECT_EQ(NamedLock::Acquire(Path("NEW.TXT"), 0, false, clock, 0, {}, &lock, &error),
-            LockWaitResult::Failed);
+            LockWaitResult::NoFile);
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(NamedLock::Acquire(Path("NEW.TXT"), 0, true, clock, 0, {}, &lock),
             LockWaitResult::Locked);

@@ -65,6 +65,13 @@ class Port {
   // Drop what waits to be sent / what arrived and was not read.
   virtual void PurgeOutput() = 0;
   virtual void PurgeInput() = 0;
+
+  // Ring indicator; a line without one never rings.
+  virtual bool Ring() { return false; }
+  // The device is gone: a read or write found it closed or unplugged (end of file, EIO,
+  // ENXIO). Stays so until the line is opened again. Line errors such as framing, parity
+  // or overrun do not count: reading simply goes on.
+  virtual bool DeviceGone() { return false; }
 };
 
 }  // namespace morv

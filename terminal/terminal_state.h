@@ -118,13 +118,27 @@ struct TerminalState {
   std::string MacroTemplate;
   bool AnswerCheckPending = false;
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
-  // callers/user_file: output values that the caller's record sets at logon.
-  int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
 
-  // Read by the logoff (core/logoff, core/logoff_menu); owned by the serial line, the
-  // colours and the display files - each moves to its owner's block when it lands.
-  int16_t SpeedCode = 0;             // -1..-17, the connect speed in the speed table
+
+  // --- serial line and modem (terminal/serial_line, terminal/modem) ---
+  int16_t FossilPort = -1;           // 0-based port of the FOSSIL-style driver, set at start-up
+  int16_t SpeedCode = 0;             // -1..-17, the caller's connect speed in the speed table
+  float ConnectSpeed = 0;            // bits per second of the connect
+  std::string CallerSpeedText;       // the caller's speed as shown and used for time estimates
+  int16_t TransferSpeedIndex = 0;    // speed code that the transfer estimates use
+  bool ErrorCorrectingLink = false;  // the modem reported an error-correcting link
+  std::string ConnectText;           // "  2400 BPS,N,8,1" (BuildConnectDescription)
+  double CallStartTimer = 0;         // seconds since midnight when the wait for a call began
+  bool CarrierDropLogged = false;    // "Carrier dropped" goes to the callers log once per call
   bool ModemResetAfterDrop = false;  // the carrier test already sent the after-call command
+  std::string LogonTimeText;         // hh:mm:ss of the connect (the logon time)
+  std::string WorkFileName;          // the file the next display step shows
+
+  // --- colours of the caller's record (callers/user_file fills them at logon) ---
+  bool ColorsOff = true;             // colour and highlighting texts are empty
+
+  // Read by the logoff (core/logoff, core/logoff_menu); owned by the colours and the display
+  // files - each moves to its owner's block when it lands.
   std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
   bool MarkUnavailableOptions = false;   // a menu file shown stars the unavailable letters
 };

@@ -1,7 +1,11 @@
 #include "tests/support/logoff_fixture.h"
 
 #include "callers/user_file.h"
+#include "core/callers_log.h"
+#include "core/file_helpers.h"
 #include "core/logoff_menu.h"
+#include "core/time_accounting.h"
+#include "platform/text.h"
 
 namespace morv {
 
@@ -13,14 +17,36 @@ LogoffFixture::LogoffFixture() {
   config.HashFieldLength = 31;
   config.SessionMinutes = 90;
   config.BoardName = "TEST BOARD";
-  node.seams.writeCallersLog = [this](Node&, const std::string& text, int kind) {
-    log.push_back(std::to_string(kind) + ":" + text);
-  };
-  node.seams.writeStatisticsFile = [this](Node&) { ++statisticsWrites; };
+  config.CallersLogName = "CALLERS";
+  config.LogAllEvents = TrueValue;
+  config.StatisticsFileName = "STATS.TXT";
+  NodeFiles(node);
+  OpenCallersLog(node);
   CallerState& caller = node.cycle.caller;
   caller.CallerName = "JOHN SMITH";
   caller.CallerFirstName = "John";
   caller.MainUserFileName = "USERS";
+}
+
+std::vector<std::string> LogoffFixture::LogEvents() const {
+  std::vector<std::string> events;
+  if (!dir.Exists("CALLERS")) return events;
+  const std::string log = dir.Read("CALLERS");
+  for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {
+    std::string text = log.substr(at, 64);
+    if (text[0] == '\0') continue;  // the filler after a summary
+    text = TrimBlanks(text);
+    // " at hh:mm AM" closes the events of kinds 1 and 3.
+    if (text.size() > 12 && text.compare(text.size() - 12, 4, " at ") == 0) {
+      text.resize(text.size() - 12);
+    }
+    events.push_back(text);
+  }
+  return events;
+}
+
+bool LogoffFixture::LogHolds(const std::string& text) const {
+  return dir.Exists("CALLERS") && dir.Read("CALLERS").find(text) != std::string::npos;
 }
 
 void LogoffFixture::WriteUsers(const std::string& file, int records,
@@ -65,6 +91,8 @@ UserRecord LogoffFixture::CallerRecord(const std::string& name, int16_t level) {
 
 void LogoffFixture::LogOn(int number) {
   CallerState& caller = node.cycle.caller;
+  StartSessionClock(node);
+  node.cycle.core.SessionAllowedSeconds = 90 * 60;
   caller.CallerRecordNumber = static_cast<int16_t>(number);
   OpenUserFile(node);
   ReadUserRecord(node, number);

@@ -1,0 +1,171 @@
+// The node's serial line and wait for a call against the scripted modem on a real
+// pseudo-terminal: the modem dialogue, rings, the answer, the connect and the hang-ups.
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "core/node.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "terminal/modem.h"
+#include "terminal/output.h"
+#include "terminal/serial_line.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
+
+namespace morv {
+namespace {
+
+// The node's waits of seconds (command delays, the three seconds after the answer) would
+// make this test slow. This clock counts every wait in full but ends it as soon as the line
+// has something to read, and never waits longer than a moment of real time.
+class LineWakeClock : public Clock {
+ public:
+  explicit LineWakeClock(std::function<int()> lineDescriptor) : line_(std::move(lineDescriptor)) {}
+  int64_t MonotonicMillis() override { return real_.MonotonicMillis() + skipped_; }
+  LocalTime Now() override { return real_.Now(); }
+  void SleepMillis(int64_t millis) override {
+    if (millis <= 0) return;
+    int64_t before = real_.MonotonicMillis();
+    pollfd p{line_(), POLLIN, 0};
+    poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(std::min<int64_t>(millis, 200)));
+    skipped_ += std::max<int64_t>(0, millis - (real_.MonotonicMillis() - before));
+  }
+
+ private:
+  std::function<int()> line_;
+  SystemClock real_;
+  int64_t skipped_ = 0;
+};
+
+class ModemLineTest : public ::testing::Test {
+ protected:
+  ModemLineTest() : modem(dir / "modem-line") {
+    auto serial = std::make_unique<SerialPort>(modem.link());
+    port = serial.get();
+    node.platform.port = std::move(serial);
+    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); });
+    node.platform.console = std::make_unique<FakeConsole>();
+    NodeConfig& c = node.config;
+    c.PortName = "COM1";
+    c.PortSpeedText = "19200";
+    c.RingsToAnswer = 3;
+    c.ModemResetCommand = "ATZ";
+    c.ModemInitCommand = "AT&C1S0=0";
+    c.ModemRingCountCommand = "ATS1?";
+    c.ModemAnswerCommand = "ATA";
+    c.ModemAfterCallCommand = "ATH0";
+    c.ModemCommandDelay = 1;
+    c.DtrDropDelay = 1;
+    c.ConnectTimeout = 30;
+    c.WaitMinutes = 1;  // a wait that goes wrong ends instead of hanging
+    node.terminalHooks.WriteCallersLog = [this](Node&, const std::string& text, int) {
+      log.push_back(text);
+    };
+    // Each pass of the ring loop asks for the event: the sign that the node is waiting.
+    node.modemHooks.EventDue = [this](Node&) {
+      ++ringLoopPasses;
+      return false;
+    };
+    BuildLineEnd(node);
+  }
+
+  // Waits (bounded) until the node has made another pass of its ring loop after `after`.
+  bool PassAfter(int after) {
+    for (int i = 0; i < 1000; ++i) {
+      if (ringLoopPasses.load() > after) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  ScratchDir dir;
+  ScriptedModem modem;
+  Node node;
+  SerialPort* port;
+  std::vector<std::string> log;
+  std::atomic<int> ringLoopPasses{0};
+};
+
+TEST_F(ModemLineTest, RingsAnswerConnectAndHangUps) {
+  ASSERT_TRUE(modem.ready());
+  int16_t result = 0;
+  std::thread wait([&] {
+    node.cycle.ModeWord = 1;
+    WaitForCall(node);
+    result = node.cycle.ModeWord;
+  });
+  // A failed step below leaves the node waiting: its wait ends by itself (WaitMinutes).
+  struct Joiner {
+    std::thread& thread;
+    ~Joiner() {
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{wait};
+  // The node resets and initialises the modem, which answers OK.
+  EXPECT_EQ(modem.WaitFor("CMD "), "CMD ATZ");
+  EXPECT_EQ(modem.WaitFor("CMD "), "CMD AT&C1S0=0");
+  // Two rings: the modem's count (S1) reaches 2, and 2 + 1 rings are enough.
+  for (int ring = 1; ring <= 2; ++ring) {
+    ASSERT_TRUE(PassAfter(0));
+    ASSERT_TRUE(modem.Command("RING"));
+    EXPECT_EQ(modem.WaitFor("CMD "), "CMD ATS1?");
+    if (ring == 1) {
+      ASSERT_TRUE(PassAfter(ringLoopPasses.load()));
+    }
+  }
+  EXPECT_EQ(modem.WaitFor("CMD "), "CMD ATA");
+  EXPECT_FALSE(modem.WaitFor("CONNECTED").empty());
+  wait.join();
+
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(node.cycle.terminal.SpeedCode, -4);
+  EXPECT_EQ(node.cycle.terminal.CallerSpeedText, "2400");
+  EXPECT_EQ(port->speed(), 2400);
+  EXPECT_TRUE(port->pseudoTerminal());
+
+  // The caller's bytes pass both ways.
+  ASSERT_TRUE(modem.Command("SEND", "hello"));
+  std::string typed;
+  while (typed.size() < 5) {
+    int c = ReadCallerChar(node);
+    ASSERT_GE(c, 0);
+    typed += static_cast<char>(c);
+  }
+  EXPECT_EQ(typed, "hello");
+  WriteCallerRaw(node, "Welcome\r\n");
+  EXPECT_FALSE(modem.WaitFor("DATA ").empty());
+  EXPECT_EQ(modem.ReceivedData(), "Welcome\r\n");
+
+  // The modem hangs up (its side of the line closes): the node sees the carrier gone.
+  node.cycle.ModeWord = 0;
+  TestCarrierAndLog(node);
+  EXPECT_EQ(node.cycle.ModeWord, 0);
+  ASSERT_TRUE(modem.Command("HANGUP"));
+  TestCarrierAndLog(node);
+  EXPECT_EQ(node.cycle.ModeWord, -1);
+  EXPECT_TRUE(port->DeviceGone() || !port->Carrier());
+  EXPECT_EQ(log, std::vector<std::string>{"Carrier dropped"});
+}
+
+TEST_F(ModemLineTest, NodeDropsTheLineAndTheModemNotices) {
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(OpenCallerPort(node, "2400", ",N,8,1"));
+  EXPECT_FALSE(modem.WaitFor("OPENED").empty());
+  EXPECT_FALSE(CarrierNow(node));  // the modem holds carrier detect low in command mode
+  ASSERT_TRUE(modem.Command("CARRIER", "ON"));
+  EXPECT_TRUE(CarrierNow(node));
+  DropDtr(node);
+  EXPECT_FALSE(modem.WaitFor("DTRDROP").empty());
+  EXPECT_FALSE(modem.WaitFor("OPENED").empty());  // DTR is up again: the line is back
+  EXPECT_FALSE(CarrierNow(node));                 // and the modem hung up on the drop
+}
+
+}  // namespace
+}  // namespace morv

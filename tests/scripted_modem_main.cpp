@@ -1,0 +1,301 @@
+// scripted-modem: a Hayes-style modem on the master side of a pseudo-terminal, for tests.
+//
+// The node opens the slave side as its serial line. The test drives the modem through
+// standard input, one command a line, and reads what happened on standard output, one event
+// a line. Bytes in both are escaped (\r, \n, \\, \xHH) so that every line stays one line.
+//
+//   scripted-modem [--link PATH] [--echo]
+//
+// --link keeps a symbolic link at PATH pointing at the current slave device; the node's
+// DOS name map points COMn at that path. A hang-up closes the pseudo-terminal and opens a
+// new one behind the same link, so the node can wait for the next call.
+//
+// Commands (standard input):
+//   RING [n]          send n RING lines (default 1), counting them in register S1
+//   RINGRESET         the ring sequence ended: S1 := 0
+//   ANSWER <bytes>    what the modem sends on answering (default "\r\nCONNECT 2400\r\n")
+//   SEND <bytes>      send bytes down the line (in either mode)
+//   CARRIER ON|OFF    raise or drop carrier detect without changing the mode
+//   ECHO ON|OFF       echo commands as a modem in E1 does
+//   HANGUP            drop carrier, close the line, open a new one; back in command mode
+//   QUIT              close the line and end
+// Each command is acknowledged with "OK <command word>" once it has been carried out.
+//
+// Events (standard output):
+//   READY <path>      a line is ready for the node (the link, or the slave device)
+//   OPENED            the node opened the line
+//   CMD <bytes>       a command line the node sent in command mode (without its CR)
+//   CONNECTED         the modem answered; carrier detect is up; bytes are data from now on
+//   DATA <bytes>      bytes the node sent while online
+//   DTRDROP           the node closed the line (dropped DTR): the call, if any, is over
+//   ERROR <text>
+//
+// In command mode every line that begins with "AT" is answered: "A" right after "AT"
+// answers the call, "S1?" reports the ring count as three digits, "Z" clears the count,
+// anything else gets "OK". Lines that do not begin with "AT" are ignored (reported as CMD).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/pty_lines.h"
+#include "tests/support/line_escape.h"
+
+namespace {
+
+std::string Escape(std::string_view bytes) { return morv::EscapeLineBytes(bytes); }
+
+std::string Unescape(std::string_view text) { return morv::UnescapeLineBytes(text); }
+
+void Event(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+class Modem {
+ public:
+  Modem(std::string link, bool echo) : link_(std::move(link)), echo_(echo) {}
+
+  bool OpenLine() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      Event(std::string("ERROR cannot open a pseudo-terminal: ") + std::strerror(errno));
+      return false;
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    const char* slave = ptsname(master_);
+    if (slave == nullptr) return false;
+    slavePath_ = slave;
+    // Raw from the start, so nothing is echoed or changed before the node sets the line.
+    // Opening and closing the slave once also puts the master in its "no one holds the
+    // line" state, which the node's first open then ends.
+    int fd = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      termios raw{};
+      if (tcgetattr(fd, &raw) == 0) {
+        cfmakeraw(&raw);
+        raw.c_cflag |= CLOCAL | CREAD;
+        tcsetattr(fd, TCSANOW, &raw);
+      }
+      close(fd);
+    }
+    lineHeld_ = false;
+    online_ = false;
+    commandLine_.clear();
+    SetLines();
+    if (!link_.empty()) {
+      std::string temporary = link_ + ".new";
+      unlink(temporary.c_str());
+      if (symlink(slave, temporary.c_str()) != 0 || rename(temporary.c_str(), link_.c_str()) != 0) {
+        Event(std::string("ERROR cannot link ") + link_ + ": " + std::strerror(errno));
+        return false;
+      }
+    }
+    Event("READY " + (link_.empty() ? slavePath_ : link_));
+    return true;
+  }
+
+  void CloseLine() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+  int Run() {
+    if (!OpenLine()) return 1;
+    std::string control;
+    for (;;) {
+      // While no one holds the line the master reports a hang-up on every poll, so it is
+      // looked at again on a short timer instead of being polled.
+      pollfd fds[2] = {{0, POLLIN, 0}, {lineHeld_ ? master_ : -1, POLLIN, 0}};
+      int ready = poll(fds, 2, lineHeld_ ? -1 : 20);
+      if (ready < 0 && errno != EINTR) return 1;
+      if (fds[0].revents & (POLLIN | POLLHUP)) {
+        char buffer[512];
+        ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0) return 0;  // the test is gone
+        control.append(buffer, static_cast<std::size_t>(n));
+        std::size_t end;
+        while ((end = control.find('\n')) != std::string::npos) {
+          std::string line = control.substr(0, end);
+          control.erase(0, end + 1);
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          if (!Control(line)) return 0;
+        }
+      }
+      if (lineHeld_) {
+        if (fds[1].revents & POLLIN) ReadLine();
+        if (fds[1].revents & POLLHUP) LineDropped();
+      } else if (master_ >= 0 && !MasterHungUp()) {
+        lineHeld_ = true;
+        Event("OPENED");
+      }
+    }
+  }
+
+ private:
+  bool MasterHungUp() {
+    pollfd fd{master_, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & POLLHUP) != 0;
+  }
+
+  void SetLines() { morv::SetPtyModemLines(master_, {carrier_, false}); }
+
+  void Send(std::string_view bytes) {
+    while (!bytes.empty() && master_ >= 0) {
+      ssize_t n = write(master_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Event(std::string("ERROR write: ") + std::strerror(errno));
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  void ReadLine() {
+    char buffer[512];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;  // EIO: the slave side closed; the hang-up is seen next
+    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    if (online_) {
+      Event("DATA " + Escape(bytes));
+      return;
+    }
+    for (char c : bytes) {
+      if (echo_) Send(std::string_view(&c, 1));
+      if (c == '\r') {
+        CommandLine(commandLine_);
+        commandLine_.clear();
+      } else if (c != '\n' && commandLine_.size() < 256) {
+        commandLine_ += c;
+      }
+    }
+  }
+
+  void CommandLine(const std::string& line) {
+    if (line.empty()) return;
+    Event("CMD " + Escape(line));
+    std::string command = Upper(line);
+    if (command.compare(0, 2, "AT") != 0) return;
+    if (command.size() > 2 && command[2] == 'A') {
+      carrier_ = true;
+      SetLines();
+      online_ = true;
+      Send(answer_);
+      Event("CONNECTED");
+      return;
+    }
+    if (command.find("S1?") != std::string::npos) {
+      char reply[32];
+      std::snprintf(reply, sizeof reply, "\r\n%03d\r\n\r\nOK\r\n", rings_ % 1000);
+      Send(reply);
+      return;
+    }
+    if (command.compare(0, 3, "ATZ") == 0) rings_ = 0;
+    Send("\r\nOK\r\n");
+  }
+
+  void LineDropped() {
+    // Take what the node wrote before it let go.
+    for (;;) {
+      char buffer[512];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (online_) Event("DATA " + Escape(std::string_view(buffer, static_cast<std::size_t>(n))));
+    }
+    lineHeld_ = false;
+    online_ = false;
+    carrier_ = false;
+    commandLine_.clear();
+    SetLines();
+    Event("DTRDROP");
+  }
+
+  bool Control(const std::string& line) {
+    std::size_t blank = line.find(' ');
+    std::string word = Upper(line.substr(0, blank));
+    std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (word.empty()) return true;
+    if (word == "RING") {
+      int count = rest.empty() ? 1 : std::atoi(rest.c_str());
+      for (int i = 0; i < count; ++i) {
+        ++rings_;
+        Send("\r\nRING\r\n");
+      }
+    } else if (word == "RINGRESET") {
+      rings_ = 0;
+    } else if (word == "ANSWER") {
+      answer_ = Unescape(rest);
+    } else if (word == "SEND") {
+      Send(Unescape(rest));
+    } else if (word == "CARRIER") {
+      carrier_ = Upper(rest) == "ON";
+      SetLines();
+    } else if (word == "ECHO") {
+      echo_ = Upper(rest) == "ON";
+    } else if (word == "HANGUP") {
+      carrier_ = false;
+      online_ = false;
+      rings_ = 0;
+      if (master_ >= 0) SetLines();
+      CloseLine();
+      if (!OpenLine()) return false;
+    } else if (word == "QUIT") {
+      CloseLine();
+      if (!link_.empty()) unlink(link_.c_str());
+      Event("OK QUIT");
+      return false;
+    } else {
+      Event("ERROR unknown command " + word);
+      return true;
+    }
+    Event("OK " + word);
+    return true;
+  }
+
+  std::string link_;
+  bool echo_ = false;
+  int master_ = -1;
+  std::string slavePath_;
+  bool lineHeld_ = false;
+  bool online_ = false;
+  bool carrier_ = false;
+  int rings_ = 0;
+  std::string answer_ = "\r\nCONNECT 2400\r\n";
+  std::string commandLine_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string link;
+  bool echo = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--link" && i + 1 < argc) {
+      link = argv[++i];
+    } else if (arg == "--echo") {
+      echo = true;
+    } else {
+      std::fprintf(stderr, "usage: scripted-modem [--link PATH] [--echo]\n");
+      return 2;
+    }
+  }
+  return Modem(link, echo).Run();
+}

@@ -1,0 +1,55 @@
+// The test's side of the scripted modem (tests/scripted_modem_main.cpp): starts the program,
+// gives it commands and waits for its events. The node under test opens the modem's line
+// through the link path, as it would open a serial device.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv {
+
+class ScriptedModem {
+ public:
+  // Starts the modem with its line behind `linkPath` and waits until it is ready.
+  explicit ScriptedModem(std::string linkPath, bool echo = false);
+  // Ends the modem (QUIT, and a kill if it does not go).
+  ~ScriptedModem();
+  ScriptedModem(const ScriptedModem&) = delete;
+  ScriptedModem& operator=(const ScriptedModem&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& link() const { return link_; }
+
+  // Sends a command line ("RING 2", "SEND \r\nCONNECT 2400\r\n") and waits for its "OK".
+  // Bytes after SEND and ANSWER are escaped here. False when no acknowledgement came.
+  bool Command(std::string_view word, std::string_view bytes = {});
+  // Waits for the next event that begins with `prefix`; the events passed over on the way
+  // are not looked at again (they stay in events()). The whole event line, or "" when none
+  // came within the bound.
+  std::string WaitFor(std::string_view prefix, int boundMillis = 10000);
+  // Every event line seen so far.
+  const std::vector<std::string>& events() const { return events_; }
+  // The bytes of every DATA event so far, unescaped.
+  std::string ReceivedData() const;
+
+  static std::string Escape(std::string_view bytes);
+  static std::string Unescape(std::string_view text);
+
+ private:
+  // Reads one event line, waiting at most `boundMillis`; false on time-out or end.
+  bool ReadEvent(std::string& line, int boundMillis);
+
+  std::string link_;
+  pid_t pid_ = -1;
+  int toModem_ = -1;
+  int fromModem_ = -1;
+  std::string buffered_;
+  std::vector<std::string> events_;
+  std::size_t consumed_ = 0;  // events_ before this index were already waited for
+  bool ready_ = false;
+};
+
+}  // namespace morv
