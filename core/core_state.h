@@ -99,21 +99,45 @@ struct CoreState {
   int64_t TimerAnchorMillis = 0;
   double TimerAnchorSeconds = 0;
 
-  // read by the wait for a call (terminal/modem) until the call cycle lands
+  // The call cycle (core/main_program, core/startup).
   std::string VersionText = "17.5 \xE1 - 06/07/94 ";
   bool ResumingSession = false;          // the node record says a call was left for a door
   bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
+  bool ResumedAfterExternal = false;
+  bool ResumedOrExternal = false;        // exempts the doors command from the download time lock
+  bool QuietJoin = false;
   bool HandedOverCall = false;           // a front end handed over a connected caller
   bool SysopNext = false;                // the sysop takes the node at the next wait
+  bool SysopAvailable = false;
+  bool PageAlertOn = false;
+  bool LocalOnlyNode = false;            // the port is "COM0": console sessions only
+  bool WaitingForCall = false;
+  int16_t CommandNumber = 0;
+  int16_t LogonWordIndex = 1;
+  int16_t MainConferenceSecurityFloor = 0;  // the main board's, kept for the conference part
+  int16_t MainMinLogonSecurity = 0;
+  std::string ConfigMissingName;         // the file named by "... missing/invalid.  Run CONFIG"
+  std::string MessageFileDirectory;      // where the logon screens, news and conference files lie
+  std::string MainBoardName;             // "MAIN" for the main message file "MESSAGES"
+  std::string CurrentBoardName;
+  std::string MainNewsFileName;
+  std::string NewsFileName;
+  std::string NodeWorkPath;              // drive and directory of the callers log
+  std::string FreeSpaceFile;
+  std::string SysopFullName;             // 22 characters
+  std::string FullArchiveExtension;      // DefaultArchiveExtension before it was cut at "."
+  std::string SmartTextMarker;
+  int16_t LibraryAvailable = 0;
+  bool WildcardSearchFileExists = false;
+  bool DescribeAfterUpload = false;
+  bool NoticeShown = false;
 
   // Logoff and after-call work (core/logoff).
   int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
   int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
 
-  // Read by the logoff (core/logoff, core/logoff_menu); owned by the spine and the command
-  // loop - each moves to its owner's block when it lands.
-  int16_t LocalOnlyNode = 0;             // the port is COM0: no modem
-  std::string MainBoardName = "MAIN";
+  // Read by the logoff (core/logoff, core/logoff_menu); owned by the command loop - each
+  // moves to its owner's block when it lands.
   int16_t MessageSubResult = 0;          // the message part's last exit code
   std::string UnavailableOptionLetters;  // menu letters shown starred
 };

@@ -33,6 +33,7 @@ struct AfterCallFixture : LogoffFixture {
     node.config.NodeCount = 4;
     node.config.MessagesFileName = "MESSAGES";
     node.cycle.core.NodeRecordNumber = 2;
+    node.cycle.core.MainBoardName = "MAIN";
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "MESSAGES";
     node.cycle.core.CallSummaryText = summary + std::string(128 - summary.size(), ' ');

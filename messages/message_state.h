@@ -38,6 +38,8 @@ struct MessageState {
   std::vector<MessageIndexRow> MessageIndex;
   int32_t MessageCount = 0;             // rows of MessageIndex in use
   std::string IndexedMessageFile;       // the file whose index is in memory
+  // message entry: most lines of a message (set at every cycle start)
+  int16_t MaxMessageLines = 0;
 
   // Read by the logoff (core/logoff, core/logoff_menu); owned by the conference part -
   // moves to its block when it lands.
