@@ -86,6 +86,10 @@ struct CallerState {
   int16_t MainUserRecordNumber = 0;  // the caller's record there
   std::string MainLastOnText;        // the main record's last-call text of this call
   std::string LogonCallerName;       // the name the caller logged on with
+
+  // Read by the command loop until the security unit lands.
+  int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out
+  std::string ViolationText;         // the refused action, for the violation routine
 };
 
 }  // namespace morv

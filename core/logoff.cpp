@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/callers_log.h"
+#include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
@@ -18,6 +19,10 @@
 
 namespace morv {
 namespace {
+
+constexpr int16_t LeaveCommentEntry = 2;            // the message part's comment to the sysop
+constexpr int16_t ProcessTransferResultsCode = 4;   // the file section: an external protocol's results
+constexpr int16_t DownloadMarkedFilesCode = 10;     // the file section: download the marked files
 
 // The locks a session may still hold, so that other nodes are not kept waiting by a caller
 // who is gone.
@@ -102,9 +107,7 @@ Entry GoodbyeCommand(Node& node) {
       case logoff_choice::CommentAndLogoff: {
         core.LogoffChosen = TrueValue;
         // The message part's exit 1 (the comment done) comes back as the goodbye command.
-        std::optional<Entry> next;
-        if (node.seams.callMessageSub) next = node.seams.callMessageSub(node, 2, true);
-        return next.value_or(Entry::CommandLoopTop);
+        return CallMessageSub(node, LeaveCommentEntry, false, true).value_or(Entry::CommandLoopTop);
       }
       case logoff_choice::Logoff:
         core.LogoffChosen = TrueValue;
@@ -129,7 +132,9 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
     const int16_t keptCode = core.FileSectionCode;
     SendLine(node, node.cycle.terminal.HighlightColor[10] + node.cycle.terminal.HighlightColor[12] +
                        "Processing files " + "before logging off");
-    if (node.seams.fileSectionCommand) node.seams.fileSectionCommand(node, 4);
+    // The file section itself, not its translator: the results' code is no outcome to act on.
+    core.FileSectionCode = ProcessTransferResultsCode;
+    if (node.commandHooks.runFileSection) node.commandHooks.runFileSection(node);
     core.FileSectionCode = keptCode;
   }
   return Entry::TimeLimitExceeded;
@@ -242,7 +247,7 @@ void MarkedFilesWarning(Node& node) {
     t.InputWords[t.WordIndex] = "M";
   }
   t.WordLimit = t.WordIndex;
-  if (node.seams.fileSectionCommand) node.seams.fileSectionCommand(node, 10);
+  FileSectionCommand(node, DownloadMarkedFilesCode);
   SaveRestoreAnswers(node, 2);
 }
 

@@ -261,9 +261,11 @@ TEST(Logoff, GoodbyeCommandChoices) {
     SCOPED_TRACE(row.typed);
     AfterCallFixture f;
     f.node.config.TimeBankMax = 10;
-    f.node.seams.callMessageSub = [&](Node&, int16_t entry, bool logoffAfter) {
-      f.events.push_back("message " + std::to_string(entry) + (logoffAfter ? " after" : ""));
-      return std::optional<Entry>(Entry::GoodbyeCommand);
+    f.node.commandHooks.runMessageCommand = [&](Node& node, bool, bool logoffAfter, bool, bool) {
+      CoreState& core = node.cycle.core;
+      f.events.push_back("message " + std::to_string(core.MessageCommandCode) +
+                         (logoffAfter ? " after" : ""));
+      core.MessageCommandCode = 1;  // the comment is saved; the caller asked to log off after it
     };
     f.port->QueueInput(row.typed);
     EXPECT_EQ(GoodbyeCommand(f.node), row.next);
@@ -302,10 +304,9 @@ TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   f.node.cycle.core.FileSectionCode = 2;
   f.node.cycle.core.SessionAllowedSeconds = 60;
   f.clock->Advance(120);
-  f.node.seams.fileSectionCommand = [&](Node& node, int16_t code) {
-    f.events.push_back("file section " + std::to_string(code));
+  f.node.commandHooks.runFileSection = [&](Node& node) {
+    f.events.push_back("file section " + std::to_string(node.cycle.core.FileSectionCode));
     EXPECT_FALSE(node.gone());
-    return std::optional<Entry>();
   };
   EXPECT_EQ(f.Run(Entry::GoodbyeCommand), Entry::StartCycle);
   const std::string& seen = f.port->output();
@@ -399,10 +400,9 @@ TEST(Logoff, MarkedFilesWarning) {
     t.WordIndex = 1;
     t.WordLimit = 1;
     std::string wordSeen;
-    f.node.seams.fileSectionCommand = [&](Node&, int16_t code) {
-      wordSeen = std::to_string(code) + " " + t.InputWords[t.WordIndex] + " " +
-                 std::to_string(t.WordLimit - t.WordIndex);
-      return std::optional<Entry>();
+    f.node.commandHooks.runFileSection = [&](Node& node) {
+      wordSeen = std::to_string(node.cycle.core.FileSectionCode) + " " +
+                 t.InputWords[t.WordIndex] + " " + std::to_string(t.WordLimit - t.WordIndex);
     };
     f.port->QueueInput(row.typed);
     MarkedFilesWarning(f.node);

@@ -5,6 +5,7 @@
 
 #include "core/callers_log.h"
 #include "core/command_line.h"
+#include "core/command_loop.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
@@ -14,6 +15,7 @@
 #include "core/node_record.h"
 #include "core/pending_entries.h"
 #include "core/program_exit.h"
+#include "core/shared_steps.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
@@ -122,7 +124,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    core.QuietJoin = true;
+    node.cycle.messages.QuietJoin = TrueValue;
     core.ResumedOrExternal = true;
   }
 }
@@ -172,7 +174,7 @@ Entry NodeSetup(Node& node) {
   }
 
   // The message file. An empty one was created by the open itself: the board has none.
-  if (NodeLock(node, 3) == LockOutcome::NotHad) return Entry::NegativeModeDispatch;
+  if (!NodeLockAction(node, 3)) return Entry::NegativeModeDispatch;
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 0 && node.files->Lof(1) == 0) {
     node.files->Close(1);
@@ -214,7 +216,7 @@ Entry NodeSetup(Node& node) {
     if (node.cycle.messages.CallerCounter < 11) ShowNotice(node);
   }
 
-  OpenMessageFile(node);
+  ReopenMessageFile(node);
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
@@ -364,6 +366,7 @@ const char* EntryName(Entry entry) {
     case Entry::AfterCall: return "AfterCall";
     case Entry::AfterCallSummary: return "AfterCallSummary";
     case Entry::NoCallsRecycle: return "NoCallsRecycle";
+    case Entry::LogonBulletinStep: return "LogonBulletinStep";
     case Entry::Finished: return "Finished";
   }
   return "?";
@@ -406,6 +409,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::AfterCall: return AfterCall(node);
     case Entry::AfterCallSummary: return AfterCallSummary(node);
     case Entry::NoCallsRecycle: return NoCallsRecycle(node);
+    case Entry::LogonBulletinStep: return LogonBulletinStep(node);
     case Entry::Finished: return Entry::Finished;
   }
   return Entry::ProgramEnd;

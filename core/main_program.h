@@ -31,6 +31,7 @@ enum class Entry {
   ReenterLoggedOnCaller,
   LogonDenied,
   ForcedOff,
+  LogonBulletinStep,  // the conference part's return to the logon's bulletin and mail steps
   // Command loop
   CommandLoopTop,
   CommandLoopEntry,

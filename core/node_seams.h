@@ -6,13 +6,11 @@
 // program fills them at start; when a unit's own header offers the call, the seam goes.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "core/config.h"
-#include "core/main_program.h"
 
 namespace morv {
 
@@ -58,11 +56,6 @@ struct NodeSeams {
   std::function<void(Node&, int)> playTune;
   // Questionnaires: RunQuestionnaires entry 2 with a questionnaire name.
   std::function<void(Node&, const std::string&)> runQuestionnaire;
-  // The message part through CallMessageSub: entry, log-off-after flag; the entry to go on
-  // with, or none for "back to the caller" (empty: none).
-  std::function<std::optional<Entry>(Node&, int16_t, bool logoffAfter)> callMessageSub;
-  // The file section through FileSectionCommand with a sub-command (empty: none).
-  std::function<std::optional<Entry>(Node&, int16_t)> fileSectionCommand;
 };
 
 }  // namespace morv

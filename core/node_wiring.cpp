@@ -1,9 +1,11 @@
 #include "core/node_wiring.h"
 
 #include "core/callers_log.h"
+#include "core/command_lookup.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -24,6 +26,9 @@ void WireNode(Node& node) {
     WriteCallersLog(n, text, kind);
   };
   terminal.TestCarrierAndLog = [](Node& n) { TestCarrierAndLog(n); };
+  terminal.TryAnswerAsMacro = [](Node& n, const std::string& word) {
+    return TryAnswerAsMacro(n, word);
+  };
 
   NodeSeams& seams = node.seams;
   seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
@@ -44,6 +49,10 @@ void WireNode(Node& node) {
   modem.EndProgram = [](Node&) { EndProgram("the caller's port cannot be opened"); };
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
+
+  CommandHooks& commands = node.commandHooks;
+  commands.timeCheck = [](Node& n) { return ProcessTransfersAtLogoff(n); };
+  commands.markedFilesWarning = [](Node& n) { MarkedFilesWarning(n); };
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {

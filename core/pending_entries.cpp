@@ -11,8 +11,7 @@ Entry LocalLogon(Node& node) { return Entry::EndSession; }
 Entry ReenterLoggedOnCaller(Node& node) { return Entry::EndSession; }
 Entry LogonDenied(Node& node) { return Entry::AfterCall; }
 Entry ForcedOff(Node& node) { return Entry::AfterCall; }
-Entry CommandLoopTop(Node& node) { return Entry::EndSession; }
-Entry CommandLoopEntry(Node& node) { return Entry::EndSession; }
+Entry LogonBulletinStep(Node& node) { return Entry::CommandLoopTop; }
 Entry PageOperatorChat(Node& node) { return Entry::CommandLoopEntry; }
 void ReturnToMainBoard(Node& node) {}
 

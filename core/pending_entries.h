@@ -15,9 +15,7 @@ Entry LocalLogon(Node& node);
 Entry ReenterLoggedOnCaller(Node& node);
 Entry LogonDenied(Node& node);
 Entry ForcedOff(Node& node);
-// Command loop
-Entry CommandLoopTop(Node& node);
-Entry CommandLoopEntry(Node& node);
+Entry LogonBulletinStep(Node& node);
 // Operator page
 Entry PageOperatorChat(Node& node);
 // Conferences: back to the main board.
