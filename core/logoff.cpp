@@ -7,8 +7,8 @@
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
-#include "core/node_lock.h"
 #include "core/node_record.h"
+#include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "platform/dos_files.h"
 #include "platform/port.h"
@@ -23,15 +23,6 @@ namespace {
 constexpr int16_t LeaveCommentEntry = 2;            // the message part's comment to the sysop
 constexpr int16_t ProcessTransferResultsCode = 4;   // the file section: an external protocol's results
 constexpr int16_t DownloadMarkedFilesCode = 10;     // the file section: download the marked files
-
-// The locks a session may still hold, so that other nodes are not kept waiting by a caller
-// who is gone.
-void ReleaseHeldLocks(Node& node) {
-  const CoreState& core = node.cycle.core;
-  if (core.MessageFileLocked) NodeLock(node, lock_action::ReleaseMessageFile);
-  if (core.UserFileLocked) NodeLock(node, lock_action::ReleaseUserFile);
-  if (core.UserBlockLocked) NodeLock(node, lock_action::ReleaseUserBlock);
-}
 
 // Hang-up by DTR. The output family hands every byte to the line before it returns, so there
 // is no driver buffer to wait for here: the goodbye's own wait lets the line drain.
@@ -57,7 +48,7 @@ void SetNodeRecordIdle(Node& node) {
 
 // Steps 2 to 5 of the after-call work.
 Entry AfterCallFromLockRelease(Node& node) {
-  ReleaseHeldLocks(node);
+  ReleaseLocks(node);
   WriteLocalLine(node, ColourResetText, 1);
   const bool noModem = IsLocalLogon(node) || node.cycle.core.LocalOnlyNode;
   if (!node.cycle.terminal.ModemResetAfterDrop && !noModem) HangUp(node);
@@ -185,7 +176,7 @@ Entry EndSession(Node& node) {
   MessageState& messages = node.cycle.messages;
   const TerminalState& t = node.cycle.terminal;
   SplitElapsedTime(node);
-  ReleaseHeldLocks(node);
+  ReleaseLocks(node);
   bool gone = node.gone();
   if (!(core.FileSectionCode == 6 || core.MessageSubResult == 12 || core.LogoffChosen)) {
     node.cycle.ModeWord = 0;
