@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -48,6 +49,10 @@ void WireNode(Node& node) {
   modem.EndProgram = [](Node&) { EndProgram("the caller's port cannot be opened"); };
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
+
+  CommandHooks& commands = node.commandHooks;
+  commands.timeCheck = [](Node& n) { return ProcessTransfersAtLogoff(n); };
+  commands.markedFilesWarning = [](Node& n) { MarkedFilesWarning(n); };
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {
