@@ -2,29 +2,108 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
+
 namespace morv {
 
+struct NodeLockFiles;  // core/node_lock.cpp: the open descriptions that hold this node's locks
+
 struct CoreState {
+  // node record
+  int16_t NodeRecordNumber = 2;  // this node's record: node number + 1, from the command line
   // file helpers
   int16_t ShareActive = 0;  // TRUE when the shared open form is in use
+
+  // Node configuration reader (core/config)
+  CommandLineValues commandLine;  // NodeConfigName, NodeText ... parsed from the command tail
+  std::string ConfigFileOpenName;  // the configuration file read last
+  std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
+
   // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
   bool LocalSession = false;         // the sysop is the caller, at the console
   std::string CommandContext = "  "; // section letter + command scope letter
   int16_t FileSectionCode = 0;       // sub-command of the file section in progress
 
+  // Multi-node locking and environment detection (core/node_lock).
+  std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line
+  int16_t MessageFileLocked = 0;              // TRUE while held
+  int16_t UserFileLocked = 0;
+  int16_t UserBlockLocked = 0;
+  int16_t UserBlockNumber = 0;                // block of four user records: (record + 3) / 4
+  int16_t FlagLockNesting = 0;                // user and block locks sharing flag record 3
+  std::string AppendLockTarget;               // the file that lock action 9 is to lock
+  std::string AppendLockHeld;                 // the file whose append lock is held, or empty
+  std::string DosVersionText;
+  std::string Os2VersionText;
+  std::string DesqviewVersionText;
+  // The descriptions that hold the locks; a fresh cycle state drops them, and with them
+  // every lock this node held, as closing the files did.
+  std::shared_ptr<NodeLockFiles> lockFiles;
+
+  // Error handling by line (core/error_handler).
+  int16_t SlowIoRetries = 0;  // slow-device retries of the existence test in this cycle
+
+
+  // Callers log and statistics file (callers_log).
+  std::string OpenCallersLogName;   // the name under which the callers log is open now
+  std::string NodeCallersLogName;   // the node's own log, kept when a conference has its own
+  int32_t CallersLogRecords = 0;    // number of the last record written
+  std::string CallSummaryText;      // 128 characters, prepared by the logon
+  int16_t PrinterLogOn = 0;         // log lines are copied to the printer (node record 38-39)
+  std::string StatsSinceDate;       // mm-dd-yy from which the counters run
+  std::string StatsSinceTime;       // hh:mm from which the counters run
+  int32_t StatsUploads = 0;
+  int32_t StatsNewCallers = 0;
+  int32_t StatsCalls = 0;
+  int32_t StatsSysopMessages = 0;
+  // The counters as the file held them when read: the logoff adds only this call's increase.
+  int32_t StatsUploadsRead = 0;
+  int32_t StatsNewCallersRead = 0;
+  int32_t StatsCallsRead = 0;
+  int32_t StatsSysopMessagesRead = 0;
+
+  // Time accounting (time_accounting). Clock values are seconds since midnight.
+  std::string ShortDateText;           // mm-dd-yy, refreshed by MakeClockText
+  std::string TimeOfDayText;           // "hh:mm AM", refreshed by MakeClockText
+  double SessionStartTimer = 0;        // the caller's logon, from Timer()
+  double SessionElapsedSeconds = 0;
+  double SessionAllowedSeconds = 0;
+  double UncountedSeconds = 0;         // time of the call not charged to the daily time
+  double ExternalTimeMark = 0;         // SessionElapsedSeconds at AccountExternalTime(1)
+  int16_t MinutesLeft = 0;
+  int16_t MinutesUsedToday = 0;
+  int16_t HandedOverMinutes = 0;       // "/T:" minutes; -1 for more than 1440 (no limit)
+  int16_t TimeBankBalance = 0;         // 0-255: one byte of the user record
+  int16_t TimeBankDisabled = 0;        // flag: withdrawals switched off for this caller
+  int16_t TimeCheckSuspended = 0;      // flag: an unstoppable logon display runs
+  double EventSeconds = 0;             // EventTime as seconds since midnight, 0 = none
+  std::string LastEventDate;           // mm-dd-yyyy the event last ran on this node
+  int16_t EventShortened = 0;          // 1: the call was shortened for a front end's event
+  int16_t LastAlertMinutes = 0;
+  bool EventNoticeShown = false;       // "Shortened session time to" is shown once a call
+  int16_t SessionHours = 0;            // SplitElapsedTime
+  int16_t SessionMinutesPart = 0;
+  int16_t SessionSecondsPart = 0;
+  // The configuration's limits, kept at node set-up so that WarnOfEvent can restore them
+  // after a password-file entry or a conference changed the live values.
+  int16_t ConfiguredSessionMinutes = 0;
+  int16_t ConfiguredDailyMinutesLimit = 0;
+  int16_t ConfiguredTimeBankMax = 0;
+  bool ConfiguredLimitsSaved = false;
+  // Timer(): the monotonic clock and the wall clock read at one moment of this cycle.
+  bool TimerAnchored = false;
+  int64_t TimerAnchorMillis = 0;
+  double TimerAnchorSeconds = 0;
+
   // read by the wait for a call (terminal/modem) until the call cycle lands
   std::string VersionText = "17.5 \xE1 - 06/07/94 ";
-  std::string NodeId = "1";
-  bool DebugMode = false;
   bool ResumingSession = false;          // the node record says a call was left for a door
   bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
-  bool SubboardFlag = false;             // a subboard is being entered
   bool HandedOverCall = false;           // a front end handed over a connected caller
-  std::string HandedOverSpeedText;       // "/B:"
-  std::string HandedOverConnectText;     // "/R:"
   bool SysopNext = false;                // the sysop takes the node at the next wait
 };
 

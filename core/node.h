@@ -12,6 +12,7 @@
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
+#include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
 #include "terminal/modem_hooks.h"
@@ -78,6 +79,8 @@ struct Node {
   Platform platform;
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
+  NodeSeams seams;  // calls into units wired up by the node program
+
   // Calls from the serial line and the wait for a call into units built elsewhere.
   ModemHooks modemHooks;
 

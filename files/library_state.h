@@ -8,6 +8,13 @@
 namespace morv {
 
 struct LibraryState {
+  // Set at every configuration read (core/config)
+  int16_t CdRomActive = 0;           // the LIBR section works on a CD-ROM disk list
+  std::string DirectoryFileName;     // the FMS directory file (formed after the read)
+  std::string LibraryDirectoryName;  // the library directory file (formed after the read)
+
+  // Set by the error handler by line (core/error_handler); owned by the upload unit.
+  int16_t UploadAbandoned = 0;
 };
 
 }  // namespace morv

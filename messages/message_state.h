@@ -5,11 +5,39 @@
 #include <string>
 #include <vector>
 
+#include "platform/record.h"
+
 namespace morv {
 
+// One row of the message index: an active message of the open file, in file order.
+struct MessageIndexRow {
+  int32_t record = 0;  // its first header record
+  int32_t number = 0;  // its message number
+};
+
 struct MessageState {
+  // Where the caller is (read by core/config and callers/user_file)
+  int16_t InConference = 0;  // TRUE in a conference or subboard
+  int16_t SubboardFlag = 0;  // TRUE while a subboard's configuration is switched in or out
+
   // read by the caller terminal (SaveInputState) until message entry lands
   int16_t MessageLineCount = 0;
+  // message file: the open board's file, its checkpoint values and its index
+  std::string MessageFileName;          // the file of the board in use
+  std::string MainMessageFileName;      // the main board's file (a conference replaces the other)
+  Record MessageRecordBuffer{128};      // file 1's record buffer
+  int32_t HighestMessageNumber = 0;
+  int16_t ConferenceMinSecurity = 0;
+  float CallerCounter = 0;
+  std::string PrivacyLetters;
+  int32_t NextUserRecord = 0;
+  int32_t FirstHeaderRecord = 0;
+  int32_t NextFreeRecord = 0;
+  int32_t LastMessageRecord = 0;
+  int32_t MaxActiveMessages = 0;
+  std::vector<MessageIndexRow> MessageIndex;
+  int32_t MessageCount = 0;             // rows of MessageIndex in use
+  std::string IndexedMessageFile;       // the file whose index is in memory
 };
 
 }  // namespace morv

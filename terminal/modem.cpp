@@ -188,7 +188,7 @@ class CallWait {
 
   Step FullStart() {
     CoreState& core = node_.cycle.core;
-    if (!core.ResumingSession && !core.SubboardFlag && node_.modemHooks.ReadStatisticsFile) {
+    if (!core.ResumingSession && !node_.cycle.messages.SubboardFlag && node_.modemHooks.ReadStatisticsFile) {
       node_.modemHooks.ReadStatisticsFile(node_);
     }
     node_.cycle.ErrorCode = 0;
@@ -203,7 +203,7 @@ class CallWait {
       if (node_.modemHooks.PrintLogLine) {
         LocalTime now = node_.platform.clock->Now();
         node_.modemHooks.PrintLogLine(node_, " MORV-PC " + core.VersionText + " Node " +
-                                                 core.NodeId + " up " + ClockTime(now) +
+                                                 core.commandLine.NodeId + " up " + ClockTime(now) +
                                                  " on " + LongDate(now));
       }
     }
@@ -219,8 +219,8 @@ class CallWait {
     const bool carrier = CarrierNow(node_);
     if (carrier && core.ResumingSession) return Finish(WaitResult::Resumed);
     if (carrier && core.HandedOverCall) {
-      t_.ConnectSpeed = static_cast<float>(Val(core.HandedOverSpeedText));
-      ParseConnectText(node_, core.HandedOverConnectText);
+      t_.ConnectSpeed = static_cast<float>(Val(core.commandLine.HandedOverSpeedText));
+      ParseConnectText(node_, core.commandLine.HandedOverConnectText);
       SetConnectDeadline();
       return Step::SpeedStep;
     }
@@ -496,7 +496,7 @@ void ShowWaitingScreen(Node& node) {
   if (node.modemHooks.ScreenFacts) facts = node.modemHooks.ScreenFacts(node);
   LocalTime now = node.platform.clock->Now();
   WriteAt(node, 2, 14, Bold(node, core.VersionText));
-  WriteAt(node, 2, 40, core.NodeId);
+  WriteAt(node, 2, 40, core.commandLine.NodeId);
   WriteAt(node, 2, 59, TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year));
   WriteAt(node, 2, 71, TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
   WriteAt(node, 4, 2, "Last Caller: " + facts.lastCaller);
@@ -505,7 +505,7 @@ void ShowWaitingScreen(Node& node) {
   if (config.FossilInUse) WriteAt(node, 9, 27, "YES");
   WriteAt(node, 10, 26, config.PortName);
   WriteAt(node, 11, 26, FreeMemoryText());
-  if (core.DebugMode) WriteAt(node, 12, 27, "Yes");
+  if (core.commandLine.DebugMode) WriteAt(node, 12, 27, "Yes");
   WriteAt(node, 15, 20, facts.sinceDate);
   WriteAt(node, 15, 32, facts.sinceTime);
   WriteAt(node, 16, 14, IntegerText(facts.calls));
@@ -549,7 +549,7 @@ void ShowConnectBanner(Node& node) {
   node.cycle.caller.ExpertMode = false;
   AskMoreYesNo(node, false);
   std::string welcome = "Welcome to " + node.config.BoardName;
-  if (node.config.NodeCount > 1) welcome += " - Node " + node.cycle.core.NodeId;
+  if (node.config.NodeCount > 1) welcome += " - Node " + node.cycle.core.commandLine.NodeId;
   welcome += " - connected at " + t.CallerSpeedText + " bps";
   if (t.ErrorCorrectingLink) welcome += " (Reliable)";
   SendLine(node, welcome);

@@ -398,8 +398,8 @@ TEST_F(WaitForCallTest, ResumeAndHandedOverCalls) {
   node.cycle = CycleState();
   port->RestoreCarrier();
   node.cycle.core.HandedOverCall = true;
-  node.cycle.core.HandedOverSpeedText = "9600";
-  node.cycle.core.HandedOverConnectText = "CONNECT 9600/ARQ";
+  node.cycle.core.commandLine.HandedOverSpeedText = "9600";
+  node.cycle.core.commandLine.HandedOverConnectText = "CONNECT 9600/ARQ";
   EXPECT_EQ(Wait(), 2);
   EXPECT_EQ(t().SpeedCode, -7);
   EXPECT_TRUE(t().ErrorCorrectingLink);
@@ -474,7 +474,7 @@ TEST_F(WaitForCallTest, ConnectBanner) {
   node.config.BoardName = "The Board";
   node.config.NodeCount = 2;
   node.config.PreLogonFile = "C:\\PRELOG";
-  node.cycle.core.NodeId = "2";
+  node.cycle.core.commandLine.NodeId = "2";
   t().CallerSpeedText = "14400";
   t().ErrorCorrectingLink = true;
   port->RestoreCarrier();

@@ -381,10 +381,8 @@ void PauseForMore(Node& node, std::string_view prompt, bool keepLine, bool onlyW
   } else if (t.NonStopOutput) {
     t.LinesOnPage = 0;
     if (CallerGone(node)) return;
-    if (t.KeyPressed.empty() && node.platform.console && !node.terminalHooks.HandleSysopKey) {
-      t.KeyPressed = node.platform.console->ReadKey();
-      if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
-    }
+    PollSysopKeys(node);
+    if (node.gone()) return;
     bool typed = !t.TypeAhead.empty() || !t.KeyPressed.empty() ||
                  (!IsLocalLogon(node) && node.platform.port->Peek() >= 0);
     if (!typed) {
@@ -421,8 +419,10 @@ void PauseForMore(Node& node, std::string_view prompt, bool keepLine, bool onlyW
   }
   node.cycle.OutputLine = text;
   node.cycle.ModeWord = 1;
+  const bool stacked = t.WordLimit > t.WordIndex;  // answered from the stack: no prompt shown
   GetNextAnswer(node);
   if (node.gone()) return;
+  if (stacked) t.KeepPromptLine = false;
   // Step 5: the first answer.
   std::string first;
   if (t.InputWordCount > 0 && t.WordIndex >= 1 && t.WordIndex < static_cast<int>(t.InputWords.size())) {
@@ -437,8 +437,8 @@ void PauseForMore(Node& node, std::string_view prompt, bool keepLine, bool onlyW
     abortCounter = 32000;
   }
   if (first == "N" || first == "NO" || first == "A" || first == "Q") t.OutputStopped = true;
-  // Step 6: erase the prompt and the answer.
-  EraseCallerLine(node, visible + typedLength);
+  // Step 6: erase the prompt and the answer (when they were shown).
+  if (!stacked) EraseCallerLine(node, visible + typedLength);
   if (t.GraphicsMode == 2 && !t.CurrentColour.empty()) SendToCaller(node, t.CurrentColour);
   // Step 7.
   if (anyKey) {

@@ -292,6 +292,39 @@ TEST(Output, AnyKeyPauseTakesOneKeyAndNeverStops) {
   EXPECT_FALSE(f.node.gone());
 }
 
+TEST(Output, StackedMoreAnswerIsTakenWithoutAPrompt) {
+  TerminalFixture f;
+  f.t().InputWords[1] = "L";
+  f.t().InputWords[2] = "C";
+  f.t().WordIndex = 1;
+  f.t().WordLimit = 2;
+  f.t().MaxWords = 2;
+  PauseForMore(f.node, "", true, false, false);
+  EXPECT_EQ(f.port->output(), "");
+  EXPECT_TRUE(f.t().NonStopOutput);
+  EXPECT_FALSE(f.t().KeepPromptLine);
+}
+
+TEST(Output, InputStateSurvivesANestedDialogue) {
+  TerminalFixture f;
+  f.t().InputWordCount = 3;
+  f.t().TypedLine = "R;1;2";
+  f.t().NonStopOutput = true;
+  f.node.cycle.messages.MessageLineCount = 7;
+  f.t().KillAnswer = true;
+  SaveInputState(f.node);
+  f.t().InputWordCount = 0;
+  f.t().TypedLine = "other";
+  f.t().NonStopOutput = false;
+  f.node.cycle.messages.MessageLineCount = 0;
+  RestoreInputState(f.node);
+  EXPECT_EQ(f.t().InputWordCount, 3);
+  EXPECT_EQ(f.t().TypedLine, "R;1;2");
+  EXPECT_TRUE(f.t().NonStopOutput);
+  EXPECT_EQ(f.node.cycle.messages.MessageLineCount, 7);
+  EXPECT_FALSE(f.t().KillAnswer);
+}
+
 TEST(Output, MorePromptWithMarkedFiles) {
   TerminalFixture f;
   f.t().HighlightColor[5] = "<H5>";

@@ -118,6 +118,9 @@ struct TerminalState {
   std::string MacroTemplate;
   bool AnswerCheckPending = false;
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
+  // callers/user_file: output values that the caller's record sets at logon.
+  int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
+
 
   // --- serial line and modem (terminal/serial_line, terminal/modem) ---
   int16_t FossilPort = -1;           // 0-based port of the FOSSIL-style driver, set at start-up

@@ -1,0 +1,319 @@
+#include "callers/user_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <string>
+
+#include "core/file_helpers.h"
+#include "core/node.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/text.h"
+
+namespace morv {
+
+namespace {
+
+constexpr int OpenRetries = 10;
+constexpr int64_t OpenRetryMillis = 30000;
+
+int16_t Truth(bool value) { return value ? TrueValue : FalseValue; }
+
+std::string ActiveUserFileName(const Node& node) {
+  const std::string& current = node.cycle.caller.CurrentUserFileName;
+  return current.empty() ? node.config.UsersFileName : current;
+}
+
+class FileFiveReader : public UserRecordReader {
+ public:
+  explicit FileFiveReader(Node& node) : node_(node) {}
+  int ReadUserRecord(int number, Record& record) override {
+    // The file table reads "the next record" for 0; the user file has no record 0.
+    if (number < 1) return ErrBadRecordNumber;
+    std::string bytes;
+    int error = NodeFiles(node_).Get(UserFileNumber, number, bytes);
+    if (error == 0) record.bytes() = std::move(bytes);
+    return error;
+  }
+
+ private:
+  Node& node_;
+};
+
+void SetRegistrationParts(CallerState& caller, uint16_t word) {
+  caller.RegistrationDate = word;
+  DosDate date = DecodeDosDate(word);
+  caller.RegistrationYear = date.year;
+  caller.RegistrationMonth = date.month;
+  caller.RegistrationDay = date.day;
+  caller.RegistrationDateText = DateWordText(word);
+}
+
+std::string NumberDigits(int value) { return std::to_string(value); }
+
+}  // namespace
+
+int16_t OpenUserFile(Node& node) {
+  CycleState& cycle = node.cycle;
+  FileTable& files = NodeFiles(node);
+  const std::string name = ActiveUserFileName(node);
+  cycle.ErrorCode = 0;
+  cycle.caller.UserFileRecords = 0;
+  files.Close(UserFileNumber);
+  // A user file made here is readable by its owner only: it holds passwords.
+  auto open = [&] {
+    return files.Open(UserFileNumber, name, FileMode::Random, UserRecordLength, 0600);
+  };
+  int error = open();
+  for (int retry = 0; error == ErrPathFileAccess && cycle.core.ShareActive != 0 &&
+                      node.platform.clock && retry < OpenRetries;
+       ++retry) {
+    node.platform.clock->SleepMillis(OpenRetryMillis);
+    error = open();
+  }
+  cycle.ErrorCode = error;
+  if (error != 0) return 0;
+  // Records past 32767 cannot be numbered by the board: the count stops there.
+  int64_t records = files.Lof(UserFileNumber) / UserRecordLength;
+  cycle.caller.UserFileRecords = static_cast<int16_t>(records > 32767 ? 32767 : records);
+  return cycle.caller.UserFileRecords;
+}
+
+int CreateBlankUserFile(const std::string& hostPath, int records) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  int error = ::fchmod(fd, 0600) == 0 ? 0 : DosErrorFromErrno(errno);
+  const std::string blank(static_cast<std::size_t>(UserRecordLength) * 64, ' ');
+  for (int64_t left = static_cast<int64_t>(records) * UserRecordLength; error == 0 && left > 0;) {
+    ssize_t wrote = ::write(fd, blank.data(),
+                            static_cast<std::size_t>(std::min<int64_t>(left, blank.size())));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = wrote < 0 ? DosErrorFromErrno(errno) : ErrDiskFull;
+      break;
+    }
+    left -= wrote;
+  }
+  if (::close(fd) != 0 && error == 0) error = DosErrorFromErrno(errno);
+  return error;
+}
+
+int ReadUserRecord(Node& node, int number) {
+  FileFiveReader reader(node);
+  int error = reader.ReadUserRecord(number, node.cycle.caller.UserRecordBuffer.record());
+  node.cycle.ErrorCode = error;
+  return error;
+}
+
+int WriteUserRecord(Node& node, int number) {
+  int error = ErrBadRecordNumber;
+  if (number >= 1 && number <= 32767) {
+    error = NodeFiles(node).Put(UserFileNumber, number, node.cycle.caller.UserRecordBuffer.bytes());
+  }
+  node.cycle.ErrorCode = error;
+  return error;
+}
+
+FindUserResult FindUserInFile(Node& node, std::string_view key, std::string_view secondKey) {
+  CallerState& caller = node.cycle.caller;
+  const int16_t size = OpenUserFile(node);
+  const int openError = node.cycle.ErrorCode;
+  FileFiveReader reader(node);
+  FindUserResult result = FindUser(reader, caller.UserRecordBuffer.record(), key, secondKey,
+                                   KeyFieldsOf(node.config), size);
+  node.cycle.ErrorCode = openError;  // read errors inside the search only skip a record
+  if (!result.searched) return result;
+  caller.CallerRecordNumber = result.record;
+  caller.NewUserSlotReused = Truth(!result.found && result.reusable != 0);
+  caller.NewUserSlotKey = result.found ? std::string() : result.slotKey;
+  return result;
+}
+
+SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey) {
+  CallerState& caller = node.cycle.caller;
+  const UserKeyFields fields = KeyFieldsOf(node.config);
+  const int number = caller.CallerRecordNumber;
+  OpenUserFile(node);
+  if (node.cycle.ErrorCode != 0 || ReadUserRecord(node, number) != 0) return SlotClaim::Failed;
+  UserRecord& record = caller.UserRecordBuffer;
+  // Another node may have reserved or registered into the slot since the look-up; a
+  // reservation that was already there then is a stale one and stays reusable.
+  if (record.Field(fields.keyStart, fields.keyLength) != caller.NewUserSlotKey) {
+    return SlotClaim::Taken;
+  }
+  record.SetField(fields.keyStart, fields.keyLength, "NEWUSER");
+  if (fields.HasSecondKey()) record.SetField(fields.secondStart, fields.secondLength, secondKey);
+  if (WriteUserRecord(node, number) != 0) return SlotClaim::Failed;
+  caller.NewUserSlotKey = record.Field(fields.keyStart, fields.keyLength);
+  return SlotClaim::Reserved;
+}
+
+int ReleaseNewCallerSlot(Node& node) {
+  const UserKeyFields fields = KeyFieldsOf(node.config);
+  CallerState& caller = node.cycle.caller;
+  OpenUserFile(node);
+  if (node.cycle.ErrorCode != 0) return node.cycle.ErrorCode;
+  ReadUserRecord(node, caller.CallerRecordNumber);  // only the key field changes
+  caller.UserRecordBuffer.SetField(fields.keyStart, fields.keyLength,
+                                   std::string(fields.keyLength > 0 ? fields.keyLength : 0, '\0'));
+  return WriteUserRecord(node, caller.CallerRecordNumber);
+}
+
+void InitUserRecord(Node& node) {
+  const NodeConfig& config = node.config;
+  CallerState& caller = node.cycle.caller;
+  UserRecord& record = caller.UserRecordBuffer;
+  record.SetUserRecName(caller.CallerName);
+  UserOptions options;  // times on 0, protocol " ", colour "0", margin 64, line feeds ...
+  options.EchoLetter = config.PortModeSetting.empty() ? 'M' : config.PortModeSetting.front();
+  record.SetOptions(options);
+  record.SetUserRecDownloads(0);
+  record.SetUserRecUploads(0);
+  if (config.RatiosActive != 0) {
+    record.SetUserRecTodayDownloads(0.0f);
+    record.SetUserRecTodayBytes(0.0f);
+    record.SetUserRecDownloadBytes(0.0f);
+    record.SetUserRecUploadBytes(0.0f);
+  }
+  record.SetUserRecSecurity(caller.CallerSecurity);
+  record.SetUserRecTimeUsed(0);
+  record.SetUserRecDrops(0);
+  record.SetUserRecBankedMinutes(0);
+}
+
+void StoreCallerPreferences(Node& node) {
+  const CallerState& caller = node.cycle.caller;
+  const TerminalState& terminal = node.cycle.terminal;
+  UserOptions options;
+  options.TimesOn = caller.TimesOn;
+  options.LastMessageRead = caller.LastMessageRead;
+  options.DefaultProtocol = caller.DefaultProtocol.empty() ? ' ' : caller.DefaultProtocol.front();
+  options.ColorByte = EncodeColorByte(
+      ColorChoice{caller.TextColorNumber, caller.TextBright == "1", terminal.GraphicsMode});
+  options.RightMargin = caller.RightMargin;
+  uint16_t flags = 0;
+  auto flag = [&flags](int16_t value, uint16_t bit) {
+    if (value != 0) flags |= bit;
+  };
+  flag(caller.PromptBellOn, user_flags::PromptBellOn);
+  flag(caller.ExpertMode, user_flags::ExpertMode);
+  flag(terminal.NullsOn, user_flags::NullsOn);
+  flag(terminal.UpperCaseOnly, user_flags::UpperCaseOnly);
+  flag(terminal.LineFeedsOn, user_flags::LineFeedsOn);
+  flag(caller.CheckOldBulletins, user_flags::CheckOldBulletins);
+  flag(caller.SkipNewFilesCheck, user_flags::SkipNewFilesCheck);
+  flag(caller.AutoDownloadOn, user_flags::AutoDownloadOn);
+  flag(caller.RequiredQuestionnaireDone, user_flags::RequiredQuestionnaireDone);
+  flag(caller.MailWaiting, user_flags::MailWaiting);
+  flag(Truth(terminal.ColorsOff == 0), user_flags::HighlightingOn);
+  flag(terminal.CallerTurboKey, user_flags::CallerTurboKey);
+  flag(caller.PersonalFileWaiting, user_flags::PersonalFileWaiting);
+  flag(caller.SpareUserFlag, user_flags::SpareUserFlag);
+  options.UserFlagsWord = flags;
+  options.RegistrationDate = caller.RegistrationDate;
+  // One byte holds the page length.
+  options.PageLength = static_cast<uint8_t>(
+      terminal.PageLength < 0 ? 0 : terminal.PageLength > 255 ? 255 : terminal.PageLength);
+  options.EchoLetter = caller.IdlePortMode.empty() ? 'M' : caller.IdlePortMode.front();
+  node.cycle.caller.UserRecordBuffer.SetOptions(options);
+}
+
+void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
+  const NodeConfig& config = node.config;
+  CallerState& caller = node.cycle.caller;
+  TerminalState& terminal = node.cycle.terminal;
+  const MessageState& board = node.cycle.messages;
+  const UserRecord& record = caller.UserRecordBuffer;
+  const UserOptions options = record.Options();
+
+  caller.CallerSecurity =
+      caller.SysopNameLogon != 0 ? config.SysopSecurity : record.UserRecSecurity();
+  caller.DroppedCarrierCount = record.UserRecDrops();
+  caller.StoredBankMinutes = record.UserRecBankedMinutes();
+
+  caller.LastMessageRead = options.LastMessageRead;
+  caller.DefaultProtocol = std::string(1, ProtocolFromOption(options.DefaultProtocol));
+  if (steps.ValidateProtocol) steps.ValidateProtocol(node);
+
+  const ColorChoice colour = DecodeColorByte(options.ColorByte);
+  caller.TextColorNumber = colour.TextColorNumber;
+  caller.TextBright = colour.Bright ? "1" : "0";
+  terminal.NormalColor = config.ConfiguredEmphasis.empty()
+                             ? std::string()
+                             : "\x1b[" + caller.TextBright + ";40;" +
+                                   NumberDigits(caller.TextColorNumber) + "m";
+  int16_t mode = colour.GraphicsMode;
+  if (mode == 1 && terminal.EightBitLine == 0) mode = 0;  // IBM characters need 8 bits
+  terminal.GraphicsMode = mode;
+  if (steps.SetColourStrings) steps.SetColourStrings(node, mode);
+
+  caller.RightMargin = MarginFromOption(options.RightMargin);
+  if (board.InConference == 0) caller.CityText = TrimBlanks(record.UserRecCity());
+
+  const uint16_t flags = options.UserFlagsWord;
+  auto on = [flags](uint16_t bit) { return Truth((flags & bit) != 0); };
+  caller.PromptBellOn = on(user_flags::PromptBellOn);
+  caller.ExpertMode = on(user_flags::ExpertMode);
+  terminal.NullsOn = on(user_flags::NullsOn);
+  terminal.UpperCaseOnly = on(user_flags::UpperCaseOnly);
+  terminal.LineFeedsOn = on(user_flags::LineFeedsOn);
+  caller.CheckOldBulletins = on(user_flags::CheckOldBulletins);
+  caller.SkipNewFilesCheck = on(user_flags::SkipNewFilesCheck);
+  caller.AutoDownloadOn = on(user_flags::AutoDownloadOn);
+  caller.RequiredQuestionnaireDone = on(user_flags::RequiredQuestionnaireDone);
+  caller.MailWaiting = on(user_flags::MailWaiting);
+  terminal.ColorsOff = Truth((flags & user_flags::HighlightingOn) == 0);
+  terminal.CallerTurboKey = on(user_flags::CallerTurboKey);
+  caller.PersonalFileWaiting = on(user_flags::PersonalFileWaiting);
+  caller.SpareUserFlag = on(user_flags::SpareUserFlag);
+  terminal.PromptTurboKey = 0;
+  if (steps.SetHighlightStrings) steps.SetHighlightStrings(node, terminal.ColorsOff);
+
+  GetRegistrationDate(node);
+  terminal.PageLength = options.PageLength;
+
+  if (board.SubboardFlag == 0) {
+    const std::string letter(1, EchoFromOption(options.EchoLetter));
+    const bool changed = letter != caller.IdlePortMode;
+    caller.IdlePortMode = letter;
+    if (changed && steps.ConfirmEchoSetting) steps.ConfirmEchoSetting(node);
+    if (steps.SwitchPortMode) steps.SwitchPortMode(node);
+  }
+
+  terminal.NullText = terminal.NullsOn != 0 ? std::string(5, '\0') : std::string();
+  if (steps.BuildLineEnd) steps.BuildLineEnd(node);
+  terminal.KeyCheckedOutput = Truth(config.StrictXon != 0 || terminal.UpperCaseOnly != 0);
+  caller.CallerPassword = record.UserRecPassword();
+}
+
+void ParseDate(Node& node, std::string_view text) {
+  std::optional<uint16_t> word = ParseDateText(text);
+  node.cycle.CheckResult = Truth(word.has_value());
+  if (word) SetRegistrationParts(node.cycle.caller, *word);
+}
+
+void GetRegistrationDate(Node& node) {
+  CallerState& caller = node.cycle.caller;
+  const uint16_t stored = caller.UserRecordBuffer.Options().RegistrationDate;
+  if (stored != 0) {
+    SetRegistrationParts(caller, stored);
+  } else {
+    SetRegistrationDateToday(node);
+    caller.RegistrationDateText = DateWordText(0);
+  }
+}
+
+void SetRegistrationDateToday(Node& node) {
+  LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
+  // The date word holds the years 1980 to 2107.
+  int year = now.year < 1980 ? 1980 : now.year > 2107 ? 2107 : now.year;
+  SetRegistrationParts(node.cycle.caller, EncodeDosDate(DosDate{year, now.month, now.day}));
+}
+
+}  // namespace morv

@@ -1,0 +1,81 @@
+// The user file of the node: opening it as file 5, the caller's look-up and new-caller
+// slot, the fresh record, and the caller's preferences packed into and unpacked from the
+// record buffer (`UserRecordBuffer`).
+//
+// The user file holds every caller's password (upper case, in the clear: the record format
+// is shared with existing files and every node), so a user file this node creates is
+// readable by its owner only, and nothing here writes a password anywhere but the record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "callers/user_hash.h"
+
+namespace morv {
+
+struct Node;
+
+constexpr int UserFileNumber = 5;
+
+// Closes file 5 and opens the active user file (`CurrentUserFileName`, the main one when
+// that is empty) as file 5 with 128-byte records; a missing file is created with mode
+// 0600. `UserFileRecords` := the whole records in it (at most 32767). Error 75 while the
+// shared form is in use is waited for (30 seconds, at most 10 times).
+int16_t OpenUserFile(Node& node);
+// Writes a user file of `records` blank records, as the operator's configuration program
+// leaves a new board's user file, readable by its owner only. 0 or the error number.
+int CreateBlankUserFile(const std::string& hostPath, int records);
+
+// Reads record `number` of file 5 into `UserRecordBuffer`; 0 or the error number.
+int ReadUserRecord(Node& node, int number);
+// Writes `UserRecordBuffer` as record `number` of file 5; only records 1-32767 are
+// written (63 otherwise).
+int WriteUserRecord(Node& node, int number);
+
+// Opens the user file and searches it for the key and the second key with the configured
+// key fields. Found: `CallerRecordNumber` := the record, which is in `UserRecordBuffer`.
+// Not found: `CallerRecordNumber` := the slot for a new caller (0: none), with
+// `NewUserSlotReused` and `NewUserSlotKey` for the reservation. A blank key changes nothing.
+FindUserResult FindUserInFile(Node& node, std::string_view key, std::string_view secondKey);
+
+enum class SlotClaim {
+  Reserved,  // the slot is this caller's: "NEWUSER" and the second key are written
+  Taken,     // another node wrote the slot since the look-up
+  Failed,    // the slot could not be read or written (ErrorCode holds the error)
+};
+// With the user block of `CallerRecordNumber` locked: reads the slot again and, when its
+// key field is still what the look-up saw, reserves it ("NEWUSER" in the key field, the
+// second key in its field) and writes it. The record then stays in `UserRecordBuffer`.
+SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey);
+// A registration given up: the reserved key field is cleared to byte 0 and written.
+int ReleaseNewCallerSlot(Node& node);
+
+// Fills `UserRecordBuffer` as a fresh record for `CallerName` at level `CallerSecurity`.
+void InitUserRecord(Node& node);
+// Packs the call's preferences into the option bytes of `UserRecordBuffer`.
+void StoreCallerPreferences(Node& node);
+
+// Routines of other units that the unpacking runs at their steps; an empty one is skipped.
+struct CallerSettingsSteps {
+  std::function<void(Node&)> ValidateProtocol;                  // the protocol choice check
+  std::function<void(Node&, int16_t mode)> SetColourStrings;    // colour texts for a mode
+  std::function<void(Node&, int16_t colorsOff)> SetHighlightStrings;
+  std::function<void(Node&)> ConfirmEchoSetting;                // tells the caller the echo
+  std::function<void(Node&)> SwitchPortMode;                    // port set for IdlePortMode
+  std::function<void(Node&)> BuildLineEnd;
+};
+// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit).
+void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps = {});
+
+// Checks a typed "MM-DD-YY" or "MM-DD-YYYY" date; valid: `CheckResult` TRUE and
+// `RegistrationDate` (with its parts) set from it; otherwise `CheckResult` FALSE.
+void ParseDate(Node& node, std::string_view text);
+// `RegistrationDate` from the record's option bytes 11-12, today when they are 0 (the text
+// then shows "00-00-00"), with its year, month, day and "MM-DD-YY" text.
+void GetRegistrationDate(Node& node);
+void SetRegistrationDateToday(Node& node);
+
+}  // namespace morv

@@ -1,0 +1,465 @@
+#include "callers/user_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "core/node.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/scratch_dir.h"
+
+namespace morv {
+namespace {
+
+std::unique_ptr<Node> MakeNode() {
+  auto node = std::make_unique<Node>();
+  node->platform.clock = std::make_unique<FakeClock>();  // 1 January 2026
+  node->config.UsersFileName = "USERS";
+  node->config.NewUserSecurity = 10;
+  node->config.SysopSecurity = 100;
+  node->config.HashFieldStart = 1;
+  node->config.HashFieldLength = 31;
+  node->config.PortModeSetting = "M";
+  node->config.ConfiguredEmphasis = "\x1b[1;33m";
+  return node;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+TEST(InitUserRecord, FreshRecordKeepsWhatTheRegistrationFillsIn) {
+  for (int16_t ratios : {0, -1}) {
+    SCOPED_TRACE(ratios);
+    auto node = MakeNode();
+    node->config.RatiosActive = ratios;
+    node->config.PortModeSetting = "C";
+    CallerState& caller = node->cycle.caller;
+    // The slot as the look-up left it: another caller's leftovers in every field.
+    caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));
+    caller.CallerName = "JOHN SMITH";
+    caller.CallerSecurity = 10;
+    InitUserRecord(*node);
+
+    std::string expected = "JOHN SMITH" + std::string(21, ' ');
+    expected += std::string(15, 'x');                                   // password: dialogue
+    expected += Bytes({10, 0});
+    expected += Bytes({0, 0, 0, 0, ' ', '0', 64, 0, 16, 0, 0, 0, 23, 'C'});
+    expected += std::string(24, 'x');                                   // city: dialogue
+    expected += Bytes({'x', 0, 0});                                     // filler, drops, bank
+    expected += ratios ? std::string(16, '\0') : std::string(16, 'x');  // MBF counters
+    expected += std::string(14 + 3, 'x');                               // last on: dialogue
+    expected += std::string(6, '\0');                                   // downloads ... time
+    EXPECT_EQ(caller.UserRecordBuffer.bytes(), expected);
+  }
+}
+
+TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
+  auto node = MakeNode();
+  CallerState& caller = node->cycle.caller;
+  TerminalState& terminal = node->cycle.terminal;
+  caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));
+  caller.TimesOn = 7;
+  caller.LastMessageRead = 1234;
+  caller.DefaultProtocol = "Z";
+  caller.TextColorNumber = 32;
+  caller.TextBright = "1";
+  terminal.GraphicsMode = 2;
+  caller.RightMargin = 60;
+  caller.PromptBellOn = -1;
+  caller.ExpertMode = -1;
+  terminal.NullsOn = -1;
+  terminal.LineFeedsOn = 0;
+  caller.CheckOldBulletins = -1;
+  caller.AutoDownloadOn = -1;
+  caller.MailWaiting = -1;
+  terminal.ColorsOff = 0;
+  terminal.CallerTurboKey = -1;
+  caller.SpareUserFlag = -1;
+  caller.RegistrationDate = EncodeDosDate({2025, 12, 24});
+  terminal.PageLength = 40;
+  caller.IdlePortMode = "I";
+  StoreCallerPreferences(*node);
+
+  const std::string& bytes = caller.UserRecordBuffer.bytes();
+  EXPECT_EQ(bytes.substr(48, 14),
+            Bytes({7, 0, 0xD2, 0x04, 'Z', 3 * 32 - 63 + 21 + 2, 60, 0,
+                   0xA7, 0x2E,  // 1 + 2 + 4 + 32 + 128 + 512 + 1024 + 2048 + 8192
+                   0x98, 0x5B, 40, 'I'}));
+  std::string outside = bytes;
+  outside.replace(48, 14, std::string(14, 'x'));
+  EXPECT_EQ(outside, std::string(128, 'x'));  // nothing else is touched
+
+  auto other = MakeNode();
+  other->cycle.caller.UserRecordBuffer = caller.UserRecordBuffer;
+  other->cycle.caller.IdlePortMode = "I";
+  LoadCallerSettings(*other);
+  const CallerState& loaded = other->cycle.caller;
+  const TerminalState& shown = other->cycle.terminal;
+  EXPECT_EQ(loaded.LastMessageRead, 1234);
+  EXPECT_EQ(loaded.DefaultProtocol, "Z");
+  EXPECT_EQ(loaded.TextColorNumber, 32);
+  EXPECT_EQ(loaded.TextBright, "1");
+  EXPECT_EQ(shown.GraphicsMode, 2);
+  EXPECT_EQ(shown.NormalColor, "\x1b[1;40;32m");
+  EXPECT_EQ(loaded.RightMargin, 60);
+  EXPECT_EQ(loaded.PromptBellOn, -1);
+  EXPECT_EQ(loaded.ExpertMode, -1);
+  EXPECT_TRUE(shown.NullsOn);
+  EXPECT_EQ(shown.NullText, std::string(5, '\0'));
+  EXPECT_FALSE(shown.LineFeedsOn);
+  EXPECT_FALSE(shown.UpperCaseOnly);
+  EXPECT_EQ(loaded.CheckOldBulletins, -1);
+  EXPECT_EQ(loaded.SkipNewFilesCheck, 0);
+  EXPECT_EQ(loaded.AutoDownloadOn, -1);
+  EXPECT_EQ(loaded.RequiredQuestionnaireDone, 0);
+  EXPECT_EQ(loaded.MailWaiting, -1);
+  EXPECT_EQ(shown.ColorsOff, 0);
+  EXPECT_TRUE(shown.CallerTurboKey);
+  EXPECT_EQ(loaded.PersonalFileWaiting, 0);
+  EXPECT_EQ(loaded.SpareUserFlag, -1);
+  EXPECT_EQ(loaded.RegistrationDateText, "12-24-25");
+  EXPECT_EQ(loaded.RegistrationYear, 2025);
+  EXPECT_EQ(shown.PageLength, 40);
+  EXPECT_EQ(loaded.IdlePortMode, "I");
+
+  // Stored again unchanged, the option bytes are the same.
+  other->cycle.caller.TimesOn = 7;
+  StoreCallerPreferences(*other);
+  EXPECT_EQ(other->cycle.caller.UserRecordBuffer.bytes(), bytes);
+}
+
+// A record as an older node might have left it.
+UserRecord StoredRecord(const UserOptions& options) {
+  UserRecord record;
+  record.SetUserRecName("MARY JONES");
+  record.SetUserRecPassword("ROSEBUD");
+  record.SetUserRecSecurity(20);
+  record.SetOptions(options);
+  record.SetUserRecCity("  PORTLAND, OR ");
+  record.SetUserRecDrops(4);
+  record.SetUserRecBankedMinutes(200);
+  return record;
+}
+
+TEST(CallerSettings, ReadingRules) {
+  UserOptions options;
+  options.DefaultProtocol = ' ';
+  options.ColorByte = '0';
+  options.RightMargin = 80;
+  options.UserFlagsWord = user_flags::UpperCaseOnly;
+  options.PageLength = 0;
+  options.EchoLetter = 'x';
+  auto node = MakeNode();
+  node->config.StrictXon = 0;
+  node->cycle.terminal.PromptTurboKey = 1;
+  node->cycle.caller.IdlePortMode = "C";
+  node->cycle.caller.UserRecordBuffer = StoredRecord(options);
+  std::vector<std::string> ran;
+  CallerSettingsSteps steps;
+  steps.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
+  steps.SetColourStrings = [&](Node&, int16_t mode) {
+    ran.push_back("colours " + std::to_string(mode));
+  };
+  steps.SetHighlightStrings = [&](Node&, int16_t off) {
+    ran.push_back("highlight " + std::to_string(off));
+  };
+  steps.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
+  steps.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
+  steps.BuildLineEnd = [&](Node&) { ran.push_back("line end"); };
+  LoadCallerSettings(*node, steps);
+
+  const CallerState& caller = node->cycle.caller;
+  const TerminalState& terminal = node->cycle.terminal;
+  EXPECT_EQ(caller.CallerSecurity, 20);
+  EXPECT_EQ(caller.DroppedCarrierCount, 4);
+  EXPECT_EQ(caller.StoredBankMinutes, 200);
+  EXPECT_EQ(caller.DefaultProtocol, "N");          // blank
+  EXPECT_EQ(caller.TextColorNumber, 37);           // "0": white
+  EXPECT_EQ(caller.TextBright, "0");
+  EXPECT_EQ(terminal.NormalColor, "\x1b[0;40;37m");
+  EXPECT_EQ(terminal.GraphicsMode, 0);
+  EXPECT_EQ(caller.RightMargin, 72);               // 80 stored
+  EXPECT_EQ(caller.CityText, "PORTLAND, OR");
+  EXPECT_EQ(terminal.ColorsOff, -1);               // highlighting bit clear
+  EXPECT_EQ(terminal.PromptTurboKey, 0);
+  EXPECT_EQ(terminal.PageLength, 0);               // no pauses
+  EXPECT_EQ(caller.IdlePortMode, "M");             // not I, C or M
+  EXPECT_TRUE(terminal.UpperCaseOnly);
+  EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
+  EXPECT_EQ(terminal.NullText, "");
+  EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
+  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight -1", "confirm M",
+                                           "port", "line end"}));
+}
+
+TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
+  UserOptions options;
+  options.ColorByte = EncodeColorByte({33, false, 1});  // IBM characters
+  options.EchoLetter = 'M';
+  auto node = MakeNode();
+  node->config.ConfiguredEmphasis = "";
+  node->config.StrictXon = -1;
+  node->cycle.caller.SysopNameLogon = -1;
+  node->cycle.caller.CityText = "MAIN BOARD CITY";
+  node->cycle.caller.IdlePortMode = "C";
+  node->cycle.terminal.EightBitLine = 0;
+  node->cycle.messages.InConference = -1;
+  node->cycle.messages.SubboardFlag = -1;
+  node->cycle.caller.UserRecordBuffer = StoredRecord(options);
+  int portCalls = 0;
+  CallerSettingsSteps steps;
+  steps.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
+  steps.SwitchPortMode = [&](Node&) { ++portCalls; };
+  LoadCallerSettings(*node, steps);
+
+  const CallerState& caller = node->cycle.caller;
+  EXPECT_EQ(caller.CallerSecurity, 100);                // the sysop's level
+  EXPECT_EQ(node->cycle.terminal.NormalColor, "");      // no emphasis configured
+  EXPECT_EQ(node->cycle.terminal.GraphicsMode, 0);      // 7-bit line
+  EXPECT_EQ(caller.TextColorNumber, 33);
+  EXPECT_EQ(caller.CityText, "MAIN BOARD CITY");        // in a conference
+  EXPECT_EQ(caller.IdlePortMode, "C");                  // in a subboard
+  EXPECT_EQ(portCalls, 0);
+  EXPECT_TRUE(node->cycle.terminal.KeyCheckedOutput); // strict XON
+
+  node->cycle.terminal.EightBitLine = -1;
+  LoadCallerSettings(*node);
+  EXPECT_EQ(node->cycle.terminal.GraphicsMode, 1);
+}
+
+TEST(RegistrationDate, UnsetShowsZerosAndIsStoredAsTodayAtTheNextWrite) {
+  auto node = MakeNode();
+  CallerState& caller = node->cycle.caller;
+  caller.UserRecordBuffer = StoredRecord(UserOptions{});  // registration date 0
+  GetRegistrationDate(*node);
+  EXPECT_EQ(caller.RegistrationDateText, "00-00-00");
+  EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2026, 1, 1}));
+  EXPECT_EQ(caller.RegistrationYear, 2026);
+  EXPECT_EQ(caller.RegistrationMonth, 1);
+  EXPECT_EQ(caller.RegistrationDay, 1);
+  StoreCallerPreferences(*node);
+  EXPECT_EQ(caller.UserRecordBuffer.Options().RegistrationDate, EncodeDosDate({2026, 1, 1}));
+
+  GetRegistrationDate(*node);
+  EXPECT_EQ(caller.RegistrationDateText, "01-01-26");
+
+  static_cast<FakeClock&>(*node->platform.clock).SetLocalTime(2030, 7, 4, 9, 0, 0);
+  SetRegistrationDateToday(*node);
+  EXPECT_EQ(caller.RegistrationDateText, "07-04-30");
+}
+
+TEST(RegistrationDate, ParseDateSetsCheckResult) {
+  auto node = MakeNode();
+  CallerState& caller = node->cycle.caller;
+  ParseDate(*node, "01-15-05");
+  EXPECT_EQ(node->cycle.CheckResult, -1);
+  EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2005, 1, 15}));
+  EXPECT_EQ(caller.RegistrationDateText, "01-15-05");
+  ParseDate(*node, "13-01-1990");
+  EXPECT_EQ(node->cycle.CheckResult, 0);
+  EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2005, 1, 15}));  // unchanged
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SampleBoard, UserFileIsPreSizedAndBlank) {
+  const char* source = std::getenv("MORV_SOURCE");
+  ASSERT_NE(source, nullptr);
+  const std::string sample = ReadWhole(std::string(source) + "/sample/USERS");
+  EXPECT_EQ(sample.size(), 1000u * 128u);
+  EXPECT_EQ(sample.find_first_not_of(' '), std::string::npos);
+
+  ScratchDir dir;
+  const std::string made = dir.path() + "/USERS";
+  ASSERT_EQ(CreateBlankUserFile(made, 1000), 0);
+  EXPECT_EQ(ReadWhole(made), sample);
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A node on a board in a scratch directory, keyed by name.
+std::unique_ptr<Node> BoardNode(const ScratchDir& dir) {
+  auto node = MakeNode();
+  node->startDirectory = dir.path();
+  return node;
+}
+
+// A user file of `records` blank records with the given names placed by record number.
+void WriteUserFile(const ScratchDir& dir, int records,
+                   const std::vector<std::pair<int, std::string>>& names,
+                   const std::string& name = "USERS") {
+  std::string bytes(static_cast<std::size_t>(records) * 128, ' ');
+  for (const auto& [number, text] : names) {
+    bytes.replace(static_cast<std::size_t>(number - 1) * 128, text.size(), text);
+  }
+  dir.Write(name, bytes);
+}
+
+std::string RecordOf(const ScratchDir& dir, int number, const std::string& name = "USERS") {
+  return dir.Read(name).substr(static_cast<std::size_t>(number - 1) * 128, 128);
+}
+
+TEST(OpenUserFile, CountsWholeRecordsOfTheActiveFile) {
+  ScratchDir dir;
+  dir.Write("USERS", std::string(10 * 128 + 50, ' '));  // a partial record does not count
+  dir.Write("CONFU.DEF", std::string(3 * 128, ' '));
+  auto node = BoardNode(dir);
+  EXPECT_EQ(OpenUserFile(*node), 10);
+  EXPECT_EQ(node->cycle.caller.UserFileRecords, 10);
+  EXPECT_EQ(node->cycle.ErrorCode, 0);
+
+  node->cycle.caller.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
+  EXPECT_EQ(OpenUserFile(*node), 3);
+}
+
+TEST(OpenUserFile, ANewUserFileIsTheOwnersAlone) {
+  ScratchDir dir;
+  auto node = BoardNode(dir);
+  EXPECT_EQ(OpenUserFile(*node), 0);  // created empty: no room for anyone
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(FindUserInFile(*node, "JOHN SMITH", "").found);
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 0);
+}
+
+TEST(OpenUserFile, ExistingPermissionsAreKept) {
+  ScratchDir dir;
+  dir.Write("USERS", std::string(128, ' '));
+  ::chmod((dir / "USERS").c_str(), 0640);
+  auto node = BoardNode(dir);
+  OpenUserFile(*node);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// "JOHN SMITH" in 11 records starts at 5 and steps by 5.
+TEST(FindUserInFile, FoundRecordIsInTheBuffer) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, "JOHN SMITH"}});
+  auto node = BoardNode(dir);
+  FindUserResult result = FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_TRUE(result.found);
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), RecordOf(dir, 10));
+
+  node->cycle.caller.CallerRecordNumber = 7;
+  EXPECT_FALSE(FindUserInFile(*node, "  ", "").searched);
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 7);  // a blank key changes nothing
+}
+
+TEST(FindUserInFile, NewCallerSlotBlankOrReused) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, std::string(1, '\0') + "DELETED"}});
+  auto node = BoardNode(dir);
+  const CallerState& caller = node->cycle.caller;
+  FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_EQ(caller.CallerRecordNumber, 10);
+  EXPECT_EQ(caller.NewUserSlotReused, -1);
+  EXPECT_EQ(caller.NewUserSlotKey, RecordOf(dir, 10).substr(0, 31));
+
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}});
+  FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_EQ(caller.CallerRecordNumber, 10);
+  EXPECT_EQ(caller.NewUserSlotReused, 0);
+  EXPECT_EQ(caller.NewUserSlotKey, std::string(31, ' '));
+}
+
+TEST(UserRecordIo, OnlyRecordsOneTo32767AreWritten) {
+  ScratchDir dir;
+  WriteUserFile(dir, 2, {});
+  auto node = BoardNode(dir);
+  OpenUserFile(*node);
+  node->cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+  EXPECT_EQ(WriteUserRecord(*node, 0), 63);
+  EXPECT_EQ(WriteUserRecord(*node, 32768), 63);
+  EXPECT_EQ(dir.Read("USERS"), std::string(256, ' '));
+  EXPECT_EQ(WriteUserRecord(*node, 2), 0);
+  EXPECT_EQ(RecordOf(dir, 2).substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(ReadUserRecord(*node, 0), 63);
+  EXPECT_EQ(ReadUserRecord(*node, 1), 0);
+  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), std::string(128, ' '));
+}
+
+TEST(NewCallerSlot, ReservedWhenUnchangedSinceTheLookUp) {
+  ScratchDir dir;
+  // The slot holds an earlier registration's leftovers beyond the key field.
+  std::string leftovers = std::string(1, '\0') + std::string(30, ' ') + "OLDPASSWORD";
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, leftovers}});
+  auto node = BoardNode(dir);
+  node->config.IndividualFieldStart = 63;
+  node->config.IndividualFieldLength = 24;
+  FindUserInFile(*node, "JOHN SMITH", "BOSTON");
+  ASSERT_EQ(node->cycle.caller.CallerRecordNumber, 10);
+  node->cycle.caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));  // anything
+  EXPECT_EQ(ReserveNewCallerSlot(*node, "BOSTON"), SlotClaim::Reserved);
+
+  std::string expected = "NEWUSER" + std::string(24, ' ') + "OLDPASSWORD" +
+                         std::string(128 - 42, ' ');
+  expected.replace(62, 6, "BOSTON");
+  EXPECT_EQ(RecordOf(dir, 10), expected);
+  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), expected);
+
+  // Given up: the key field becomes bytes 0 and the slot is reusable again.
+  EXPECT_EQ(ReleaseNewCallerSlot(*node), 0);
+  expected.replace(0, 31, std::string(31, '\0'));
+  EXPECT_EQ(RecordOf(dir, 10), expected);
+  FindUserInFile(*node, "JOHN SMITH", "BOSTON");
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 10);
+}
+
+TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "MARY JONES"}});
+  auto first = BoardNode(dir);
+  auto second = BoardNode(dir);
+  FindUserInFile(*first, "JOHN SMITH", "");
+  ASSERT_EQ(first->cycle.caller.CallerRecordNumber, 10);
+  // Another node's caller was given the same blank slot by its own look-up.
+  second->cycle.caller.CallerRecordNumber = 10;
+  second->cycle.caller.NewUserSlotKey = std::string(31, ' ');
+
+  EXPECT_EQ(ReserveNewCallerSlot(*second, ""), SlotClaim::Reserved);
+  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Taken);
+  EXPECT_EQ(RecordOf(dir, 10).substr(0, 9), "NEWUSER  ");
+
+  // Looked up again, a reservation is a reusable slot like any other (the other node holds
+  // the block lock until its caller's record is written, so the next reading waits)...
+  FindUserInFile(*first, "JOHN SMITH", "");
+  EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(first->cycle.caller.NewUserSlotReused, -1);
+
+  // ...and once the other caller's record is written, the slot is seen taken.
+  second->cycle.caller.UserRecordBuffer.SetUserRecName("PAUL BROWN SR");
+  ASSERT_EQ(WriteUserRecord(*second, 10), 0);
+  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Taken);
+  FindUserInFile(*first, "JOHN SMITH", "");
+  EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 4);
+  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Reserved);
+}
+
+TEST(NewCallerSlot, AStaleReservationStaysReusable) {
+  ScratchDir dir;
+  WriteUserFile(dir, 11, {{5, "NEWUSER"}});
+  auto node = BoardNode(dir);
+  FindUserInFile(*node, "JOHN SMITH", "");
+  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 5);
+  EXPECT_EQ(ReserveNewCallerSlot(*node, ""), SlotClaim::Reserved);
+}
+
+}  // namespace
+}  // namespace morv

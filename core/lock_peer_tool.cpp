@@ -1,0 +1,76 @@
+// A second node for the lock tests: a separate process that takes and releases node locks
+// on command, so that the tests contend with a real other process.
+//
+//   morv-lock-peer START-DIRECTORY NETWORK-TYPE
+//
+// Commands, one a line on standard input; each answers one line on standard output:
+//   lock ACTION [ARG]     NodeLock with the action, waiting as a node does
+//   try ACTION [ARG]      the same, but the bound passes at once (one look at the lock)
+//   quit
+// ARG is the caller's record number for actions 6 and 8 and the append target for 9 and 10.
+// The answer is "done " or "nothad " followed by the lock-state text.
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/node.h"
+#include "core/node_lock.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Real time, except that while `jump` is set every wait is jumped over: a lock that is
+// held is then reported at once as not had.
+class PeerClock : public morv::Clock {
+ public:
+  bool jump = false;
+  int64_t MonotonicMillis() override { return real_.MonotonicMillis() + jumped_; }
+  morv::LocalTime Now() override { return real_.Now(); }
+  void SleepMillis(int64_t millis) override {
+    if (jump) {
+      jumped_ += millis;
+    } else {
+      real_.SleepMillis(millis);
+    }
+  }
+
+ private:
+  morv::SystemClock real_;
+  int64_t jumped_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: morv-lock-peer START-DIRECTORY NETWORK-TYPE\n";
+    return 2;
+  }
+  morv::Node node;
+  node.startDirectory = argv[1];
+  node.config.NetworkType = int16_t(std::stoi(argv[2]));
+  node.config.MessagesFileName = "MESSAGES";
+  node.cycle.messages.MessageFileName = "MESSAGES";
+  node.cycle.caller.CurrentUserFileName = "USERS";
+  auto clock = std::make_unique<PeerClock>();
+  PeerClock& peerClock = *clock;
+  node.platform.clock = std::move(clock);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command, arg;
+    int action = 0;
+    words >> command >> action >> arg;
+    if (command == "quit") break;
+    if (action == 6 || action == 8) node.cycle.caller.CallerRecordNumber = std::stoi(arg);
+    if (action == 9 || action == 10) node.cycle.core.AppendLockTarget = arg;
+    peerClock.jump = command == "try";
+    morv::LockOutcome outcome = morv::NodeLock(node, action);
+    node.cycle.ModeWord = 0;
+    std::cout << (outcome == morv::LockOutcome::Done ? "done " : "nothad ")
+              << node.cycle.core.LockStateText << std::endl;
+  }
+  return 0;
+}

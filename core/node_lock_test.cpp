@@ -1,0 +1,497 @@
+#include "core/node_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/node.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_port.h"
+
+namespace morv {
+namespace {
+
+// What a node showed and logged: the caller's line, the local screen, the callers log, the
+// status line and the message file's reopening.
+struct Seen {
+  FakePort* port = nullptr;
+  FakeConsole* console = nullptr;
+  std::vector<std::string> log;  // "kind:text"
+  int redraws = 0;
+  int reopened = 0;
+};
+
+class NodeLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morv-nodelock-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+
+  // A node of the board in dir_, with a fake clock and its seams watched.
+  std::unique_ptr<Node> MakeNode(int networkType, Seen* seen = nullptr) {
+    auto node = std::make_unique<Node>();
+    node->startDirectory = dir_;
+    node->config.NetworkType = int16_t(networkType);
+    node->config.MessagesFileName = "MESSAGES";
+    node->cycle.messages.MessageFileName = "MESSAGES";
+    node->cycle.caller.CurrentUserFileName = "USERS";
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock* c = clock.get();
+    node->platform.clock = std::move(clock);
+    if (seen) {
+      auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
+      auto console = std::make_unique<FakeConsole>();
+      seen->port = port.get();
+      seen->console = console.get();
+      node->platform.port = std::move(port);
+      node->platform.console = std::move(console);
+      node->terminalHooks.WriteCallersLog = [seen](Node&, const std::string& t, int kind) {
+        seen->log.push_back(std::to_string(kind) + ":" + t);
+      };
+      node->terminalHooks.ShowStatusLine = [seen](Node& n) {
+        if (n.cycle.ModeWord >= 0) {
+          EXPECT_EQ(n.cycle.ModeWord, 2) << "redraw only";
+        }
+        seen->redraws++;
+      };
+      node->seams.openMessageFile = [seen](Node&) { seen->reopened++; };
+    }
+    return node;
+  }
+  static FakeClock& ClockOf(Node& node) { return static_cast<FakeClock&>(*node.platform.clock); }
+
+  std::string dir_;
+};
+
+TEST_F(NodeLockTest, StateTextFlagsAndModeWord) {
+  Seen seen;
+  auto node = MakeNode(1, &seen);
+  CoreState& core = node->cycle.core;
+  EXPECT_EQ(core.LockStateText, "UM UU UB UD");
+  core.AppendLockTarget = "ANSWERS.TXT";
+  struct Step {
+    int action;
+    const char* text;
+    int redraws;  // status-line redraws the action makes
+  };
+  const Step steps[] = {
+      {3, "LM UU UB UD", 1},  {3, "LM UU UB UD", 0},  // a second lock does nothing
+      {5, "LM LU UB UD", 1},  {6, "LM LU LB UD", 1},  {9, "LM LU LB LD", 1},
+      {9, "LM LU LB LD", 0},  {8, "LM LU UB LD", 1},  {8, "LM LU UB LD", 0},
+      {10, "LM LU UB UD", 1}, {1, "UM UU UB UD", 2},  // 7, then 4
+      {4, "UM UU UB UD", 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE("action " + std::to_string(step.action));
+    node->cycle.ModeWord = step.action;
+    int before = seen.redraws;
+    EXPECT_EQ(NodeLock(*node), LockOutcome::Done);
+    EXPECT_EQ(core.LockStateText, step.text);
+    EXPECT_EQ(seen.redraws - before, step.redraws);
+    EXPECT_EQ(node->cycle.ModeWord, 2);
+  }
+  EXPECT_FALSE(core.MessageFileLocked || core.UserFileLocked || core.UserBlockLocked);
+  EXPECT_EQ(core.AppendLockHeld, "");
+
+  for (int action : {0, 11, -3}) {
+    node->cycle.ModeWord = 7;
+    EXPECT_EQ(NodeLock(*node, action), LockOutcome::Done);
+    EXPECT_EQ(node->cycle.ModeWord, 7) << "action " << action << " does nothing at all";
+  }
+  node->cycle.ModeWord = -6;
+  NodeLock(*node, 3);
+  EXPECT_EQ(node->cycle.ModeWord, -6) << "a negative outcome is never overwritten";
+  EXPECT_TRUE(core.MessageFileLocked);
+}
+
+TEST_F(NodeLockTest, UserBlockNumbers) {
+  const std::pair<long, int> blocks[] = {{0, 0}, {1, 1}, {3, 1}, {4, 1}, {5, 2},
+                                         {8, 2}, {9, 3}, {32767, 8192}};
+  for (auto [record, block] : blocks) EXPECT_EQ(UserBlockNumber(record), block) << record;
+}
+
+TEST_F(NodeLockTest, FlagRecordThreeNestsUserAndBlockLocks) {
+  auto a = MakeNode(6);
+  auto b = MakeNode(6);
+  a->cycle.caller.CallerRecordNumber = 5;
+  b->cycle.caller.CallerRecordNumber = 400;  // another block: still flag record 3
+  ASSERT_EQ(NodeLock(*a, 5), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, 6), LockOutcome::Done);
+  EXPECT_EQ(a->cycle.core.FlagLockNesting, 2);
+
+  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::NotHad);
+  EXPECT_EQ(b->cycle.core.FlagLockNesting, 0) << "a lock not had is not counted";
+  NodeLock(*a, 7);
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::NotHad) << "the block lock still holds record 3";
+  NodeLock(*a, 8);
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done);
+  EXPECT_EQ(NodeLock(*a, 3), LockOutcome::Done) << "record 1 is another record";
+}
+
+TEST_F(NodeLockTest, NamedLocksAreOnePerFileAndBlock) {
+  auto a = MakeNode(3);
+  auto b = MakeNode(3);
+  a->cycle.caller.CallerRecordNumber = 5;  // block 2
+  ASSERT_EQ(NodeLock(*a, 5), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, 6), LockOutcome::Done);
+
+  b->cycle.caller.CallerRecordNumber = 9;  // block 3
+  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done) << "another block";
+  NodeLock(*b, 8);
+  b->cycle.caller.CallerRecordNumber = 8;  // block 2
+  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::NotHad);
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 5), LockOutcome::NotHad) << "the user file is a lock of its own";
+
+  a->cycle.caller.CallerRecordNumber = 0;  // the record changes before the release
+  NodeLock(*a, 8);
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done) << "the block that was locked is released";
+
+  // The lock is the file's, whatever DOS name reaches it.
+  ASSERT_EQ(NodeLock(*a, 3), LockOutcome::Done);
+  b->cycle.messages.MessageFileName = "c:\\Messages";
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::NotHad);
+}
+
+TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
+  for (int type : {3, 7}) {
+    SCOPED_TRACE("network type " + std::to_string(type));
+    auto a = MakeNode(type);
+    auto b = MakeNode(type);
+    a->cycle.core.AppendLockTarget = "ANSWERS.TXT";
+    ASSERT_EQ(NodeLock(*a, 9), LockOutcome::Done);
+    EXPECT_EQ(a->cycle.core.AppendLockHeld, "ANSWERS.TXT");
+
+    a->cycle.core.AppendLockTarget = "OTHER.TXT";
+    NodeLock(*a, 10);
+    EXPECT_EQ(a->cycle.core.AppendLockHeld, "ANSWERS.TXT") << "release of another target";
+
+    b->cycle.core.AppendLockTarget = "ANSWERS.TXT";
+    EXPECT_EQ(NodeLock(*b, 9), LockOutcome::NotHad);
+
+    a->cycle.core.AppendLockTarget = "ANSWERS.TXT";
+    NodeLock(*a, 10);
+    EXPECT_EQ(a->cycle.core.AppendLockHeld, "");
+    b->cycle.ModeWord = 0;
+    EXPECT_EQ(NodeLock(*b, 9), LockOutcome::Done);
+    NodeLock(*b, 10);
+  }
+  std::ifstream made(dir_ + "/ANSWERS.TXT");
+  EXPECT_TRUE(made.good()) << "a named append lock makes the file it will append to";
+
+  // A target that cannot be opened has nothing to guard: the append itself reports it.
+  for (const char* target : {"NOSUCH\\ANSWERS.TXT", "PRN"}) {
+    auto node = MakeNode(3);
+    node->cycle.core.AppendLockTarget = target;
+    EXPECT_EQ(NodeLock(*node, 9), LockOutcome::Done) << target;
+    EXPECT_EQ(node->cycle.ModeWord, 2);
+  }
+}
+
+TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
+  for (int type : {2, 3, 4, 5, 6, 7}) {
+    SCOPED_TRACE("network type " + std::to_string(type));
+    Seen seen;
+    auto holder = MakeNode(type);
+    auto node = MakeNode(type, &seen);
+    ASSERT_EQ(NodeLock(*holder, 3), LockOutcome::Done);
+
+    node->cycle.ModeWord = 3;
+    EXPECT_EQ(NodeLock(*node), LockOutcome::NotHad);
+    EXPECT_EQ(node->cycle.ModeWord, -1) << "the caller's call ends through EndSession";
+    EXPECT_GE(ClockOf(*node).SleptMillis(), kLockWaitMillis);
+    EXPECT_GE(kLockWaitMillis, 5 * 60 * 1000) << "minutes: a registration holds a block";
+    EXPECT_FALSE(node->cycle.core.MessageFileLocked);
+    EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
+    const std::string said = "Shared files are held by another node - ending the call\r\n";
+    EXPECT_EQ(seen.port->output(), said) << "the caller is told";
+    EXPECT_EQ(seen.console->text(), said) << "and so is the sysop";
+    ASSERT_EQ(seen.log.size(), 1u);
+    EXPECT_EQ(seen.log[0], "2:Lock not had within 10 minutes: message file MESSAGES");
+
+    node->cycle.ModeWord = -6;
+    NodeLock(*node, 3);
+    EXPECT_EQ(node->cycle.ModeWord, -6) << "a negative outcome already there stays";
+  }
+}
+
+TEST_F(NodeLockTest, ReopenReleasesTheMessageFileBetweenCloseAndOpen) {
+  Seen seen;
+  auto node = MakeNode(3, &seen);
+  auto other = MakeNode(3);
+  ASSERT_EQ(NodeLock(*node, 3), LockOutcome::Done);
+  node->seams.openMessageFile = [&](Node& n) {
+    seen.reopened++;
+    EXPECT_FALSE(n.cycle.core.MessageFileLocked);
+    EXPECT_EQ(NodeLock(*other, 3), LockOutcome::Done) << "released before the reopen";
+  };
+  EXPECT_EQ(NodeLock(*node, 2), LockOutcome::Done);
+  EXPECT_EQ(seen.reopened, 1);
+  EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
+  EXPECT_EQ(node->cycle.ModeWord, 2);
+}
+
+TEST_F(NodeLockTest, FlagFileIsMadeOnceAndOutlivesOtherOpens) {
+  ASSERT_EQ(mkdir((dir_ + "/MSGS").c_str(), 0777), 0);
+  auto a = MakeNode(6);
+  auto b = MakeNode(6);
+  a->config.MessagesFileName = b->config.MessagesFileName = "C:\\MSGS\\MESSAGES";
+  CreateIbmFlags(*a);
+  EXPECT_EQ(a->cycle.core.ShareActive, TrueValue);
+  EXPECT_EQ(a->cycle.ErrorCode, 0);
+  std::string path = dir_ + "/MSGS/IBMFLAGS";
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, std::string(6, '\0')) << "three 2-byte records of 0";
+
+  ASSERT_EQ(NodeLock(*a, 3), LockOutcome::Done);
+  // Any other open and close of the flag file - a macro on file 6 in the original -
+  // leaves the lock where it is.
+  int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  CreateIbmFlags(*a);  // again within the cycle: the held description stays
+  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::NotHad);
+
+  a->cycle = CycleState{};  // a new cycle closes the node's files, and its locks end
+  b->cycle.ModeWord = 0;
+  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::Done);
+}
+
+TEST_F(NodeLockTest, FlagFileThatCannotBeMadeIsReported) {
+  Seen seen;
+  auto node = MakeNode(6, &seen);
+  node->config.MessagesFileName = "NOSUCH\\MESSAGES";
+  CreateIbmFlags(*node);
+  EXPECT_EQ(node->cycle.ErrorCode, 76);
+  EXPECT_EQ(NodeLock(*node, 3), LockOutcome::NotHad) << "no flag file: no lock, no change";
+  EXPECT_EQ(node->cycle.ModeWord, -1);
+}
+
+TEST_F(NodeLockTest, DetectEnvironment) {
+  struct Case {
+    const char* what;
+    EnvironmentAnswers answers;
+    int networkType;
+    int networkTypeAfter;
+    const char* dos;
+    const char* os2;
+    const char* desqview;
+    const char* shown;
+    int16_t share;
+  };
+  EnvironmentAnswers os2;
+  os2.dosMajor = 20;
+  os2.dosMinor = 10;
+  os2.desqview = true;
+  EnvironmentAnswers dv;
+  dv.desqview = true;
+  dv.desqviewMajor = 2;
+  dv.desqviewMinor = 60;
+  const Case cases[] = {
+      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", -1},
+      {"DESQview and SHARE, no lock", dv, 1, 1, "6.22", "", "2.60",
+       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+      {"DESQview and SHARE, record locks", dv, 6, 6, "6.22", "", "2.60",
+       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Seen seen;
+    auto node = MakeNode(c.networkType, &seen);
+    DetectEnvironment(*node, c.answers);
+    EXPECT_EQ(node->config.NetworkType, c.networkTypeAfter);
+    EXPECT_EQ(node->cycle.core.DosVersionText, c.dos);
+    EXPECT_EQ(node->cycle.core.Os2VersionText, c.os2);
+    EXPECT_EQ(node->cycle.core.DesqviewVersionText, c.desqview);
+    EXPECT_EQ(seen.console->text(), c.shown);
+    EXPECT_EQ(node->cycle.core.ShareActive, c.share);
+  }
+
+  // Linux answers: DOS 6.22, SHARE present; ShareActive unless the method is 3 or 4.
+  for (int type : {1, 2, 3, 4, 5, 6, 7}) {
+    Seen seen;
+    auto node = MakeNode(type, &seen);
+    DetectEnvironment(*node);
+    EXPECT_EQ(node->cycle.core.DosVersionText, "6.22");
+    EXPECT_EQ(node->config.NetworkType, type);
+    EXPECT_EQ(seen.console->text(), "SHARE detected!\r\n");
+    EXPECT_EQ(node->cycle.core.ShareActive, type == 3 || type == 4 ? 0 : -1) << type;
+  }
+}
+
+TEST_F(NodeLockTest, TimeSliceNetworkAndShareable) {
+  auto node = MakeNode(1);
+  GiveUpTimeSlice(*node);
+  ReleaseTimeSlice(*node);
+  EXPECT_EQ(ClockOf(*node).SleepCount(), 2);
+  EXPECT_EQ(ClockOf(*node).SleptMillis(), 2 * kTimeSliceMillis);
+  EXPECT_EQ(TestNetworkPresent(), FalseValue);
+  std::ofstream(dir_ + "/UPLOAD.ZIP") << "x";
+  EXPECT_EQ(SetShareable(*node, "UPLOAD.ZIP"), 0);
+  EXPECT_EQ(SetShareable(*node, "MISSING.ZIP"), -1);
+}
+
+// ---- Between processes: the other node is morv-lock-peer, a process of its own. ----
+
+class Peer {
+ public:
+  Peer(const std::string& dir, int networkType) {
+    const char* build = std::getenv("MORV_BUILD");
+    std::string program = std::string(build ? build : ".") + "/morv-lock-peer";
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    std::string type = std::to_string(networkType);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      // Every other descriptor of the test - the lock descriptions too - is close-on-exec.
+      execl(program.c_str(), program.c_str(), dir.c_str(), type.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Peer() {
+    if (pid_ <= 0) return;
+    Send("quit");
+    close(to_);
+    close(from_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  // One command, one answer line.
+  std::string Ask(const std::string& command) {
+    Send(command);
+    std::string line;
+    char c;
+    for (;;) {
+      // A generous guard against a broken peer; it never decides a passing test.
+      pollfd p{from_, POLLIN, 0};
+      if (poll(&p, 1, 30000) <= 0) return "no answer";
+      if (read(from_, &c, 1) != 1) return "peer ended";
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+
+ private:
+  void Send(const std::string& command) {
+    std::string text = command + "\n";
+    if (write(to_, text.data(), text.size()) < 0) ADD_FAILURE() << "peer gone";
+  }
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+struct Contention {
+  const char* what;
+  int lock;
+  int release;
+  const char* arg;  // record number or append target, as the peer takes it
+};
+
+const Contention kContentions[] = {
+    {"message file", 3, 4, ""},
+    {"user file", 5, 7, ""},
+    {"user block", 6, 8, "6"},  // records 5-8: block 2
+    {"append", 9, 10, "ANSWERS.TXT"},
+};
+
+void SetArg(Node& node, const Contention& c) {
+  if (c.lock == 6) node.cycle.caller.CallerRecordNumber = 7;  // same block as the peer's 6
+  if (c.lock == 9) node.cycle.core.AppendLockTarget = c.arg;
+}
+
+TEST_F(NodeLockTest, SecondProcessWaitsAndGetsTheLockWhenTheFirstLetsGo) {
+  signal(SIGPIPE, SIG_IGN);
+  for (int type : {3, 6}) {
+    for (const Contention& c : kContentions) {
+      SCOPED_TRACE(std::string(c.what) + ", network type " + std::to_string(type));
+      Peer peer(dir_, type);
+      std::string arg = *c.arg ? std::string(" ") + c.arg : "";
+      ASSERT_EQ(peer.Ask("lock " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+
+      auto node = MakeNode(type);
+      SetArg(*node, c);
+      FakeClock& clock = ClockOf(*node);
+      std::string released;
+      clock.SetSleepHook([&] {
+        // The node is waiting: the lock is held. Now the peer lets go.
+        if (clock.SleepCount() == 2) {
+          released = peer.Ask("lock " + std::to_string(c.release) + arg);
+        }
+      });
+      EXPECT_EQ(NodeLock(*node, c.lock), LockOutcome::Done);
+      EXPECT_EQ(clock.SleepCount(), 2) << "waited until the peer released, then had it";
+      EXPECT_EQ(released.substr(0, 4), "done");
+
+      // And now the peer is the one kept out.
+      EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 6), "nothad");
+      NodeLock(*node, c.release);
+      EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+    }
+  }
+}
+
+TEST_F(NodeLockTest, LockHeldByAnotherProcessIsNotHadWithinTheBound) {
+  signal(SIGPIPE, SIG_IGN);
+  for (int type : {3, 6}) {
+    for (const Contention& c : kContentions) {
+      SCOPED_TRACE(std::string(c.what) + ", network type " + std::to_string(type));
+      Peer peer(dir_, type);
+      std::string arg = *c.arg ? std::string(" ") + c.arg : "";
+      ASSERT_EQ(peer.Ask("lock " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+      auto node = MakeNode(type);
+      SetArg(*node, c);
+      EXPECT_EQ(NodeLock(*node, c.lock), LockOutcome::NotHad);
+      EXPECT_EQ(node->cycle.ModeWord, -1);
+      EXPECT_GE(ClockOf(*node).SleptMillis(), kLockWaitMillis);
+      EXPECT_LT(ClockOf(*node).SleptMillis(), kLockWaitMillis + 1000);
+    }
+  }
+}
+
+TEST_F(NodeLockTest, ChildProgramStartedWhileALockIsHeldDoesNotHoldIt) {
+  signal(SIGPIPE, SIG_IGN);
+  for (int type : {3, 6}) {
+    SCOPED_TRACE("network type " + std::to_string(type));
+    auto node = MakeNode(type);
+    ASSERT_EQ(NodeLock(*node, 3), LockOutcome::Done);
+    Peer child(dir_, type);  // forked and exec'd while the lock is held, as a door is
+    EXPECT_EQ(child.Ask("try 3").substr(0, 6), "nothad");
+    // The node's descriptions close (a new cycle) without any explicit unlock. Had the child
+    // inherited one, the lock would live on in the child and it could not take it.
+    if (type == 3) {
+      node->cycle = CycleState{};
+    } else {
+      DropAllLocks(*node);  // as main does when the program ends from inside a call
+      EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
+    }
+    EXPECT_EQ(child.Ask("try 3").substr(0, 4), "done");
+  }
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,22 @@
+// The way out of the program from deep inside a call: thrown, and caught only by main, which
+// releases the locks, restores the terminal and returns 0. Nothing else uses exceptions for
+// control flow, and nothing but main may catch this one: it is not a std::exception, so a
+// catch of those lets it pass.
+#pragma once
+
+#include <string>
+
+namespace morv {
+
+enum class ExitKind {
+  End,        // ProgramEnd: the program ends where it stands
+  FatalExit,  // the error handler's fatal exit (the line was reset first)
+  BatchFile,  // the exit to a batch file that starts the node again
+};
+
+struct ProgramExit {
+  ExitKind kind = ExitKind::End;
+  std::string why;  // for the test and the debug trace; never shown to a caller
+};
+
+}  // namespace morv

@@ -1,0 +1,59 @@
+// The sample board's message file, as committed under sample/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/node_record.h"
+#include "messages/message_records.h"
+
+namespace morv {
+namespace {
+
+std::string SampleFile(const std::string& name) {
+  // The source tree: from the environment, else two levels above this file.
+  const char* fromEnvironment = std::getenv("MORV_SOURCE");
+  std::string source =
+      fromEnvironment ? fromEnvironment
+                      : std::filesystem::path(__FILE__).parent_path().parent_path().string();
+  std::ifstream file(source + "/sample/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+TEST(SampleMessagesTest, AnEmptyMainFileWithFourIdleNodes) {
+  const std::string bytes = SampleFile("MESSAGES");
+  ASSERT_EQ(bytes.size(), 5u * 128);
+
+  Checkpoint c = DecodeCheckpoint(Record(bytes.substr(0, 128)));
+  EXPECT_EQ(c.HighestMessageNumber, 0);
+  EXPECT_EQ(c.CallerCounter, 0.0f);
+  EXPECT_EQ(c.NodeCount, 4);
+  EXPECT_EQ(c.FirstHeaderRecord, 6);  // right after the node records
+  EXPECT_EQ(c.NextFreeRecord, 6);
+  EXPECT_EQ(c.LastMessageRecord, 5000);
+  EXPECT_EQ(c.MaxActiveMessages, 500);
+  EXPECT_EQ(c.NextUserRecord, 1);  // the sample user file holds no callers yet
+  EXPECT_EQ(PrivacyLettersFor(c, 10, 100), "URPEH");
+
+  for (int node = 1; node <= 4; ++node) {
+    SCOPED_TRACE(node);
+    NodeRecord record(Record(bytes.substr(static_cast<std::size_t>(node) * 128, 128)));
+    EXPECT_EQ(record.NodeState(), NodeRecord::kIdle);
+    EXPECT_EQ(record.record().Text(40, 2), " 0");  // no call to resume
+    EXPECT_EQ(record.record().Text(72, 2), " 0");  // no external transfer pending
+    EXPECT_TRUE(record.NoCityShown());
+    EXPECT_EQ(record.ShownName(), "");
+    EXPECT_EQ(record.LocalDisplayOn(), -1);
+    EXPECT_EQ(record.SysopAvailable(), -1);
+    EXPECT_EQ(record.SysopNext(), 0);
+    EXPECT_FALSE(IsHeaderRecord(record.record()));
+  }
+}
+
+}  // namespace
+}  // namespace morv
