@@ -12,6 +12,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/scratch_callers_log.h"
 
 namespace morv {
 namespace {
@@ -102,7 +103,6 @@ class WaitForCallTest : public ::testing::Test {
   void Rebuild() {
     node.cycle = CycleState();
     node.config = NodeConfig();
-    log.clear();
     auto fakeClock = std::make_unique<FakeClock>();
     clock = fakeClock.get();
     start = clock->MonotonicMillis();
@@ -130,9 +130,7 @@ class WaitForCallTest : public ::testing::Test {
     c.DtrDropDelay = 1;
     c.ConnectTimeout = 30;
     c.WaitMinutes = 30;  // a test that goes wrong ends with "no calls" instead of hanging
-    node.terminalHooks.WriteCallersLog = [this](Node&, const std::string& text, int kind) {
-      log.push_back(text + "/" + std::to_string(kind));
-    };
+    callersLog = std::make_unique<ScratchCallersLog>(node);
     BuildLineEnd(node);
   }
 
@@ -155,11 +153,12 @@ class WaitForCallTest : public ::testing::Test {
   ModemPort* port;
   FakeConsole* console;
   std::unique_ptr<FakeModem> modem;
-  std::vector<std::string> log;
+  std::unique_ptr<ScratchCallersLog> callersLog;
   int64_t start;
 };
 
 TEST_F(WaitForCallTest, ResetInitRingsAnswerAndConnect) {
+  callersLog->dir().Write("MENU0", "The waiting screen\r\n\x1a");
   modem->At(At(20000), [this] { modem->Ring(); });
   EXPECT_EQ(Wait(), 2);
   EXPECT_EQ(modem->commands, (std::vector<std::string>{"ATZ", "ATS0=0", "ATS1?", "ATA"}));
@@ -172,7 +171,8 @@ TEST_F(WaitForCallTest, ResetInitRingsAnswerAndConnect) {
   EXPECT_EQ(port->dtrDrops, 1);  // no carrier at the start: the modem is reset by DTR
   EXPECT_NE(console->text().find("WAITING FOR RING "), std::string::npos);
   EXPECT_NE(console->text().find(" Ring  2"), std::string::npos);
-  EXPECT_NE(console->text().find("MENU0 not on default drive"), std::string::npos);
+  EXPECT_NE(console->text().find("The waiting screen"), std::string::npos);
+  EXPECT_EQ(console->text().find("MENU0 not on default drive"), std::string::npos);
 }
 
 TEST_F(WaitForCallTest, RingsAreCountedUntilEnough) {
@@ -231,7 +231,7 @@ TEST_F(WaitForCallTest, UnknownSpeedWaitsOutTheConnectTimeout) {
     modem->At(ring, [this] { modem->Ring(); });
     EXPECT_EQ(Wait(), 4) << answer;
     EXPECT_GE(clock->MonotonicMillis() - ring, 30000) << answer;
-    EXPECT_EQ(log, std::vector<std::string>{"Connect timeout/1"});
+    EXPECT_EQ(callersLog->Lines(), std::vector<std::string>{"Connect timeout"});
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(WaitForCallTest, AnswerWithoutCarrierEndsWithNoCarrier) {
   modem->answer = "\r\nNO CARRIER\r\n";
   modem->At(At(10000), [this] { modem->Ring(); });
   EXPECT_EQ(Wait(), 4);
-  EXPECT_TRUE(log.empty());  // no connect message was awaited
+  EXPECT_TRUE(callersLog->Lines().empty());  // no connect message was awaited
 }
 
 TEST_F(WaitForCallTest, AutoAnswerModemWithoutRingCount) {
@@ -326,14 +326,16 @@ TEST_F(WaitForCallTest, SysopKeyHandlerCanEndTheWait) {
 }
 
 TEST_F(WaitForCallTest, EventDue) {
-  node.modemHooks.EventDue = [this](Node&) { return Elapsed() >= 60000; };
+  node.cycle.core.EventSeconds = 12 * 3600 + 60;  // 12:01; the clock starts at 12:00
   EXPECT_EQ(Wait(), 7);
   EXPECT_GE(Elapsed(), 60000);
+  EXPECT_LT(Elapsed(), 61000);
 }
 
 TEST_F(WaitForCallTest, ScreenBlanksAfterTwoMinutesUntilAKey) {
   node.config.WaitMinutes = 10;
   EXPECT_EQ(Wait(), 8);
+  EXPECT_NE(console->text().find("MENU0 not on default drive"), std::string::npos);
   EXPECT_EQ(console->clears, 2);  // drawn once, blanked once
   EXPECT_NE(console->text().find("\x1b[?25l"), std::string::npos);
 
@@ -446,7 +448,8 @@ TEST_F(WaitForCallTest, ModemCommandCharacters) {
   SendModemCommand(node, "AT{~ATZ");
   writes.push_back({Elapsed(), port->TakeSent()});
   ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[0], (std::pair<int64_t, std::string>{1000, "AT\r"}));
+  EXPECT_EQ(writes[0].second, "AT\r");  // seen at the first moment of the pause
+  EXPECT_LT(writes[0].first, 1000);
   EXPECT_EQ(writes[1], (std::pair<int64_t, std::string>{1000, "ATZ\r"}));
 
   node.config.NoModemDialogue = TrueValue;
