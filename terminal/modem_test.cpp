@@ -185,6 +185,18 @@ TEST_F(WaitForCallTest, RingsAreCountedUntilEnough) {
   EXPECT_GE(Elapsed(), 26000);
 }
 
+TEST_F(WaitForCallTest, RingIndicatorCountsWithoutRingText) {
+  node.config.WaitForRingEnd = TrueValue;
+  modem->At(At(10000), [this] {
+    port->ring = true;
+    modem->rings = 1;
+  });
+  modem->At(At(12000), [this] { port->ring = false; });
+  EXPECT_EQ(Wait(), 2);
+  EXPECT_EQ(Count("ATS1?"), 1);  // the ring-count command waited for the ring's end
+  EXPECT_EQ(Count("ATA"), 1);
+}
+
 TEST_F(WaitForCallTest, ConnectTexts) {
   struct Case {
     const char* answer;
