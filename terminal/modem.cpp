@@ -74,7 +74,7 @@ void SetLocalColours(Node& node, int foreground, int background) {
 }
 
 void ShowCursor(Node& node, bool shown) {
-  WriteLocalText(node, std::string(1, kEscape) + (shown ? "[?25h" : "[?25l"));
+  if (node.platform.console) node.platform.console->ShowCursor(shown);
 }
 
 // The display file as it stands, for a node without the display-file unit.

@@ -346,10 +346,13 @@ TEST_F(WaitForCallTest, EventDue) {
 
 TEST_F(WaitForCallTest, ScreenBlanksAfterTwoMinutesUntilAKey) {
   node.config.WaitMinutes = 10;
+  bool hiddenWhileBlank = false;
+  modem->At(At(200000), [&] { hiddenWhileBlank = !console->cursorShown; });
   EXPECT_EQ(Wait(), 8);
   EXPECT_NE(console->text().find("MENU0 not on default drive"), std::string::npos);
   EXPECT_EQ(console->clears, 2);  // drawn once, blanked once
-  EXPECT_NE(console->text().find("\x1b[?25l"), std::string::npos);
+  EXPECT_TRUE(hiddenWhileBlank);
+  EXPECT_TRUE(console->cursorShown);  // back when the wait ends
 
   Rebuild();
   node.config.WaitMinutes = 10;
