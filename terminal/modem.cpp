@@ -246,7 +246,7 @@ class CallWait {
     } else {
       SetLocalColours(node_, config.ScreenForeground, config.ScreenBackground);
     }
-    t_.CallStartTimer = node_.platform.clock->Now().SecondsSinceMidnight();
+    t_.CallStartTimer = Timer(node_);
     RedrawStatusLine(node_);
     if (node_.cycle.core.SysopNext) return Finish(WaitResult::LocalLogon);
     return Step::RingLoopStart;
@@ -425,6 +425,9 @@ class CallWait {
 }  // namespace
 
 void WaitForCall(Node& node) {
+  if (!node.platform.port) {
+    node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
+  }
   CallWait wait(node);
   wait.Run(node.cycle.ModeWord);
 }
