@@ -443,7 +443,7 @@ TEST_F(WaitForCallTest, NoModemDialogueTakesThePortSpeed) {
   EXPECT_TRUE(modem->commands.empty());
 }
 
-TEST_F(WaitForCallTest, AnswerAgainAndConnectWaitEntries) {
+TEST_F(WaitForCallTest, LaterEntries) {
   EXPECT_EQ(Wait(4), 2);
   EXPECT_EQ(modem->commands, std::vector<std::string>{"ATA"});
 
@@ -451,6 +451,13 @@ TEST_F(WaitForCallTest, AnswerAgainAndConnectWaitEntries) {
   port->QueueInputAt(clock->MonotonicMillis() + 2000, "\r\nCONNECT 1200\r\n");
   EXPECT_EQ(Wait(2), 2);
   EXPECT_EQ(t().SpeedCode, -3);
+
+  // Back into the ring loop: no reset, no init, no screen.
+  Rebuild();
+  modem->At(clock->MonotonicMillis() + 1000, [this] { modem->Ring(); });
+  EXPECT_EQ(Wait(3), 2);
+  EXPECT_EQ(modem->commands, (std::vector<std::string>{"ATS1?", "ATA"}));
+  EXPECT_EQ(console->clears, 0);
 }
 
 TEST_F(WaitForCallTest, ModemCommandCharacters) {
