@@ -10,36 +10,35 @@
 namespace morv {
 
 struct CallerState {
-  // read by the caller terminal (terminal/output, terminal/input)
-  std::string CallerFirstName;
   // Read by the node lock (core/node_lock) and the user-file unit.
   std::string CurrentUserFileName;  // the user file in use (a conference may have its own)
   // callers/user_file: the caller's record, look-up results and unpacked preferences.
   UserRecord UserRecordBuffer;       // file 5's record buffer: the caller's record all call
   int16_t CallerRecordNumber = 0;    // 0 = no record
   int16_t UserFileRecords = 0;       // records in the active user file
-  int16_t NewUserSlotReused = 0;     // TRUE: the look-up gave a reusable slot, not a blank one
+  bool NewUserSlotReused = false;    // the look-up gave a reusable slot, not a blank one
   std::string NewUserSlotKey;        // key field of that slot as the look-up saw it
   std::string CallerName;
+  std::string CallerFirstName;
   std::string CallerPassword;        // 15 characters, upper case, as stored
   std::string CityText;
   int16_t CallerSecurity = 0;
-  int16_t SysopNameLogon = 0;        // TRUE: logged on with the sysop's logon name
+  bool SysopNameLogon = false;       // logged on with the sysop's logon name
   int16_t TimesOn = 0;
   int16_t LastMessageRead = 0;
   std::string DefaultProtocol = "N";
   int16_t TextColorNumber = 37;
   std::string TextBright = "0";      // "1" bright text
   int16_t RightMargin = 72;
-  int16_t PromptBellOn = 0;
-  int16_t ExpertMode = 0;
-  int16_t CheckOldBulletins = 0;
-  int16_t SkipNewFilesCheck = 0;
-  int16_t AutoDownloadOn = 0;
-  int16_t RequiredQuestionnaireDone = 0;
-  int16_t MailWaiting = 0;
-  int16_t PersonalFileWaiting = 0;
-  int16_t SpareUserFlag = 0;
+  bool PromptBellOn = false;
+  bool ExpertMode = false;
+  bool CheckOldBulletins = false;
+  bool SkipNewFilesCheck = false;
+  bool AutoDownloadOn = false;
+  bool RequiredQuestionnaireDone = false;
+  bool MailWaiting = false;
+  bool PersonalFileWaiting = false;
+  bool SpareUserFlag = false;
   uint16_t RegistrationDate = 0;     // DOS date word
   int RegistrationYear = 0;          // full year
   int RegistrationMonth = 0;

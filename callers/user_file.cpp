@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-
 #include <string>
 
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -130,7 +130,7 @@ FindUserResult FindUserInFile(Node& node, std::string_view key, std::string_view
   node.cycle.ErrorCode = openError;  // read errors inside the search only skip a record
   if (!result.searched) return result;
   caller.CallerRecordNumber = result.record;
-  caller.NewUserSlotReused = Truth(!result.found && result.reusable != 0);
+  caller.NewUserSlotReused = !result.found && result.reusable != 0;
   caller.NewUserSlotKey = result.found ? std::string() : result.slotKey;
   return result;
 }
@@ -152,6 +152,36 @@ SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey) {
   if (WriteUserRecord(node, number) != 0) return SlotClaim::Failed;
   caller.NewUserSlotKey = record.Field(fields.keyStart, fields.keyLength);
   return SlotClaim::Reserved;
+}
+
+NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_view secondKey) {
+  CallerState& caller = node.cycle.caller;
+  // Each pass follows a change another node made; more passes than this mean the file
+  // is being filled faster than one caller can be placed, and this caller gets no record.
+  constexpr int MaxPasses = 10;
+  for (int pass = 0; pass < MaxPasses; ++pass) {
+    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+      return NewCallerSlot::NotHad;
+    }
+    NodeLock(node, lock_action::ReleaseUserFile);
+    switch (ReserveNewCallerSlot(node, secondKey)) {
+      case SlotClaim::Reserved:
+        return NewCallerSlot::Reserved;
+      case SlotClaim::Failed:
+        return NewCallerSlot::Failed;
+      case SlotClaim::Taken:
+        break;
+    }
+    NodeLock(node, lock_action::ReleaseUserBlock);
+    if (NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+      return NewCallerSlot::NotHad;
+    }
+    FindUserResult again = FindUserInFile(node, key, secondKey);
+    if (again.found) return NewCallerSlot::FoundCaller;
+    if (caller.CallerRecordNumber == 0) return NewCallerSlot::NoRoom;
+  }
+  caller.CallerRecordNumber = 0;
+  return NewCallerSlot::NoRoom;
 }
 
 int ReleaseNewCallerSlot(Node& node) {
@@ -198,8 +228,8 @@ void StoreCallerPreferences(Node& node) {
       ColorChoice{caller.TextColorNumber, caller.TextBright == "1", terminal.GraphicsMode});
   options.RightMargin = caller.RightMargin;
   uint16_t flags = 0;
-  auto flag = [&flags](int16_t value, uint16_t bit) {
-    if (value != 0) flags |= bit;
+  auto flag = [&flags](bool on, uint16_t bit) {
+    if (on) flags |= bit;
   };
   flag(caller.PromptBellOn, user_flags::PromptBellOn);
   flag(caller.ExpertMode, user_flags::ExpertMode);
@@ -211,7 +241,7 @@ void StoreCallerPreferences(Node& node) {
   flag(caller.AutoDownloadOn, user_flags::AutoDownloadOn);
   flag(caller.RequiredQuestionnaireDone, user_flags::RequiredQuestionnaireDone);
   flag(caller.MailWaiting, user_flags::MailWaiting);
-  flag(Truth(terminal.ColorsOff == 0), user_flags::HighlightingOn);
+  flag(!terminal.ColorsOff, user_flags::HighlightingOn);
   flag(terminal.CallerTurboKey, user_flags::CallerTurboKey);
   flag(caller.PersonalFileWaiting, user_flags::PersonalFileWaiting);
   flag(caller.SpareUserFlag, user_flags::SpareUserFlag);
@@ -224,7 +254,8 @@ void StoreCallerPreferences(Node& node) {
   node.cycle.caller.UserRecordBuffer.SetOptions(options);
 }
 
-void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
+void LoadCallerSettings(Node& node) {
+  const CallerHooks& steps = node.callerHooks;
   const NodeConfig& config = node.config;
   CallerState& caller = node.cycle.caller;
   TerminalState& terminal = node.cycle.terminal;
@@ -233,7 +264,7 @@ void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
   const UserOptions options = record.Options();
 
   caller.CallerSecurity =
-      caller.SysopNameLogon != 0 ? config.SysopSecurity : record.UserRecSecurity();
+      caller.SysopNameLogon ? config.SysopSecurity : record.UserRecSecurity();
   caller.DroppedCarrierCount = record.UserRecDrops();
   caller.StoredBankMinutes = record.UserRecBankedMinutes();
 
@@ -249,15 +280,15 @@ void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
                              : "\x1b[" + caller.TextBright + ";40;" +
                                    NumberDigits(caller.TextColorNumber) + "m";
   int16_t mode = colour.GraphicsMode;
-  if (mode == 1 && terminal.EightBitLine == 0) mode = 0;  // IBM characters need 8 bits
+  if (mode == 1 && !terminal.EightBitLine) mode = 0;  // IBM characters need 8 bits
   terminal.GraphicsMode = mode;
   if (steps.SetColourStrings) steps.SetColourStrings(node, mode);
 
   caller.RightMargin = MarginFromOption(options.RightMargin);
-  if (board.InConference == 0) caller.CityText = TrimBlanks(record.UserRecCity());
+  if (!board.InConference) caller.CityText = TrimBlanks(record.UserRecCity());
 
   const uint16_t flags = options.UserFlagsWord;
-  auto on = [flags](uint16_t bit) { return Truth((flags & bit) != 0); };
+  auto on = [flags](uint16_t bit) { return (flags & bit) != 0; };
   caller.PromptBellOn = on(user_flags::PromptBellOn);
   caller.ExpertMode = on(user_flags::ExpertMode);
   terminal.NullsOn = on(user_flags::NullsOn);
@@ -268,7 +299,7 @@ void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
   caller.AutoDownloadOn = on(user_flags::AutoDownloadOn);
   caller.RequiredQuestionnaireDone = on(user_flags::RequiredQuestionnaireDone);
   caller.MailWaiting = on(user_flags::MailWaiting);
-  terminal.ColorsOff = Truth((flags & user_flags::HighlightingOn) == 0);
+  terminal.ColorsOff = !on(user_flags::HighlightingOn);
   terminal.CallerTurboKey = on(user_flags::CallerTurboKey);
   caller.PersonalFileWaiting = on(user_flags::PersonalFileWaiting);
   caller.SpareUserFlag = on(user_flags::SpareUserFlag);
@@ -278,7 +309,7 @@ void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
   GetRegistrationDate(node);
   terminal.PageLength = options.PageLength;
 
-  if (board.SubboardFlag == 0) {
+  if (!board.SubboardFlag) {
     const std::string letter(1, EchoFromOption(options.EchoLetter));
     const bool changed = letter != caller.IdlePortMode;
     caller.IdlePortMode = letter;
@@ -286,9 +317,9 @@ void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps) {
     if (steps.SwitchPortMode) steps.SwitchPortMode(node);
   }
 
-  terminal.NullText = terminal.NullsOn != 0 ? std::string(5, '\0') : std::string();
+  terminal.NullText = terminal.NullsOn ? std::string(5, '\0') : std::string();
   if (steps.BuildLineEnd) steps.BuildLineEnd(node);
-  terminal.KeyCheckedOutput = Truth(config.StrictXon != 0 || terminal.UpperCaseOnly != 0);
+  terminal.KeyCheckedOutput = config.StrictXon != 0 || terminal.UpperCaseOnly;
   caller.CallerPassword = record.UserRecPassword();
 }
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +49,23 @@ enum class SlotClaim {
 // key field is still what the look-up saw, reserves it ("NEWUSER" in the key field, the
 // second key in its field) and writes it. The record then stays in `UserRecordBuffer`.
 SlotClaim ReserveNewCallerSlot(Node& node, std::string_view secondKey);
+
+enum class NewCallerSlot {
+  Reserved,     // the slot is reserved; the user block lock of CallerRecordNumber is held
+  FoundCaller,  // another node registered this caller meanwhile: CallerRecordNumber is the
+                // caller's record (in the buffer), the user-file lock is held
+  NoRoom,       // no slot left (CallerRecordNumber 0), the user-file lock is held
+  NotHad,       // a lock could not be had (ModeWord -1)
+  Failed,       // the slot could not be read or written (ErrorCode holds the error)
+};
+// The registration's claim on the slot the look-up gave, called with the user-file lock
+// held (NodeLock 5) and `CallerRecordNumber` the slot: takes the slot's user block lock
+// (6), releases the user-file lock (7) and reserves the slot. When another node took the
+// slot since the look-up, the block is let go (8) and the look-up made again under the
+// user-file lock (5), so two registrations never share a record. `NewUserSlotReused` tells
+// the slot finally reserved: the checkpoint's next user record grows only for a blank one.
+NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_view secondKey);
+
 // A registration given up: the reserved key field is cleared to byte 0 and written.
 int ReleaseNewCallerSlot(Node& node);
 
@@ -58,17 +74,9 @@ void InitUserRecord(Node& node);
 // Packs the call's preferences into the option bytes of `UserRecordBuffer`.
 void StoreCallerPreferences(Node& node);
 
-// Routines of other units that the unpacking runs at their steps; an empty one is skipped.
-struct CallerSettingsSteps {
-  std::function<void(Node&)> ValidateProtocol;                  // the protocol choice check
-  std::function<void(Node&, int16_t mode)> SetColourStrings;    // colour texts for a mode
-  std::function<void(Node&, int16_t colorsOff)> SetHighlightStrings;
-  std::function<void(Node&)> ConfirmEchoSetting;                // tells the caller the echo
-  std::function<void(Node&)> SwitchPortMode;                    // port set for IdlePortMode
-  std::function<void(Node&)> BuildLineEnd;
-};
-// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit).
-void LoadCallerSettings(Node& node, const CallerSettingsSteps& steps = {});
+// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit). The
+// steps of other units run through `node.callerHooks`.
+void LoadCallerSettings(Node& node);
 
 // Checks a typed "MM-DD-YY" or "MM-DD-YYYY" date; valid: `CheckResult` TRUE and
 // `RegistrationDate` (with its parts) set from it; otherwise `CheckResult` FALSE.

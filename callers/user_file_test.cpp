@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch_dir.h"
 
@@ -74,16 +75,16 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   caller.TextBright = "1";
   terminal.GraphicsMode = 2;
   caller.RightMargin = 60;
-  caller.PromptBellOn = -1;
-  caller.ExpertMode = -1;
-  terminal.NullsOn = -1;
-  terminal.LineFeedsOn = 0;
-  caller.CheckOldBulletins = -1;
-  caller.AutoDownloadOn = -1;
-  caller.MailWaiting = -1;
-  terminal.ColorsOff = 0;
-  terminal.CallerTurboKey = -1;
-  caller.SpareUserFlag = -1;
+  caller.PromptBellOn = true;
+  caller.ExpertMode = true;
+  terminal.NullsOn = true;
+  terminal.LineFeedsOn = false;
+  caller.CheckOldBulletins = true;
+  caller.AutoDownloadOn = true;
+  caller.MailWaiting = true;
+  terminal.ColorsOff = false;
+  terminal.CallerTurboKey = true;
+  caller.SpareUserFlag = true;
   caller.RegistrationDate = EncodeDosDate({2025, 12, 24});
   terminal.PageLength = 40;
   caller.IdlePortMode = "I";
@@ -111,21 +112,21 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   EXPECT_EQ(shown.GraphicsMode, 2);
   EXPECT_EQ(shown.NormalColor, "\x1b[1;40;32m");
   EXPECT_EQ(loaded.RightMargin, 60);
-  EXPECT_EQ(loaded.PromptBellOn, -1);
-  EXPECT_EQ(loaded.ExpertMode, -1);
+  EXPECT_TRUE(loaded.PromptBellOn);
+  EXPECT_TRUE(loaded.ExpertMode);
   EXPECT_TRUE(shown.NullsOn);
   EXPECT_EQ(shown.NullText, std::string(5, '\0'));
   EXPECT_FALSE(shown.LineFeedsOn);
   EXPECT_FALSE(shown.UpperCaseOnly);
-  EXPECT_EQ(loaded.CheckOldBulletins, -1);
-  EXPECT_EQ(loaded.SkipNewFilesCheck, 0);
-  EXPECT_EQ(loaded.AutoDownloadOn, -1);
-  EXPECT_EQ(loaded.RequiredQuestionnaireDone, 0);
-  EXPECT_EQ(loaded.MailWaiting, -1);
-  EXPECT_EQ(shown.ColorsOff, 0);
+  EXPECT_TRUE(loaded.CheckOldBulletins);
+  EXPECT_FALSE(loaded.SkipNewFilesCheck);
+  EXPECT_TRUE(loaded.AutoDownloadOn);
+  EXPECT_FALSE(loaded.RequiredQuestionnaireDone);
+  EXPECT_TRUE(loaded.MailWaiting);
+  EXPECT_FALSE(shown.ColorsOff);
   EXPECT_TRUE(shown.CallerTurboKey);
-  EXPECT_EQ(loaded.PersonalFileWaiting, 0);
-  EXPECT_EQ(loaded.SpareUserFlag, -1);
+  EXPECT_FALSE(loaded.PersonalFileWaiting);
+  EXPECT_TRUE(loaded.SpareUserFlag);
   EXPECT_EQ(loaded.RegistrationDateText, "12-24-25");
   EXPECT_EQ(loaded.RegistrationYear, 2025);
   EXPECT_EQ(shown.PageLength, 40);
@@ -164,18 +165,18 @@ TEST(CallerSettings, ReadingRules) {
   node->cycle.caller.IdlePortMode = "C";
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
-  CallerSettingsSteps steps;
+  CallerHooks& steps = node->callerHooks;
   steps.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
   steps.SetColourStrings = [&](Node&, int16_t mode) {
     ran.push_back("colours " + std::to_string(mode));
   };
-  steps.SetHighlightStrings = [&](Node&, int16_t off) {
+  steps.SetHighlightStrings = [&](Node&, bool off) {
     ran.push_back("highlight " + std::to_string(off));
   };
   steps.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
   steps.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   steps.BuildLineEnd = [&](Node&) { ran.push_back("line end"); };
-  LoadCallerSettings(*node, steps);
+  LoadCallerSettings(*node);
 
   const CallerState& caller = node->cycle.caller;
   const TerminalState& terminal = node->cycle.terminal;
@@ -189,7 +190,7 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_EQ(terminal.GraphicsMode, 0);
   EXPECT_EQ(caller.RightMargin, 72);               // 80 stored
   EXPECT_EQ(caller.CityText, "PORTLAND, OR");
-  EXPECT_EQ(terminal.ColorsOff, -1);               // highlighting bit clear
+  EXPECT_TRUE(terminal.ColorsOff);               // highlighting bit clear
   EXPECT_EQ(terminal.PromptTurboKey, 0);
   EXPECT_EQ(terminal.PageLength, 0);               // no pauses
   EXPECT_EQ(caller.IdlePortMode, "M");             // not I, C or M
@@ -197,7 +198,7 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight -1", "confirm M",
+  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight 1", "confirm M",
                                            "port", "line end"}));
 }
 
@@ -208,18 +209,18 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   auto node = MakeNode();
   node->config.ConfiguredEmphasis = "";
   node->config.StrictXon = -1;
-  node->cycle.caller.SysopNameLogon = -1;
+  node->cycle.caller.SysopNameLogon = true;
   node->cycle.caller.CityText = "MAIN BOARD CITY";
   node->cycle.caller.IdlePortMode = "C";
-  node->cycle.terminal.EightBitLine = 0;
-  node->cycle.messages.InConference = -1;
-  node->cycle.messages.SubboardFlag = -1;
+  node->cycle.terminal.EightBitLine = false;
+  node->cycle.messages.InConference = true;
+  node->cycle.messages.SubboardFlag = true;
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
-  CallerSettingsSteps steps;
+  CallerHooks& steps = node->callerHooks;
   steps.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
   steps.SwitchPortMode = [&](Node&) { ++portCalls; };
-  LoadCallerSettings(*node, steps);
+  LoadCallerSettings(*node);
 
   const CallerState& caller = node->cycle.caller;
   EXPECT_EQ(caller.CallerSecurity, 100);                // the sysop's level
@@ -231,7 +232,7 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   EXPECT_EQ(portCalls, 0);
   EXPECT_TRUE(node->cycle.terminal.KeyCheckedOutput); // strict XON
 
-  node->cycle.terminal.EightBitLine = -1;
+  node->cycle.terminal.EightBitLine = true;
   LoadCallerSettings(*node);
   EXPECT_EQ(node->cycle.terminal.GraphicsMode, 1);
 }
@@ -323,6 +324,10 @@ TEST(OpenUserFile, CountsWholeRecordsOfTheActiveFile) {
 
   node->cycle.caller.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
   EXPECT_EQ(OpenUserFile(*node), 3);
+
+  // Record numbers stop at 32767: a larger file counts that many.
+  ASSERT_EQ(::truncate((dir / "CONFU.DEF").c_str(), 40000 * 128), 0);
+  EXPECT_EQ(OpenUserFile(*node), 32767);
 }
 
 TEST(OpenUserFile, ANewUserFileIsTheOwnersAlone) {
@@ -347,6 +352,18 @@ TEST(OpenUserFile, ExistingPermissionsAreKept) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
+  ScratchDir dir;
+  dir.MakeDir("USERS");  // cannot be opened as a file by anyone
+  auto node = BoardNode(dir);
+  node->cycle.core.ShareActive = -1;
+  auto& clock = static_cast<FakeClock&>(*node->platform.clock);
+  EXPECT_EQ(OpenUserFile(*node), 0);
+  EXPECT_EQ(node->cycle.ErrorCode, 75);
+  EXPECT_EQ(clock.SleepCount(), 10);
+  EXPECT_EQ(clock.SleptMillis(), 10 * 30000);
+}
+
 // "JOHN SMITH" in 11 records starts at 5 and steps by 5.
 TEST(FindUserInFile, FoundRecordIsInTheBuffer) {
   ScratchDir dir;
@@ -369,13 +386,13 @@ TEST(FindUserInFile, NewCallerSlotBlankOrReused) {
   const CallerState& caller = node->cycle.caller;
   FindUserInFile(*node, "JOHN SMITH", "");
   EXPECT_EQ(caller.CallerRecordNumber, 10);
-  EXPECT_EQ(caller.NewUserSlotReused, -1);
+  EXPECT_TRUE(caller.NewUserSlotReused);
   EXPECT_EQ(caller.NewUserSlotKey, RecordOf(dir, 10).substr(0, 31));
 
   WriteUserFile(dir, 11, {{5, "MARY JONES"}});
   FindUserInFile(*node, "JOHN SMITH", "");
   EXPECT_EQ(caller.CallerRecordNumber, 10);
-  EXPECT_EQ(caller.NewUserSlotReused, 0);
+  EXPECT_FALSE(caller.NewUserSlotReused);
   EXPECT_EQ(caller.NewUserSlotKey, std::string(31, ' '));
 }
 
@@ -441,7 +458,7 @@ TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {
   // the block lock until its caller's record is written, so the next reading waits)...
   FindUserInFile(*first, "JOHN SMITH", "");
   EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_EQ(first->cycle.caller.NewUserSlotReused, -1);
+  EXPECT_TRUE(first->cycle.caller.NewUserSlotReused);
 
   // ...and once the other caller's record is written, the slot is seen taken.
   second->cycle.caller.UserRecordBuffer.SetUserRecName("PAUL BROWN SR");
@@ -459,6 +476,90 @@ TEST(NewCallerSlot, AStaleReservationStaysReusable) {
   FindUserInFile(*node, "JOHN SMITH", "");
   EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 5);
   EXPECT_EQ(ReserveNewCallerSlot(*node, ""), SlotClaim::Reserved);
+}
+
+// Two nodes registering callers whose searches meet at the same slot, with the node locks
+// of a network (named locks on the user file and its blocks).
+class ClaimTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Node> LockingNode() {
+    auto node = BoardNode(dir_);
+    node->config.NetworkType = 2;
+    node->cycle.caller.CurrentUserFileName = "USERS";
+    return node;
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
+  WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
+  auto a = LockingNode();
+  auto b = LockingNode();
+
+  // Node A's caller JOHN SMITH gets the blank record 10 and reserves it.
+  ASSERT_EQ(NodeLock(*a, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*a, "JOHN SMITH", "");
+  ASSERT_EQ(a->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(ClaimNewCallerSlot(*a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
+  EXPECT_EQ(RecordOf(dir_, 10).substr(0, 9), "NEWUSER  ");
+  EXPECT_EQ(a->cycle.core.UserBlockLocked, -1);
+  EXPECT_EQ(a->cycle.core.UserFileLocked, 0);
+
+  // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
+  // stale one, so B is given record 10 too.
+  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*b, "JOAN SMITH", "");
+  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_TRUE(b->cycle.caller.NewUserSlotReused);
+
+  // B waits for the block; meanwhile A's caller finishes registering and A lets go.
+  auto& clock = static_cast<FakeClock&>(*b->platform.clock);
+  clock.SetSleepHook([&] {
+    if (a->cycle.core.UserBlockLocked == 0) return;
+    InitUserRecord(*a);
+    a->cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+    ASSERT_EQ(WriteUserRecord(*a, 10), 0);
+    NodeLock(*a, lock_action::ReleaseUserBlock);
+  });
+  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOAN SMITH", ""), NewCallerSlot::Reserved);
+  EXPECT_GT(clock.SleepCount(), 0);
+  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 4);  // the next free record of the chain
+  EXPECT_FALSE(b->cycle.caller.NewUserSlotReused);
+  EXPECT_EQ(RecordOf(dir_, 10).substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(RecordOf(dir_, 4).substr(0, 9), "NEWUSER  ");
+  EXPECT_EQ(b->cycle.core.UserBlockLocked, -1);
+}
+
+TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
+  WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
+  auto b = LockingNode();
+  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*b, "JOHN SMITH", "");
+  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  // Before B claims the slot, another node places JOHN SMITH there.
+  WriteUserFile(dir_, 11, {{5, "MARY JONES"}, {10, "JOHN SMITH"}});
+  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::FoundCaller);
+  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(b->cycle.caller.UserRecordBuffer.UserRecName().substr(0, 10), "JOHN SMITH");
+  EXPECT_EQ(b->cycle.core.UserFileLocked, -1);
+  EXPECT_EQ(b->cycle.core.UserBlockLocked, 0);
+}
+
+TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {
+  // Every record but 10 holds a caller; 11 is reached only as a start.
+  std::vector<std::pair<int, std::string>> callers;
+  for (int n = 1; n <= 11; ++n) {
+    if (n != 10) callers.push_back({n, "CALLER " + std::to_string(n)});
+  }
+  WriteUserFile(dir_, 11, callers);
+  auto b = LockingNode();
+  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(*b, "JOHN SMITH", "");
+  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  callers.push_back({10, "JOAN SMITH"});
+  WriteUserFile(dir_, 11, callers);
+  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::NoRoom);
+  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 0);
 }
 
 }  // namespace

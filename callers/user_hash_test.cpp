@@ -99,6 +99,16 @@ TEST(FindUser, WrapsAroundSkipsRecordZeroAndNeverReachesTheLastRecordFromElsewhe
   EXPECT_EQ(last.reads, (std::vector<int>{11}));
 }
 
+TEST(FindUser, LargeFileStepsPast32767WithoutOverflow) {
+  // Start 28306 and step 2557: the third record is 28306 + 2 x 2557 - 32767 = 653.
+  MemoryUserFile file(32767);
+  file.Put(28306, "SOMEONE");
+  file.Put(30863, "SOMEONE ELSE");
+  FindUserResult result = Find(file, "\xFF\xFF\xFF", 32767);
+  EXPECT_EQ(file.reads, (std::vector<int>{28306, 30863, 653}));
+  EXPECT_EQ(result.record, 653);
+}
+
 TEST(FindUser, ProbeTable) {
   struct Case {
     const char* what;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/error_handler.h"
+#include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
@@ -49,10 +50,9 @@ bool IsFreeRecord(const std::string& record) {
   return true;
 }
 
-// The host path of a DOS name (the name itself when the node has no DOS names).
+// The host path of a DOS name; empty when it has none.
 std::string HostPathOf(Node& node, const std::string& name) {
-  if (!node.platform.names) return name;
-  ResolvedName resolved = node.platform.names->Resolve(name, DosNames::Purpose::Create);
+  ResolvedName resolved = NodeNames(node).Resolve(name, DosNames::Purpose::Create);
   return resolved.ok() ? resolved.hostPath : std::string();
 }
 
@@ -73,7 +73,7 @@ class SharedFileLock {
 // Number of the last record of the open log that is not free space; 0 for a log without
 // one. A size that is not a multiple of the record length counts to the nearest record.
 int32_t LastUsedRecord(Node& node) {
-  FileTable& files = *node.files;
+  FileTable& files = NodeFiles(node);
   long long count = RoundHalfEven(static_cast<double>(files.Lof(kLogFile)) / CallersLogRecordLength);
   int32_t number = static_cast<int32_t>(std::min<long long>(count, INT32_MAX));
   std::string record;
@@ -85,18 +85,36 @@ int32_t LastUsedRecord(Node& node) {
   return 0;
 }
 
+// The last used record again, from this node's last record on: other nodes write only
+// behind the last used record, so whatever they added since follows it. When that record is
+// no longer in use (the log was cleared or replaced meanwhile) the log is counted afresh.
+int32_t EndOfLog(Node& node, int32_t hint) {
+  if (hint < 1) return LastUsedRecord(node);
+  FileTable& files = NodeFiles(node);
+  long long count = RoundHalfEven(static_cast<double>(files.Lof(kLogFile)) / CallersLogRecordLength);
+  std::string record;
+  if (hint > count || files.Get(kLogFile, hint, record) != 0 || IsFreeRecord(record)) {
+    return LastUsedRecord(node);
+  }
+  int32_t number = hint;
+  while (number < count && files.Get(kLogFile, number + 1, record) == 0 && !IsFreeRecord(record)) {
+    ++number;
+  }
+  return number;
+}
+
 // Writes the records one after another behind the last used record, under the log's lock,
 // so that the records of a line or a summary stay together and never land on another node's.
 // Stops at the first failure and returns its error number, with `written` records done.
 // `CallersLogRecords` follows each record as the original counted it.
 int AppendUnderLock(Node& node, const std::vector<std::string>& records, std::size_t& written) {
-  const OpenFileInfo* info = node.files->Info(kLogFile);
+  const OpenFileInfo* info = NodeFiles(node).Info(kLogFile);
   SharedFileLock lock(node, info ? info->hostPath : std::string(), kCallersLogLockSlot, false);
   CoreState& core = node.cycle.core;
-  core.CallersLogRecords = LastUsedRecord(node);
+  core.CallersLogRecords = EndOfLog(node, core.CallersLogRecords);
   for (; written < records.size(); ++written) {
     core.CallersLogRecords += 1;
-    int error = node.files->Put(kLogFile, core.CallersLogRecords, records[written]);
+    int error = NodeFiles(node).Put(kLogFile, core.CallersLogRecords, records[written]);
     if (error != 0) return error;
   }
   return 0;
@@ -159,10 +177,10 @@ void OpenCallersLog(Node& node) {
   if (core.OpenCallersLogName == name || CallersLogBaseName(name).empty()) return;
   core.OpenCallersLogName = name;
   core.CallersLogRecords = 1;
-  node.files->Close(2);
-  node.files->Close(kLogFile);
+  NodeFiles(node).Close(2);
+  NodeFiles(node).Close(kLogFile);
   RunGuardedStep(node, step::OpenCallersLog, [&] {
-    return node.files->Open(kLogFile, name, FileMode::Random, CallersLogRecordLength);
+    return NodeFiles(node).Open(kLogFile, name, FileMode::Random, CallersLogRecordLength);
   });
   // Counting needs no lock: every write finds the end again under the log's lock.
   core.CallersLogRecords = LastUsedRecord(node);
@@ -172,7 +190,7 @@ void OpenCallersLog(Node& node) {
 void WriteCallersLog(Node& node, std::string_view text, int kind) {
   if (CallersLogBaseName(node.config.CallersLogName).empty()) return;
   if (SysopAtLocalKeyboard(node)) return;
-  if (!node.files->IsOpen(kLogFile)) {
+  if (!NodeFiles(node).IsOpen(kLogFile)) {
     // The record buffer cannot be bound to a log that is not open.
     Sub1ErrorHandler(node, StepFailure{step::BindCallersLogRecord, ErrBadFileNumber});
     SendLine(node, "Caller's file:  error" + IntegerText(ErrBadFileNumber));
@@ -196,21 +214,27 @@ void WriteCallSummary(Node& node) {
   auto halves = CallSummaryRecords(core.CallSummaryText, core.SessionHours,
                                    core.SessionMinutesPart, core.SessionSecondsPart);
   std::vector<std::string> records(halves.begin(), halves.end());
-  if (node.files->IsOpen(kLogFile)) AppendRecords(node, records, step::CallSummaryFirst);
+  if (NodeFiles(node).IsOpen(kLogFile)) AppendRecords(node, records, step::CallSummaryFirst);
   // A call inside a conference with a log of its own is summarised in the node's log too.
   const std::string own = core.NodeCallersLogName;
   if (!own.empty() && own != node.config.CallersLogName) {
     node.config.CallersLogName = own;
     OpenCallersLog(node);
-    if (node.files->IsOpen(kLogFile)) AppendRecords(node, records, step::CallSummaryFirst);
+    if (NodeFiles(node).IsOpen(kLogFile)) AppendRecords(node, records, step::CallSummaryFirst);
   }
+}
+
+void ConnectCallersLog(Node& node) {
+  node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
+    WriteCallersLog(n, text, kind);
+  };
+  node.seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
 }
 
 void PrintLogLine(Node& node, std::string_view text) {
   CoreState& core = node.cycle.core;
   if (core.PrinterLogOn == 0) return;
-  std::string path;
-  if (node.platform.names) path = node.platform.names->DevicePath(DeviceName{DosDevice::Prn, 1});
+  std::string path = NodeNames(node).DevicePath(DeviceName{DosDevice::Prn, 1});
   bool printed = false;
   if (!path.empty()) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -222,9 +246,10 @@ void PrintLogLine(Node& node, std::string_view text) {
     }
   }
   if (!printed) {
-    // The handler switches the printer log off; the retry then prints nothing.
-    Sub1ErrorHandler(node, StepFailure{step::PrintLogLine, ErrDeviceTimeout});
+    // Off before the handler runs: its debug trace would otherwise go to the same printer
+    // and fail again, without end. The handler's retry then prints nothing.
     core.PrinterLogOn = 0;
+    Sub1ErrorHandler(node, StepFailure{step::PrintLogLine, ErrDeviceTimeout});
   }
 }
 

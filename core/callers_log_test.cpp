@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "core/error_handler.h"
 #include "core/node.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -122,6 +123,23 @@ TEST(CallersLog, PartialLastRecordCountsToTheNearestRecord) {
   EXPECT_EQ(f.Log(), Line("first") + Line("second") + Line("     third"));
 }
 
+TEST(CallersLog, TwoNodesOnOneLogWriteBehindEachOther) {
+  LogFixture a;
+  LogFixture b;
+  b.node.platform.names = std::make_unique<DosNames>(a.dir.path());
+  b.node.files->SetNames(b.node.platform.names.get());
+  OpenCallersLog(a.node);
+  OpenCallersLog(b.node);  // both counted an empty log
+  WriteCallersLog(a.node, "node 1", 2);
+  WriteCallersLog(b.node, "node 2", 2);
+  WriteCallersLog(a.node, "node 1 again", 2);
+  EXPECT_EQ(a.Log(), Line("     node 1") + Line("     node 2") + Line("     node 1 again"));
+  // The sysop cleared the log meanwhile: counted afresh.
+  a.dir.Write("CALLERS.LOG", Line("     kept"));
+  WriteCallersLog(b.node, "node 2 again", 2);
+  EXPECT_EQ(a.Log(), Line("     kept") + Line("     node 2 again"));
+}
+
 TEST(CallersLog, KindsAndAllEvents) {
   LogFixture f;
   OpenCallersLog(f.node);
@@ -181,6 +199,16 @@ TEST(CallersLog, ConferenceCallIsSummarisedInBothLogs) {
   EXPECT_EQ(f.node.config.CallersLogName, "C:\\CALLERS.LOG");
 }
 
+TEST(CallersLog, OtherUnitsWriteThroughTheirSeams) {
+  LogFixture f;
+  ConnectCallersLog(f.node);
+  OpenCallersLog(f.node);
+  f.node.terminalHooks.WriteCallersLog(f.node, "Sleep disconnect", 2);
+  // An untrapped error of the error handler lands in the log as a kind-2 line.
+  Sub1ErrorHandler(f.node, StepFailure{12345, 57});
+  EXPECT_EQ(f.Log(), Line("     Sleep disconnect") + Line("     MORV-SUB1 Untrapped Error 57 in line 12345"));
+}
+
 TEST(CallersLog, NoLogNameOrNoOpenLog) {
   LogFixture f;
   f.node.config.CallersLogName = "C:\\";
@@ -201,6 +229,7 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
   f.node.files->SetNames(f.node.platform.names.get());
+  ConnectCallersLog(f.node);
   f.node.cycle.core.PrinterLogOn = -1;
   OpenCallersLog(f.node);
   WriteCallersLog(f.node, "printed", 2);
@@ -209,9 +238,11 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: nowhere/printer.log\n");
   f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
   f.node.files->SetNames(f.node.platform.names.get());
+  f.node.cycle.core.commandLine.DebugMode = true;  // its trace must not go to that printer
   WriteCallersLog(f.node, "not printed", 2);
   EXPECT_EQ(f.node.cycle.core.PrinterLogOn, 0);
   EXPECT_EQ(f.Record(2), Line("     not printed"));
+  EXPECT_NE(f.console->text().find("MORVSUB1 DEBUG Error Trap Entry ERL= 13674"), std::string::npos);
 }
 
 TEST(StatisticsFile, MissingFileThenCountsAddedToWhatTheFileHoldsNow) {

@@ -99,12 +99,38 @@ struct CoreState {
   int64_t TimerAnchorMillis = 0;
   double TimerAnchorSeconds = 0;
 
-  // read by the wait for a call (terminal/modem) until the call cycle lands
+  // The call cycle (core/main_program, core/startup).
   std::string VersionText = "17.5 \xE1 - 06/07/94 ";
   bool ResumingSession = false;          // the node record says a call was left for a door
   bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
+  bool ResumedAfterExternal = false;
+  bool ResumedOrExternal = false;        // exempts the doors command from the download time lock
+  bool QuietJoin = false;
   bool HandedOverCall = false;           // a front end handed over a connected caller
   bool SysopNext = false;                // the sysop takes the node at the next wait
+  bool SysopAvailable = false;
+  bool PageAlertOn = false;
+  bool LocalOnlyNode = false;            // the port is "COM0": console sessions only
+  bool WaitingForCall = false;
+  int16_t CommandNumber = 0;
+  int16_t LogonWordIndex = 1;
+  int16_t MainConferenceSecurityFloor = 0;  // the main board's, kept for the conference part
+  int16_t MainMinLogonSecurity = 0;
+  std::string ConfigMissingName;         // the file named by "... missing/invalid.  Run CONFIG"
+  std::string MessageFileDirectory;      // where the logon screens, news and conference files lie
+  std::string MainBoardName;             // "MAIN" for the main message file "MESSAGES"
+  std::string CurrentBoardName;
+  std::string MainNewsFileName;
+  std::string NewsFileName;
+  std::string NodeWorkPath;              // drive and directory of the callers log
+  std::string FreeSpaceFile;
+  std::string SysopFullName;             // 22 characters
+  std::string FullArchiveExtension;      // DefaultArchiveExtension before it was cut at "."
+  std::string SmartTextMarker;
+  int16_t LibraryAvailable = 0;
+  bool WildcardSearchFileExists = false;
+  bool DescribeAfterUpload = false;
+  bool NoticeShown = false;
 };
 
 }  // namespace morv

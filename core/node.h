@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "callers/caller_hooks.h"
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
@@ -79,6 +80,7 @@ struct Node {
   Platform platform;
   // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
   TerminalHooks terminalHooks;
+  CallerHooks callerHooks;
   NodeSeams seams;  // calls into units wired up by the node program
 
   // Calls from the serial line and the wait for a call into units built elsewhere.

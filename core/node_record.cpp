@@ -127,6 +127,7 @@ void NodeRecord::SetExitStamp(const NodeExitStamp& stamp) {
 namespace {
 
 NodeRecordUpdate PatchOwnRecord(Node& node, const std::function<void(NodeRecord&)>& patch) {
+  if (!NodeNumberFits(node)) return NodeRecordUpdate::kNotANodeRecord;
   const int number = node.cycle.core.NodeRecordNumber;
   if (!ReadMessageRecord(node, number)) return NodeRecordUpdate::kFileError;
   NodeRecord record(node.cycle.messages.MessageRecordBuffer);
@@ -138,7 +139,13 @@ NodeRecordUpdate PatchOwnRecord(Node& node, const std::function<void(NodeRecord&
 
 }  // namespace
 
+bool NodeNumberFits(const Node& node) {
+  const int number = node.cycle.core.NodeRecordNumber;
+  return number >= 2 && number <= node.config.NodeCount + 1;
+}
+
 NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecord&)>& patch) {
+  if (!NodeNumberFits(node)) return NodeRecordUpdate::kNotANodeRecord;
   MessageState& messages = node.cycle.messages;
   messages.MessageFileName = messages.MainMessageFileName;
   if (NodeLock(node, lock_action::LockMessageFile) != LockOutcome::Done) {

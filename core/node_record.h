@@ -189,7 +189,13 @@ enum class NodeRecordUpdate {
   kWritten,
   kLockFailed,  // the lock reported the caller gone; ModeWord says so
   kFileError,   // ErrorCode holds the number
+  kNotANodeRecord,  // the node number lies beyond the node count: nothing is written
 };
+
+// True when this node's record number falls among the node records (2 to node count + 1).
+// A node number above the node count would put its record over the messages; the writers
+// refuse it, and start-up should refuse to run such a node.
+bool NodeNumberFits(const Node& node);
 
 // The one way a node changes its own record: switch to the main board's message file, take
 // the message-file lock, open the file again, read this node's record (`NodeRecordNumber`),

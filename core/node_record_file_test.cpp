@@ -30,6 +30,7 @@ class NodeRecordFileTest : public ::testing::Test {
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "GAMESM.DEF";  // a conference
     node.cycle.core.NodeRecordNumber = 3;
+    node.config.NodeCount = 4;
   }
 
   ScratchDir dir;
@@ -94,6 +95,22 @@ TEST_F(NodeRecordFileTest, NothingIsWrittenWithoutTheMessageFileLock) {
   EXPECT_FALSE(node.cycle.core.MessageFileLocked);
   EXPECT_EQ(node.cycle.core.LockStateText, "UM UU UB UD");
   ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
+}
+
+TEST_F(NodeRecordFileTest, ANodeBeyondTheNodeCountWritesNothing) {
+  // Node 5 of a four-node board: record 6 is the first message's header.
+  node.cycle.core.NodeRecordNumber = 6;
+  EXPECT_FALSE(NodeNumberFits(node));
+  auto patch = [](NodeRecord& record) { record.SetNodeState(NodeRecord::kOnLine); };
+  EXPECT_EQ(UpdateNodeRecord(node, patch), NodeRecordUpdate::kNotANodeRecord);
+  node.cycle.messages.MessageFileName = "MESSAGES";
+  OpenMessageFileForTest(node);
+  EXPECT_EQ(UpdateNodeRecordInOpenFile(node, patch), NodeRecordUpdate::kNotANodeRecord);
+  EXPECT_EQ(dir.Read("MESSAGES"), file.Bytes());
+  EXPECT_FALSE(node.cycle.core.MessageFileLocked);
+
+  node.cycle.core.NodeRecordNumber = 5;  // node 4, the last
+  EXPECT_TRUE(NodeNumberFits(node));
 }
 
 TEST_F(NodeRecordFileTest, AFileThatCannotBeOpenedIsReported) {

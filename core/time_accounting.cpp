@@ -6,8 +6,11 @@
 #include <optional>
 
 #include "core/callers_log.h"
+#include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/node_record.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -77,8 +80,9 @@ std::string ClockTimeText(const LocalTime& time) {
   return TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
 }
 
-std::string DosDateLongText(uint16_t word) {
-  DosDate date = DecodeDosDate(word);
+std::string DosDateLongText(uint16_t word) { return DosDateLongText(DecodeDosDate(word)); }
+
+std::string DosDateLongText(const DosDate& date) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
   return text;
@@ -141,7 +145,12 @@ void WaitSeconds(Node& node, double seconds) {
   }
 }
 
-void StartSessionClock(Node& node) { node.cycle.core.SessionStartTimer = Timer(node); }
+void StartSessionClock(Node& node) {
+  // The session's clock starts from the wall clock at logon, so that the logon time kept in
+  // texts and records and SessionStartTimer agree; from here on it runs monotonic.
+  node.cycle.core.TimerAnchored = false;
+  node.cycle.core.SessionStartTimer = Timer(node);
+}
 
 double SessionSeconds(Node& node) { return SecondsSince(node, node.cycle.core.SessionStartTimer, 2); }
 
@@ -195,6 +204,13 @@ int AllowedMinutes(int sessionMinutes, int dailyMinutesLimit, int minutesUsedTod
   // run past the session limit.
   if (minutes > sessionMinutes && minutesUsedToday >= 0) minutes = sessionMinutes;
   return minutes;
+}
+
+void PrepareTimeAccounting(Node& node, const DosDate& lastEventDay) {
+  CoreState& core = node.cycle.core;
+  core.EventSeconds = EventSecondsOf(node.config.EventTime);
+  core.LastEventDate = DosDateLongText(lastEventDay);
+  SaveConfiguredTimeLimits(node);
 }
 
 void RecomputeSessionMinutes(Node& node) {
@@ -498,6 +514,34 @@ bool EventIsDue(Node& node) {
 std::string EventMarkerLine(std::string_view markerName) {
   if (markerName.size() < 3) return std::string();
   return std::string(markerName.substr(2, 7));
+}
+
+std::string NodeWorkPathOf(std::string_view callersLogName) {
+  std::size_t cut = callersLogName.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(callersLogName.substr(0, cut + 1));
+}
+
+void WriteEventMarkerFile(Node& node) {
+  CoreState& core = node.cycle.core;
+  LocalTime now = node.platform.clock->Now();
+  auto today = [&](NodeRecord& record) { record.SetLastEventDate(DosDate{now.year, now.month, now.day}); };
+  // Today goes into this node's record, so that the event runs once a day. Each node writes
+  // only its own record: when the message-file lock cannot be had the date is written all the
+  // same, or the restarted node would run the event again and again.
+  int16_t mode = node.cycle.ModeWord;
+  if (UpdateNodeRecord(node, today) == NodeRecordUpdate::kLockFailed) {
+    node.cycle.ModeWord = mode;
+    UpdateNodeRecordInOpenFile(node, today);
+  }
+
+  std::string name = NodeWorkPathOf(node.config.CallersLogName) + "MVTM" + core.commandLine.NodeText + ".DEF";
+  OpenFileForOutput(node, name);
+  if (node.cycle.ErrorCode == 0) WriteTextLine(node, 2, EventMarkerLine(name), false);
+  NodeFiles(node).Close(2);
+
+  // A node with a modem leaves the line ready for the event's own use of it.
+  bool localOnly = !node.config.PortName.empty() && node.config.PortName.back() < '1';
+  if (!localOnly && node.seams.resetLineAfterCall) node.seams.resetLineAfterCall(node);
 }
 
 }  // namespace morv

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/numbers.h"
 
 namespace morv {
 
@@ -28,6 +29,7 @@ std::string LongDateText(const LocalTime& time);
 std::string ClockTimeText(const LocalTime& time);
 // "mm-dd-yyyy" of a packed DOS date word (the node record keeps the event's last day so).
 std::string DosDateLongText(uint16_t word);
+std::string DosDateLongText(const DosDate& date);
 
 // Refreshes the shared `ShortDateText` and `TimeOfDayText` from the wall clock.
 void MakeClockText(Node& node);
@@ -53,13 +55,17 @@ double SecondsSince(Node& node, double stored, int mode);
 // processor while it waits.
 void WaitSeconds(Node& node, double seconds);
 
-// Takes the session's start now (the logon).
+// Takes the session's start now (the logon). The running clock restarts from the wall clock.
 void StartSessionClock(Node& node);
 // Seconds since `SessionStartTimer`.
 double SessionSeconds(Node& node);
 
 // ---- The caller's minutes -----------------------------------------------------------------
 
+// Node set-up, at every cycle start and again after a conference read its configuration:
+// the event's seconds since midnight, the day it last ran (node record columns 77-78) and
+// the configuration's session limits.
+void PrepareTimeAccounting(Node& node, const DosDate& lastEventDay);
 // Minutes of the allowance before `UncountedSeconds` (step 1 and 2 of the allowance).
 int AllowedMinutes(int sessionMinutes, int dailyMinutesLimit, int minutesUsedToday);
 // `SessionAllowedSeconds` from the session and daily limits and the minutes used today.
@@ -120,6 +126,8 @@ double SecondsToEvent(double now, double eventSeconds);
 bool EventIsDue(Node& node);
 // The marker file's one line: the seven characters from the third of its own full name.
 std::string EventMarkerLine(std::string_view markerName);
+// The drive and directory of the callers log: where the node keeps its work files.
+std::string NodeWorkPathOf(std::string_view callersLogName);
 // Records today as the event's day in the node record and leaves the marker file for the
 // batch file that runs the node.
 void WriteEventMarkerFile(Node& node);

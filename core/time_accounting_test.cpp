@@ -7,6 +7,10 @@
 
 #include "core/callers_log.h"
 #include "core/node.h"
+#include "core/node_lock.h"
+#include "core/node_record.h"
+#include "messages/message_file.h"
+#include "tests/support/message_fixture.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "tests/support/scratch_dir.h"
@@ -432,6 +436,63 @@ TEST(ClockCommand, DateTimeAndTimeOn) {
   f.clock->Advance(125);
   ShowClock(f.node);
   EXPECT_NE(f.Output().find("It's Now: 03-07-2026 at 13:02:05\r\nTime On: 2 mins, 5 secs"), std::string::npos);
+}
+
+struct EventMarkerFixture : CallFixture {
+  ScratchDir dir;
+  fixtures::MessageFileFixture messages{4};
+  int lineResets = 0;
+
+  EventMarkerFixture() {
+    messages.WriteTo(dir / "MESSAGES");
+    dir.MakeDir("LOGS");
+    node.startDirectory = dir.path();
+    node.cycle.messages.MainMessageFileName = "MESSAGES";
+    node.cycle.messages.MessageFileName = "MESSAGES";
+    node.cycle.core.NodeRecordNumber = 3;
+    node.config.NodeCount = 4;
+    node.cycle.core.commandLine.NodeText = "2";
+    node.config.CallersLogName = "C:\\LOGS\\CALLERS.LOG";
+    node.config.PortName = "COM2";
+    node.seams.resetLineAfterCall = [this](Node&) { ++lineResets; };
+  }
+  // Columns 77-78 of this node's record.
+  uint16_t EventDay() {
+    std::string bytes = dir.Read("MESSAGES").substr(2 * 128 + 76, 2);
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8);
+  }
+};
+
+TEST(EventMarker, RecordsTheDayAndLeavesTheMarker) {
+  EventMarkerFixture f;
+  WriteEventMarkerFile(f.node);
+  EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));
+  EXPECT_EQ(f.dir.Read("LOGS/MVTM2.DEF"), "\\LOGS\\M\r\n");
+  EXPECT_EQ(f.lineResets, 1);
+  EXPECT_EQ(DosDateLongText(f.EventDay()), "03-07-2026");
+  // The rest of the message file is as it was.
+  std::string want = f.messages.Bytes();
+  std::string got = f.dir.Read("MESSAGES");
+  got.replace(2 * 128 + 76, 2, want.substr(2 * 128 + 76, 2));
+  EXPECT_EQ(got, want);
+}
+
+TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
+  EventMarkerFixture f;
+  f.node.config.PortName = "COM0";  // local only: the line is left alone
+  f.node.config.NetworkType = 3;
+  Node other;
+  other.startDirectory = f.dir.path();
+  other.config.NetworkType = 3;
+  other.cycle.messages.MessageFileName = "MESSAGES";
+  other.platform.clock = std::make_unique<FakeClock>();
+  ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
+  OpenMessageFile(f.node);  // as node set-up left it
+  WriteEventMarkerFile(f.node);
+  EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));
+  EXPECT_EQ(f.node.cycle.ModeWord, 1);
+  EXPECT_TRUE(f.dir.Exists("LOGS/MVTM2.DEF"));
+  EXPECT_EQ(f.lineResets, 0);
 }
 
 }  // namespace

@@ -31,18 +31,18 @@ std::optional<int32_t> ParseStoredNumber(std::string_view text);
 // Record 1 of every message file. Only these columns belong to the node program; all
 // others stay as the operator's configuration program wrote them.
 struct Checkpoint {
-  int32_t HighestMessageNumber = 0;    // 1-8
+  int32_t HighestMessageNumber = 0;   // 1-8
   int16_t ConferenceMinSecurity = 0;  // 9-10, 2-byte integer
-  float CallerCounter = 0;          // 11-20, single-precision text
-  bool NoPrivacyU = false;          // 21 "/"
-  bool NoPrivacyR = false;          // 22 "/"
-  bool NoPrivacyP = false;          // 23 "/"
-  int32_t NextUserRecord = 0;          // 57-61
-  int32_t FirstHeaderRecord = 0;       // 68-74
-  int32_t NextFreeRecord = 0;          // 75-81
-  int32_t LastMessageRecord = 0;       // 82-88
-  int32_t MaxActiveMessages = 0;       // 89-95
-  int NodeCount = 0;                // 127-128 (main file only)
+  float CallerCounter = 0;            // 11-20, single-precision text
+  bool NoPrivacyU = false;            // 21 "/"
+  bool NoPrivacyR = false;            // 22 "/"
+  bool NoPrivacyP = false;            // 23 "/"
+  int32_t NextUserRecord = 0;         // 57-61
+  int32_t FirstHeaderRecord = 0;      // 68-74
+  int32_t NextFreeRecord = 0;         // 75-81
+  int32_t LastMessageRecord = 0;      // 82-88
+  int32_t MaxActiveMessages = 0;      // 89-95
+  int NodeCount = 0;                  // 127-128 (main file only)
 };
 
 Checkpoint DecodeCheckpoint(const Record& record);
@@ -58,17 +58,17 @@ std::string PrivacyLettersFor(const Checkpoint& checkpoint, int callerSecurity,
 // One header record of a message. A message has as many identical headers as receivers;
 // they differ only in the receiver field.
 struct MessageHeader {
-  bool ReceiverOnly = false;       // 1: "*"
-  int32_t Number = 0;                 // 2-5 (1-5 as the number's text)
-  std::string Sender;              // 6-36
-  std::string Receiver;            // 37-58
-  std::string TimeText;            // 59-66 "hh:mm:ss"
-  uint8_t HeaderCount = 1;         // 67, a byte
-  std::string DateText;            // 68-75 "mm-dd-yy"
-  std::string Subject;             // 76-100
-  std::string Password;            // 101-115
-  uint8_t Status = kActiveMark;    // 116
-  int32_t RecordCount = 1;            // 117-120, headers included
+  bool ReceiverOnly = false;        // 1: "*"
+  int32_t Number = 0;               // 2-5 (1-5 as the number's text)
+  std::string Sender;               // 6-36
+  std::string Receiver;             // 37-58
+  std::string TimeText;             // 59-66 "hh:mm:ss"
+  uint8_t HeaderCount = 1;          // 67, a byte
+  std::string DateText;             // 68-75 "mm-dd-yy"
+  std::string Subject;              // 76-100
+  std::string Password;             // 101-115
+  uint8_t Status = kActiveMark;     // 116
+  int32_t RecordCount = 1;          // 117-120, headers included
   std::optional<int16_t> Security;  // 121-122; two blanks = the minimum logon security
   std::optional<std::array<uint8_t, 6>> Received;  // 123-128; none: six blanks
 };

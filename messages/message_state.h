@@ -38,6 +38,8 @@ struct MessageState {
   std::vector<MessageIndexRow> MessageIndex;
   int32_t MessageCount = 0;             // rows of MessageIndex in use
   std::string IndexedMessageFile;       // the file whose index is in memory
+  // message entry: most lines of a message (set at every cycle start)
+  int16_t MaxMessageLines = 0;
 };
 
 }  // namespace morv

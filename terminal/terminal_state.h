@@ -118,8 +118,6 @@ struct TerminalState {
   std::string MacroTemplate;
   bool AnswerCheckPending = false;
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
-  // callers/user_file: output values that the caller's record sets at logon.
-  int16_t ColorsOff = -1;        // TRUE: colour and highlighting texts are empty
 
 
   // --- serial line and modem (terminal/serial_line, terminal/modem) ---
@@ -135,6 +133,9 @@ struct TerminalState {
   bool ModemResetAfterDrop = false;  // the carrier test already sent the after-call command
   std::string LogonTimeText;         // hh:mm:ss of the connect (the logon time)
   std::string WorkFileName;          // the file the next display step shows
+
+  // --- colours of the caller's record (callers/user_file fills them at logon) ---
+  bool ColorsOff = true;             // colour and highlighting texts are empty
 };
 
 }  // namespace morv

@@ -1,0 +1,117 @@
+#include "core/main_program.h"
+
+#include <gtest/gtest.h>
+
+#include "core/node.h"
+#include "core/node_record.h"
+#include "core/node_wiring.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_fixture.h"
+
+namespace morv {
+namespace {
+
+// A node on a copy of the sample board, with the fakes of the terminal fixture.
+struct BoardNode : TerminalFixture {
+  ScratchDir board;
+  explicit BoardNode(const std::string& tail) {
+    CopySampleBoard(board.path());
+    node.commandTail = tail;
+    node.startDirectory = board.path();
+    node.platform.names = std::make_unique<DosNames>(board.path());
+    node.files->SetNames(node.platform.names.get());
+    WireNode(node);
+  }
+  Entry Run(Entry from, Entry until, int steps = 40) {
+    Entry e = from;
+    for (int i = 0; i < steps && e != until && e != Entry::Finished; ++i) e = RunEntry(node, e);
+    return e;
+  }
+};
+
+TEST(CallCycle, LocalNodeGoesFromStartToTheConsoleSession) {
+  BoardNode b("1 LOCAL");
+  EXPECT_EQ(b.Run(Entry::StartUpOnce, Entry::ReenterLoggedOnCaller),
+            Entry::ReenterLoggedOnCaller);
+  EXPECT_TRUE(b.node.cycle.core.LocalSession);
+  EXPECT_TRUE(b.node.cycle.core.LocalOnlyNode);
+  EXPECT_EQ(b.node.cycle.core.NodeRecordNumber, 2);
+  EXPECT_EQ(b.node.cycle.core.MainBoardName, "MAIN");
+  EXPECT_EQ(b.node.cycle.terminal.SpeedCode, -9);
+}
+
+TEST(CallCycle, ANewCycleKeepsNothingOfTheLastCall) {
+  BoardNode b("1 LOCAL");
+  b.Run(Entry::StartUpOnce, Entry::ReenterLoggedOnCaller);
+  b.node.cycle.caller.CallerName = "JOHN DOE";
+  b.node.cycle.terminal.TypeAhead = "G";
+  b.node.cycle.ErrorCode = 53;
+  b.node.config.SessionMinutes = 999;
+  // The node record is what outlasts a call: the sysop's switch survives.
+  UpdateNodeRecord(b.node, [](NodeRecord& r) { r.SetSysopAvailable(-1); });
+
+  EXPECT_EQ(b.Run(Entry::StartCycle, Entry::ReenterLoggedOnCaller),
+            Entry::ReenterLoggedOnCaller);
+  EXPECT_EQ(b.node.cycle.caller.CallerName, "");
+  EXPECT_EQ(b.node.cycle.terminal.TypeAhead, "");
+  EXPECT_EQ(b.node.cycle.ErrorCode, 0);
+  EXPECT_NE(b.node.config.SessionMinutes, 999);
+  EXPECT_TRUE(b.node.cycle.core.SysopAvailable);
+}
+
+TEST(CallCycle, ScheduledEventAtCycleStart) {
+  struct Case {
+    int hour, minute, second;
+    bool ranToday;
+    bool due;
+  } cases[] = {
+      {23, 45, 0, false, true},
+      {23, 59, 30, false, false},
+      {23, 45, 0, true, false},
+      {23, 29, 59, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" +
+                 std::to_string(c.second) + (c.ranToday ? " ran today" : ""));
+    BoardNode b("1 LOCAL");
+    LocalTime now = b.clock->Now();
+    now.hour = c.hour;
+    now.minute = c.minute;
+    now.second = c.second;
+    b.clock->SetLocalTime(now);
+    ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::NodeSetup), Entry::NodeSetup);
+    if (c.ranToday) {
+      UpdateNodeRecord(b.node, [&](NodeRecord& r) {
+        r.SetLastEventDate(DosDate{now.year, now.month, now.day});
+      });
+    }
+    Entry next = b.Run(Entry::StartCycle, Entry::NodeSetup);
+    ASSERT_EQ(next, Entry::NodeSetup);
+    b.node.config.EventTime = 2330;  // as if the configuration said so
+    next = RunEntry(b.node, Entry::NodeSetup);
+    EXPECT_EQ(next == Entry::RunEventAndEnd, c.due) << EntryName(next);
+  }
+}
+
+TEST(CallCycle, NegativeModesGoWhereTheyBelong) {
+  BoardNode b("1 LOCAL");
+  const struct {
+    int16_t mode;
+    Entry next;
+  } table[] = {
+      {-1, Entry::EndSession},   {-2, Entry::PageOperatorChat}, {-3, Entry::AnswerAgain},
+      {-4, Entry::ProgramEnd},   {-5, Entry::ProgramEnd},       {-6, Entry::ForcedOff},
+      {-7, Entry::LogonDenied},  {-8, Entry::ProgramEnd},       {-10, Entry::ProgramEnd},
+  };
+  for (const auto& row : table) {
+    b.node.cycle.ModeWord = row.mode;
+    EXPECT_EQ(RunEntry(b.node, Entry::NegativeModeDispatch), row.next) << row.mode;
+    EXPECT_EQ(b.node.cycle.core.CommandNumber, -row.mode);
+  }
+}
+
+}  // namespace
+}  // namespace morv

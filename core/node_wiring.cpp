@@ -1,0 +1,54 @@
+#include "core/node_wiring.h"
+
+#include "core/callers_log.h"
+#include "core/config.h"
+#include "core/error_handler.h"
+#include "core/file_helpers.h"
+#include "core/node.h"
+#include "core/startup.h"
+#include "core/time_accounting.h"
+#include "messages/message_file.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/terminal_console.h"
+#include "terminal/modem.h"
+#include "terminal/output.h"
+#include "terminal/serial_line.h"
+
+namespace morv {
+
+void WireNode(Node& node) {
+  TerminalHooks& terminal = node.terminalHooks;
+  terminal.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
+    WriteCallersLog(n, text, kind);
+  };
+  terminal.TestCarrierAndLog = [](Node& n) { TestCarrierAndLog(n); };
+
+  NodeSeams& seams = node.seams;
+  seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
+  seams.openMessageFile = [](Node& n) { OpenMessageFile(n); };
+  seams.startupAfterConfig = [](Node& n, const ConfigItems& items) {
+    StartupAfterConfig(n, items);
+  };
+  seams.resetLineAfterCall = [](Node& n) {
+    OpenCallerPort(n, n.config.PortSpeedText, ",N,8,1");
+    SendModemCommandAndWait(n);
+  };
+  seams.fatalExitLine = seams.resetLineAfterCall;
+
+  // The wait for a call reads the statistics, the printer log and the event itself; a
+  // port that cannot be opened ends the program through the error handler (step 200).
+
+  node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
+}
+
+void UseRealPlatform(Node& node, const std::string& startDirectory) {
+  node.startDirectory = startDirectory;
+  node.platform.clock = std::make_unique<SystemClock>();
+  node.platform.names = std::make_unique<DosNames>(startDirectory);
+  node.files->SetNames(node.platform.names.get());
+  node.platform.console = std::make_unique<TerminalConsole>();
+}
+
+}  // namespace morv

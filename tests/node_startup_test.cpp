@@ -1,0 +1,60 @@
+// The node program started for real, on a pseudo-terminal as the sysop's console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace morv {
+namespace {
+
+struct Board {
+  ScratchDir dir;
+  Board() { CopySampleBoard(dir.path()); }
+  // Runs the node with the given words and returns its exit code.
+  int Run(const std::vector<std::string>& args, std::string& screen) {
+    PtyProcess node(BuiltProgram("morv-pc"), args, dir.path());
+    int code = node.WaitExit(20000);
+    screen = node.Output();
+    return code;
+  }
+};
+
+TEST(NodeStartup, MissingOrTooOldConfigurationEndsTheProgram) {
+  Board board;
+  std::string screen;
+  EXPECT_EQ(board.Run({"7"}, screen), 0);
+  EXPECT_NE(screen.find("Configuration MORV7.DEF missing/improper format"), std::string::npos)
+      << screen;
+
+  std::string def = board.dir.Read("MORV1.DEF");
+  ASSERT_EQ(def.rfind("\"17.5\"", 0), 0u);
+  board.dir.Write("MORV1.DEF", "\"17.4\"" + def.substr(6));
+  EXPECT_EQ(board.Run({"1"}, screen), 0);
+  EXPECT_NE(screen.find("Configuration MORV1.DEF missing/improper format"), std::string::npos)
+      << screen;
+}
+
+TEST(NodeStartup, EmptyMessageFileEndsTheProgramAndIsRemoved) {
+  Board board;
+  board.dir.Write("MESSAGES", "");
+  std::string screen;
+  EXPECT_EQ(board.Run({"1", "LOCAL"}, screen), 0);
+  EXPECT_NE(screen.find("C:\\MESSAGES file missing/invalid.  Run CONFIG"), std::string::npos)
+      << screen;
+  EXPECT_FALSE(board.dir.Exists("MESSAGES"));
+}
+
+TEST(NodeStartup, NodeWithoutARecordInTheMessageFileIsRefused) {
+  Board board;
+  std::string screen;
+  // The sample's message file holds four node records.
+  EXPECT_EQ(board.Run({"9", "MORV1.DEF", "LOCAL"}, screen), 0);
+  EXPECT_NE(screen.find("Node 9 has no node record"), std::string::npos) << screen;
+  std::string messages = board.dir.Read("MESSAGES");
+  EXPECT_EQ(messages.size(), 5u * 128u);  // nothing written past the node records
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,43 @@
+// A real program on a pseudo-terminal of its own, as the sysop's terminal or a caller's
+// line would run it: the test types into it and reads what it shows.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv {
+
+class PtyProcess {
+ public:
+  PtyProcess(const std::string& program, const std::vector<std::string>& args,
+             const std::string& directory, int rows = 25, int columns = 80);
+  ~PtyProcess();
+  PtyProcess(const PtyProcess&) = delete;
+  PtyProcess& operator=(const PtyProcess&) = delete;
+
+  void Type(std::string_view bytes);
+  // Reads until `text` has appeared in the output (after `from`), or the time is up.
+  bool WaitFor(std::string_view text, int timeoutMillis, std::size_t from = 0);
+  // Everything the program wrote so far.
+  const std::string& Output() const { return output_; }
+  // The exit code, or -1 when it did not end in time (it is then killed).
+  int WaitExit(int timeoutMillis);
+
+ private:
+  void ReadAvailable(int timeoutMillis);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  int exitCode_ = -2;
+};
+
+// The host path of a program built beside the tests.
+std::string BuiltProgram(const std::string& name);
+// Copies the sample board into `directory`.
+void CopySampleBoard(const std::string& directory);
+
+}  // namespace morv
