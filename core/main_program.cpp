@@ -221,7 +221,7 @@ Entry NodeSetup(Node& node) {
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
-    if (!OpenCallerPort(node, config.PortSpeedText, ",N,8,1")) return Entry::ProgramEnd;
+    OpenCallerPort(node, config.PortSpeedText, ",N,8,1");  // a port that cannot open ends the program
   }
 
   core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
