@@ -71,6 +71,37 @@ struct CallerState {
   int16_t SysopFlag = 0;             // the caller's level is at or above the sysop's
   int16_t StoredBankMinutes = 0;     // banked minutes as held in the record
 
+  // core/logoff_menu: the call's counters and what the end-of-call save needs.
+  int16_t CallerDownloads = 0;      // working counters: the current record's, raised by
+  int16_t CallerUploads = 0;        // transfers (downloads and uploads are 16-bit integers,
+  float TodayDownloads = 0;         // the four others MBF singles kept while ratios are
+  float TodayDownloadBytes = 0;     // active)
+  float CallerDownloadBytes = 0;
+  float CallerUploadBytes = 0;
+  struct Counters {
+    int16_t Downloads = 0;
+    int16_t Uploads = 0;
+    float TodayDownloads = 0;
+    float TodayDownloadBytes = 0;
+    float DownloadBytes = 0;
+    float UploadBytes = 0;
+    int16_t DroppedCarriers = 0;
+  };
+  Counters MainCounters;            // the main board's counters, kept through the call
+  int16_t MainCountersTaken = 0;    // TRUE once the logon snapshot was taken
+  // The main record's key field as the logon snapshot saw it, with where it sits: the save
+  // writes the main record only while the slot still holds this caller.
+  std::string MainRecordKey;
+  int16_t MainRecordKeyStart = 0;
+  int16_t MainRecordKeyLength = 0;
+  int16_t RegistrationRenewed = 0;  // TRUE: the registration date becomes today at the save
+  int16_t FinalSaveDone = 0;        // TRUE once the final save of the call has run
+
+  // Read by the logoff (core/logoff, core/logoff_menu); owned by the logon, security and
+  // conference units - each moves to its owner's block when that unit lands.
+  std::string MainUserFileName;      // the main board's user file
+  std::string MainLastOnText;        // the main record's last-call text of this call
+
   // Security violations (callers/security).
   int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out
   std::string ViolationText;         // the refused action, for the violation routine

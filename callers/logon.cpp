@@ -7,6 +7,8 @@
 #include "callers/user_file.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
@@ -359,7 +361,7 @@ Entry AfterRefusedPassword(Node& node) {
     caller.CallerFirstName.clear();
   }
   core.ResumingSession = FalseValue;
-  if (Seams(node).saveCallerAtLogoff) Seams(node).saveCallerAtLogoff(node, true);
+  SaveCallerAtLogoff(node, true);
   SetDenyReason(node, deny::Password);
   return Entry::LogonDenied;
 }
@@ -601,26 +603,40 @@ void WriteLogonRecord(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  const std::string lastOn = caller.CallerLastOnText;
-  const bool firstCallToday = LastOnDate(lastOn) != core.ShortDateText;
-  if (Seams(node).takeLogonCounters) Seams(node).takeLogonCounters(node, firstCallToday);
+  UserRecord& record = caller.UserRecordBuffer;
+  // The key fields first: the end-of-call save writes only a slot that still holds them.
+  if (caller.CallerRecordNumber >= 1) {
+    if (!caller.LogonCallerName.empty()) record.SetUserRecName(caller.LogonCallerName);
+    if (config.HashFieldStart > 1 && config.HashFieldLength > 0) {
+      record.SetField(config.HashFieldStart, config.HashFieldLength, caller.HashFieldValue);
+    }
+    if (config.IndividualFieldStart > 1 && config.IndividualFieldLength > 0) {
+      record.SetField(config.IndividualFieldStart, config.IndividualFieldLength,
+                      caller.IndividualFieldValue);
+    }
+  }
+  LoadCallerCounters(node);
+  if (LastOnDate(caller.CallerLastOnText) != core.ShortDateText) {
+    caller.TodayDownloads = 0;
+    caller.TodayDownloadBytes = 0;
+  }
+  SnapshotLogonCounters(node);
   if (caller.LastMessageRead > node.cycle.messages.HighestMessageNumber) caller.LastMessageRead = 0;
   if (caller.CallerRecordNumber < 1) return;
-  UserRecord& record = caller.UserRecordBuffer;
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
-  if (!caller.LogonCallerName.empty()) record.SetUserRecName(caller.LogonCallerName);
-  if (config.HashFieldStart > 1 && config.HashFieldLength > 0) {
-    record.SetField(config.HashFieldStart, config.HashFieldLength, caller.HashFieldValue);
-  }
-  if (config.IndividualFieldStart > 1 && config.IndividualFieldLength > 0) {
-    record.SetField(config.IndividualFieldStart, config.IndividualFieldLength,
-                    caller.IndividualFieldValue);
-  }
   if (!SubboardEntered(node) && !On(core.ResumingSession) && Seams(node).checkSysopNotifyList) {
     Seams(node).checkSysopNotifyList(node);
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
+  if (!InConference(node)) {
+    // The main board's last call: taken on the first pass, put back on later ones.
+    if (caller.MainLastOnText.empty()) {
+      caller.MainLastOnText = record.UserRecLastOn();
+    } else {
+      record.SetUserRecLastOn(caller.MainLastOnText);
+    }
+  }
   OpenUserFile(node);
   WriteUserRecord(node, caller.CallerRecordNumber);
 }
@@ -638,6 +654,8 @@ Next Common(Node& node) {
       caller.OwnCallerFirstName = caller.CallerFirstName;
       caller.MainUserRecordNumber = caller.CallerRecordNumber;
       caller.MainBoardSecurity = caller.CallerSecurity;
+      caller.MainUserFileName =
+          caller.CurrentUserFileName.empty() ? config.UsersFileName : caller.CurrentUserFileName;
     }
     if (!On(core.ExternalTransferPending) && !resuming) {
       caller.TimesOn = static_cast<int16_t>(caller.UserRecordBuffer.Options().TimesOn + 1);
@@ -735,7 +753,7 @@ Next Displays(Node& node) {
   WriteLogonRecord(node);
   Lock(node, lock_action::ReleaseUserBlock);
   caller.LogonCompleted = TrueValue;
-  if (Seams(node).timeCheckAfterLogon) Seams(node).timeCheckAfterLogon(node);
+  if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
   // The logon screens.
@@ -1074,9 +1092,7 @@ Entry LogonDenied(Node& node) {
   CoreState& core = Core(node);
   // The lock-out mark (-7) is taken here: the refusal still speaks to the caller.
   if (node.cycle.ModeWord == -7) node.cycle.ModeWord = 0;
-  if (On(core.ResumingSession) && Seams(node).saveCallerAtLogoff) {
-    Seams(node).saveCallerAtLogoff(node, true);
-  }
+  if (On(core.ResumingSession)) SaveCallerAtLogoff(node, true);
   if (caller.DenyReason >= 1 && caller.DenyReason <= 9) {
     WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], 2);
   }

@@ -36,13 +36,6 @@ struct LogonSeams {
   std::function<void(Node&)> chargeResumedMinutes;
   // The time lock cleared for this call (seconds < 0) or shortened by `seconds`.
   std::function<void(Node&, double seconds)> creditTimeLock;
-  // The time check after the logon's record write; ModeWord negative when time is up.
-  std::function<void(Node&)> timeCheckAfterLogon;
-
-  // --- the caller's counters and the end-of-call save (core/logoff) ---
-  // LoadCallerCounters, the first-call-of-the-day reset, SnapshotLogonCounters.
-  std::function<void(Node&, bool firstCallToday)> takeLogonCounters;
-  std::function<void(Node&, bool final)> saveCallerAtLogoff;
 
   // --- section prompts and transfer protocols (core/section_prompts, files/protocols) ---
   std::function<void(Node&)> buildSectionPrompts;

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
@@ -220,7 +221,7 @@ Entry NodeSetup(Node& node) {
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
-    if (!OpenCallerPort(node, config.PortSpeedText, ",N,8,1")) return Entry::ProgramEnd;
+    OpenCallerPort(node, config.PortSpeedText, ",N,8,1");  // a port that cannot open ends the program
   }
 
   core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
@@ -359,12 +360,13 @@ const char* EntryName(Entry entry) {
     case Entry::CommandLoopTop: return "CommandLoopTop";
     case Entry::CommandLoopEntry: return "CommandLoopEntry";
     case Entry::PageOperatorChat: return "PageOperatorChat";
-    case Entry::EndSession: return "EndSession";
-    case Entry::AfterCall: return "AfterCall";
-    case Entry::NoCallsRecycle: return "NoCallsRecycle";
     case Entry::GoodbyeCommand: return "GoodbyeCommand";
     case Entry::TimeLimitExceeded: return "TimeLimitExceeded";
     case Entry::SleepDisconnect: return "SleepDisconnect";
+    case Entry::EndSession: return "EndSession";
+    case Entry::AfterCall: return "AfterCall";
+    case Entry::AfterCallSummary: return "AfterCallSummary";
+    case Entry::NoCallsRecycle: return "NoCallsRecycle";
     case Entry::LogonBulletinStep: return "LogonBulletinStep";
     case Entry::Finished: return "Finished";
   }
@@ -401,12 +403,13 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::CommandLoopTop: return CommandLoopTop(node);
     case Entry::CommandLoopEntry: return CommandLoopEntry(node);
     case Entry::PageOperatorChat: return PageOperatorChat(node);
-    case Entry::EndSession: return EndSession(node);
-    case Entry::AfterCall: return AfterCall(node);
-    case Entry::NoCallsRecycle: return NoCallsRecycle(node);
     case Entry::GoodbyeCommand: return GoodbyeCommand(node);
     case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
     case Entry::SleepDisconnect: return SleepDisconnect(node);
+    case Entry::EndSession: return EndSession(node);
+    case Entry::AfterCall: return AfterCall(node);
+    case Entry::AfterCallSummary: return AfterCallSummary(node);
+    case Entry::NoCallsRecycle: return NoCallsRecycle(node);
     case Entry::LogonBulletinStep: return LogonBulletinStep(node);
     case Entry::Finished: return Entry::Finished;
   }

@@ -42,6 +42,7 @@ enum class Entry {
   SleepDisconnect,
   EndSession,
   AfterCall,
+  AfterCallSummary,  // the summary step: the refused logon and the forced-off caller
   NoCallsRecycle,
   // The program has ended.
   Finished,

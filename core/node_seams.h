@@ -50,6 +50,16 @@ struct NodeSeams {
 
   // Logon (callers/logon): the units the logon calls that are wired up elsewhere.
   LogonSeams logon;
+
+  // Logoff and after-call work (core/logoff, core/logoff_menu) calls out through these until
+  // their units land; an empty one is skipped as described.
+  // Display files: a file in the caller's graphics variant (TypeTextFile), stoppable or
+  // not; false when there is no such file.
+  std::function<bool(Node&, const std::string&, bool stoppable)> showDisplayFile;
+  // PlayTune with a tune number.
+  std::function<void(Node&, int)> playTune;
+  // Questionnaires: RunQuestionnaires entry 2 with a questionnaire name.
+  std::function<void(Node&, const std::string&)> runQuestionnaire;
 };
 
 }  // namespace morv

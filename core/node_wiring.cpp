@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -43,17 +44,17 @@ void WireNode(Node& node) {
   };
   seams.fatalExitLine = seams.resetLineAfterCall;
 
-  ModemHooks& modem = node.modemHooks;
-  modem.PrintLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
-  modem.ReadStatisticsFile = [](Node& n) { ReadStatisticsFile(n); };
-  modem.EventDue = [](Node& n) { return EventIsDue(n); };
-  modem.EndProgram = [](Node&) { EndProgram("the caller's port cannot be opened"); };
+  // The wait for a call reads the statistics, the printer log and the event itself; a
+  // port that cannot be opened ends the program through the error handler (step 200).
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
 
+  CommandHooks& commands = node.commandHooks;
+  commands.timeCheck = [](Node& n) { return ProcessTransfersAtLogoff(n); };
+  commands.markedFilesWarning = [](Node& n) { MarkedFilesWarning(n); };
+
   // Logon checks and security (callers/logon_checks, callers/security).
   seams.applyPasswordFileLimits = [](Node& n) { return ApplyPasswordFileLimits(n); };
-  CommandHooks& commands = node.commandHooks;
   commands.recordSecurityViolation = [](Node& n) { RecordSecurityViolation(n); };
   commands.writeCallerSecurity = [](Node& n) { WriteCallerSecurity(n); };
   commands.personalInfoBodies = [](Node& n, int16_t) {

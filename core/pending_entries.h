@@ -10,13 +10,6 @@ struct Node;
 
 // Operator page
 Entry PageOperatorChat(Node& node);
-// Logoff and after-call work
-Entry EndSession(Node& node);
-Entry AfterCall(Node& node);
-Entry NoCallsRecycle(Node& node);
-Entry GoodbyeCommand(Node& node);
-Entry TimeLimitExceeded(Node& node);
-Entry SleepDisconnect(Node& node);
 // Conferences: back to the main board.
 void ReturnToMainBoard(Node& node);
 

@@ -48,6 +48,10 @@ struct MessageState {
   int16_t JoinLinkedPending = 0;        // the reader asks for a join at the next prompt
   int16_t ResumeReadAfterJoin = 0;      // ... and for reading on after it
   int16_t QuietJoin = 0;                // the join shows no conference screens
+
+  // Read by the logoff menu (core/logoff_menu); owned by the conference part - moves to its
+  // block when it lands.
+  int16_t NetworkedMessageBase = 0;     // the message base is networked
 };
 
 }  // namespace morv

@@ -140,6 +140,10 @@ struct TerminalState {
   std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
   bool RipEnabled = false;        // RIP graphics are on
   bool MenuMode = false;          // a menu interface file stands in for the prompt
+
+  // Read by the logoff menu (core/logoff_menu); owned by the display files - moves to its
+  // block when it lands.
+  bool MarkUnavailableOptions = false;  // a menu file shown stars the unavailable letters
 };
 
 }  // namespace morv
