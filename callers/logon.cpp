@@ -117,6 +117,13 @@ void ShowLevelFile(Node& node, const std::string& fallbackLevel) {
   ShowFile(node, directory + "LG" + fallbackLevel + ".DEF", DisplayStyle::GraphicsVariant);
 }
 
+// The logon's clock, where no connect banner took it (a console session).
+void TakeLogonTime(Node& node) {
+  MakeClockText(node);
+  Term(node).LogonTimeText = ClockTimeText(node.platform.clock->Now());
+  StartSessionClock(node);
+}
+
 // The "8 + speed code" wait that lets the last lines reach the caller.
 void SpeedWait(Node& node) { WaitSeconds(node, 8 + Term(node).SpeedCode); }
 
@@ -1065,6 +1072,7 @@ Entry LocalLogon(Node& node) {
   caller.CallerFirstName = UpperCase(TrimBlanks(node.config.SysopLogonFirstName));
   caller.CallerLastName = UpperCase(TrimBlanks(node.config.SysopLogonLastName));
   caller.CallerName = SysopLogonName(node.config);
+  TakeLogonTime(node);
   t.LinesOnPage = 0;
   caller.SysopFlag = TrueValue;
   return RunFrom(node, Step::KeyFields);
@@ -1074,7 +1082,7 @@ Entry ReenterLoggedOnCaller(Node& node) {
   CallerState& caller = Caller(node);
   if (!SubboardEntered(node)) {
     // The console session of a local-only node: the logon goes on after the banner.
-    MakeClockText(node);
+    TakeLogonTime(node);
     return RunFrom(node, Step::NameEntry);
   }
   if (On(caller.IsNewCaller)) {
