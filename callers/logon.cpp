@@ -2,16 +2,21 @@
 
 #include <cstdio>
 #include <variant>
+#include <vector>
 
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
 #include "core/callers_log.h"
+#include "core/command_hooks.h"
+#include "core/command_lookup.h"
+#include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
+#include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
@@ -73,12 +78,18 @@ void Speak(Node& node, int phrase) {
   if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, phrase, "");
 }
 
-void StatusLine(Node& node) {
-  if (Seams(node).showStatusLine) {
-    Seams(node).showStatusLine(node);
-  } else {
-    RedrawStatusLine(node);
+void StatusLine(Node& node) { RedrawStatusLine(node); }
+
+// Answers stacked for the next questions, as if the caller had typed them after a command.
+void StackAnswers(Node& node, const std::vector<std::string>& answers) {
+  TerminalState& t = node.cycle.terminal;
+  t.WordIndex = 0;
+  t.WordLimit = 0;
+  for (const std::string& answer : answers) {
+    if (t.WordLimit + 1 >= static_cast<int>(t.InputWords.size())) break;
+    t.InputWords[++t.WordLimit] = answer;
   }
+  t.MaxWords = t.WordLimit;
 }
 
 void PagePause(Node& node) { PauseForMore(node, "", false, true, false); }
@@ -362,7 +373,7 @@ Entry AfterRefusedPassword(Node& node) {
     ShowFile(node, HelpFileName(node.config, "BADPASSW"), DisplayStyle::Unstoppable);
     if (!Gone(node) &&
         AskYesNo(node, "Forget password?  Leave comment to SysOp (Y,[N])", false, true)) {
-      if (Seams(node).leaveCommentToSysop) Seams(node).leaveCommentToSysop(node);
+      if (const std::optional<Entry> jump = CallMessageSub(node, 10)) return *jump;
     }
     if (Gone(node)) return Entry::NegativeModeDispatch;
     caller.CallerFirstName.clear();
@@ -554,7 +565,7 @@ Next NewCaller(Node& node) {
   if (!registering) {
     SendLine(node, "GUEST privileges granted.  Re-register on future calls");
     TakeLevelLimits(node);
-    if (Seams(node).buildSectionPrompts) Seams(node).buildSectionPrompts(node);
+    ShowSectionPrompts(node);
     caller.LogonCallerName = caller.CallerName;
     return Step::Displays;
   }
@@ -713,7 +724,7 @@ Next Common(Node& node) {
       t.LineFeedsOn = true;
     }
     BuildLineEnd(node);
-    if (Seams(node).buildSectionPrompts) Seams(node).buildSectionPrompts(node);
+    ShowSectionPrompts(node);
     if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 2);
     if (IsSysopLogonName(node, caller.CallerName)) {
       caller.CallerName = "SYSOP";
@@ -807,7 +818,7 @@ Next Displays(Node& node) {
     }
     return Step::AfterDoor;
   }
-  if (Seams(node).conferenceNewsCheck) Seams(node).conferenceNewsCheck(node);
+  if (const std::optional<Entry> jump = CallConferenceSub(node, 5)) return *jump;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   const std::string& door = config.LogonDoorName;
   const bool doorExempt = SubboardEntered(node) ||
@@ -885,11 +896,12 @@ Next AfterDoor(Node& node) {
                                       Tc(node, 1) + ",N)" + Normal(node),
                                   true, true);
         if (Gone(node)) return Entry::NegativeModeDispatch;
-        if (yes && Seams(node).listNewFiles) {
+        if (yes) {
           const std::string date = caller.CallerLastOnText;
           const std::string mmddyy =
               date.size() >= 8 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2) : "";
-          Seams(node).listNewFiles(node, mmddyy + ";" + config.DefaultDirectoryName);
+          StackAnswers(node, {mmddyy, config.DefaultDirectoryName});
+          if (const std::optional<Entry> jump = FileSectionCommand(node, 8)) return *jump;
         }
       }
     } else {
@@ -948,9 +960,10 @@ Entry MailAndLastSteps(Node& node) {
   if (!quiet && !SubboardEntered(node) && !InConference(node) && Seams(node).showStatistics) {
     Seams(node).showStatistics(node);
   }
-  if (Seams(node).logonMailCheck) {
-    Seams(node).logonMailCheck(node, config.LogonMailCheckMode == "S",
-                               config.LogonMailCheckMode == "N");
+  if (const std::optional<Entry> jump =
+          CallMessageSub(node, 11, config.LogonMailCheckMode == "S", false,
+                         config.LogonMailCheckMode == "N")) {
+    return *jump;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (TrimBlanks(caller.CallerName) == "SYSOP" && !On(caller.SysopFlag) &&
@@ -960,9 +973,13 @@ Entry MailAndLastSteps(Node& node) {
   StatusLine(node);
   node.cycle.OutputLine.clear();
   // The conference scan.
-  if (!InConference(node) && !SubboardEntered(node) && !quiet && Seams(node).scanConferencesForMail) {
-    Seams(node).scanConferencesForMail(node, caller.Limits.ConferenceScanNoAsk == 0);
+  // (The scan asks first unless the caller's password-file entry says otherwise:
+  // `Limits.ConferenceScanNoAsk`.)
+  if (!InConference(node) && !SubboardEntered(node) && !quiet &&
+      node.commandHooks.conferenceBodies) {
+    const Entry next = node.commandHooks.conferenceBodies(node, command::ConferenceMailScan);
     if (Gone(node)) return Entry::NegativeModeDispatch;
+    if (next != Entry::CommandLoopTop) return next;
   }
   // The door's return screen, the menu interface, a pending transfer, new messages.
   if (On(core.ResumingSession) && !On(core.ExternalTransferPending) &&
@@ -970,17 +987,20 @@ Entry MailAndLastSteps(Node& node) {
     Seams(node).showDoorReturnScreen(node);
   }
   core.ResumingSession = FalseValue;
-  if (messages.NextLinkedConference.empty() && Seams(node).menuInterface) {
-    Seams(node).menuInterface(node);
+  if (messages.NextLinkedConference.empty()) {
+    if (const std::optional<Entry> jump = CallMessageSub(node, 9)) return *jump;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (On(core.ExternalTransferPending)) {
-    if (Seams(node).finishExternalTransfer) Seams(node).finishExternalTransfer(node);
-    if (Seams(node).buildSectionPrompts) Seams(node).buildSectionPrompts(node);
+    const std::optional<Entry> jump = FileSectionCommand(node, 4);
+    ShowSectionPrompts(node);
     core.ExternalTransferPending = FalseValue;
+    if (jump) return *jump;
     return Gone(node) ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
   }
-  if (!quiet && caller.LastMessageRead < messages.HighestMessageNumber) OfferNewMessages(node);
+  if (!quiet && caller.LastMessageRead < messages.HighestMessageNumber) {
+    if (const std::optional<Entry> jump = OfferNewMessages(node)) return *jump;
+  }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (!On(caller.ExpertMode)) {
     SendLineEnds(node, 1);
@@ -1142,16 +1162,20 @@ void RestartSessionClock(Node& node) {
                                              static_cast<uint8_t>(now.day)});
 }
 
-void OfferNewMessages(Node& node) {
+std::optional<Entry> OfferNewMessages(Node& node) {
   SendLineEnds(node, 1);
   const bool read = AskYesNo(node,
                              Tc(node, 4) + "There are " + Hc(node, 6) + "New Messages" + Tc(node, 4) +
                                  " since your last call, Read them now? ([Y]" + Tc(node, 4) +
                                  ",N)" + Normal(node),
                              true, true);
-  if (Gone(node)) return;
+  if (Gone(node)) return Entry::NegativeModeDispatch;
   SendLineEnds(node, 1);
-  if (read && Seams(node).readMessages) Seams(node).readMessages(node, "*");
+  if (!read) return std::nullopt;
+  // The read command with "*" stacked: from the caller's last-read message on.
+  StackAnswers(node, {"*"});
+  Core(node).CommandNumber = command::ReadMessages;
+  return CallMessageSub(node, 6);
 }
 
 std::string LineSpeedText(const Node& node) {

@@ -7,6 +7,7 @@
 // Each entry returns the entry of the node's spine to run next.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,9 @@ Entry LogonBulletinStep(Node& node);
 // The session's start taken again when the caller's last call was not today or the caller
 // registered in this call.
 void RestartSessionClock(Node& node);
-// "There are New Messages since your last call, Read them now?"
-void OfferNewMessages(Node& node);
+// "There are New Messages since your last call, Read them now?"; yes reads with "*" stacked.
+// An entry when the message part left the logon for one.
+std::optional<Entry> OfferNewMessages(Node& node);
 
 // --- pieces with rules of their own ---
 

@@ -9,6 +9,7 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -743,7 +744,7 @@ void ChangePersonalInfo(Node& node) {
     if (entry.Level >= config.SysopSecurity) granted += " (SYSOP)";
     SendLine(node, granted);
     caller.SysopFlag = entry.Level >= config.SysopSecurity ? TrueValue : FalseValue;
-    if (node.seams.logon.buildSectionPrompts) node.seams.logon.buildSectionPrompts(node);
+    ShowSectionPrompts(node);
     if (node.seams.logon.chooseTransferProtocol) node.seams.logon.chooseTransferProtocol(node, 2);
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {
       t.InputWords[1] = "********";
