@@ -1060,7 +1060,7 @@ Entry LogonDialogue(Node& node) {
 }
 
 Entry LogonNameEntry(Node& node) {
-  MakeClockText(node);
+  TakeLogonTime(node);
   return RunFrom(node, Step::NameEntry);
 }
 
@@ -1105,11 +1105,8 @@ Entry LocalLogon(Node& node) {
 
 Entry ReenterLoggedOnCaller(Node& node) {
   CallerState& caller = Caller(node);
-  if (!SubboardEntered(node)) {
-    // The console session of a local-only node: the logon goes on after the banner.
-    TakeLogonTime(node);
-    return RunFrom(node, Step::NameEntry);
-  }
+  // Outside a subboard switch this is the console session of a local-only node.
+  if (!SubboardEntered(node)) return LogonNameEntry(node);
   if (On(caller.IsNewCaller)) {
     PagePause(node);
     ShowFile(node, node.config.NewUserFileName, DisplayStyle::Unstoppable);
