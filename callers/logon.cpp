@@ -286,6 +286,8 @@ Next KeyFields(Node& node) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
+  ReadCheckpointRecord(node);  // the next user record, for the room left
+  node.cycle.ErrorCode = 0;
   const int16_t records = OpenUserFile(node);
   if (records < 1) {
     Core(node).ConfigMissingName = config.UsersFileName;
@@ -462,9 +464,11 @@ Next NewCaller(Node& node) {
     return Entry::LogonDenied;
   }
   node.cycle.messages.QuietJoin = FalseValue;
-  if (caller.CallerRecordNumber >= 1 &&
+  if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
-    WriteCallersLog(node, "No room for new users in MAIN", 2);
+    const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
+    WriteCallersLog(node, full, 2);
+    SendLine(node, full);
     caller.CallerRecordNumber = 0;
   }
   if (caller.CallerRecordNumber < 1 && !On(config.GuestsWhenFull)) {

@@ -7,6 +7,7 @@
 #include "callers/security.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
+#include "messages/message_file.h"
 #include "core/node.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -259,6 +260,28 @@ TEST_F(LogonDialogueTest, GuestWithoutRegistration) {
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
   EXPECT_EQ(RecordOf("GUS GUEST"), 0);
   EXPECT_EQ(node.cycle.core.CallSummaryText.rfind("GUS GUEST on at", 0), 0u);
+}
+
+TEST_F(LogonDialogueTest, FullUserFile) {
+  // The checkpoint says 61 of the 64 records are taken: past 95% of them.
+  ReadCheckpointRecord(node);
+  node.cycle.messages.NextUserRecord = 61;
+  WriteCheckpointRecord(node);
+  {
+    ScriptedCaller caller(*clock, *port);
+    caller.Answer("FIRST name", "jane roe").Answer("Are you", "");
+    EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+    EXPECT_NE(caller.Transcript().find("No room for new users in MAIN"), std::string::npos);
+    EXPECT_TRUE(Logged("No room for new users in MAIN"));
+  }
+  NewCall();
+  node.config.GuestsWhenFull = -1;
+  ScriptedCaller guest(*clock, *port);
+  guest.Answer("FIRST name", "jane roe").Answer("Are you", "").Answer("CITY", "x")
+      .Answer("[R]egister", "");
+  EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
+  EXPECT_EQ(RecordOf("JANE ROE"), 0);
 }
 
 TEST_F(LogonDialogueTest, LogonConferenceWord) {
