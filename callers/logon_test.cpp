@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "callers/logon_checks.h"
-#include "callers/user_file.h"
 #include "callers/security.h"
+#include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
-#include "messages/message_file.h"
 #include "core/node.h"
+#include "messages/message_file.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "tests/support/logon_fixture.h"
@@ -113,8 +113,7 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
   EXPECT_EQ(fails, 5);
   EXPECT_TRUE(Logged("Password Attempt Failed"));
   EXPECT_NE(caller.Transcript().find("Access denied!"), std::string::npos);
-  EXPECT_NE(node.cycle.core.CallSummaryText.find("** LOGON DENIED **, "),
-            std::string::npos);
+  EXPECT_NE(node.cycle.core.CallSummaryText.find("** LOGON DENIED **, "), std::string::npos);
   // Not logged on: nothing was written, and the end-of-call save must not write either.
   EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
   EXPECT_EQ(DiskRecord(number).bytes(), before);
@@ -252,8 +251,10 @@ TEST_F(LogonDialogueTest, ChangeAndDisconnectGiveTheSlotBack) {
 TEST_F(LogonDialogueTest, GuestWithoutRegistration) {
   node.config.NewCallersRegister = 0;
   ScriptedCaller caller(*clock, *port);
-  caller.Answer("FIRST name", "gus guest").Answer("Are you", "")
-      .Answer("What is your CITY", "nowhere").Answer("[R]egister", "");
+  caller.Answer("FIRST name", "gus guest")
+      .Answer("Are you", "")
+      .Answer("What is your CITY", "nowhere")
+      .Answer("[R]egister", "");
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
   EXPECT_NE(caller.Transcript().find("GUEST privileges granted.  Re-register on future calls"),
             std::string::npos);
@@ -277,7 +278,9 @@ TEST_F(LogonDialogueTest, FullUserFile) {
   NewCall();
   node.config.GuestsWhenFull = -1;
   ScriptedCaller guest(*clock, *port);
-  guest.Answer("FIRST name", "jane roe").Answer("Are you", "").Answer("CITY", "x")
+  guest.Answer("FIRST name", "jane roe")
+      .Answer("Are you", "")
+      .Answer("CITY", "x")
       .Answer("[R]egister", "");
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);

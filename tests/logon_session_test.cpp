@@ -72,7 +72,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Your command", "g"},
                                    {"Enter Choice", ""}});
-  EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);           // NEWUSER
+  EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);  // NEWUSER
   const std::string record = board.UserRecord("JANE ROE");
   ASSERT_EQ(record.size(), 128u) << screen;
   EXPECT_EQ(record.substr(31, 15), "SECRET1        ");
