@@ -670,6 +670,7 @@ Next Common(Node& node) {
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
   {
+    DetectSysopName(node);  // a sysop registering at the console, too
     if (On(caller.SecurityChanged)) TakeLevelLimits(node);
     if (!SubboardEntered(node) && !InConference(node)) {
       caller.OwnCallerName = caller.CallerName;

@@ -191,6 +191,23 @@ TEST_F(LogonTest, NameEntrySetsAllThreeNames) {
   EXPECT_EQ(node.cycle.caller.CallerLastName, "SMITH-JONES");
 }
 
+TEST_F(LogonTest, TextAnswerLengthsAndConfirmation) {
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("What is your PHONE", "555-1234-5678-9")  // 15 characters: too long
+      .Answer("What is your PHONE", "5")                  // too short
+      .Answer("What is your PHONE", "555-1234")
+      .Answer("555-1234, right ([Y],N)", "n")
+      .Answer("What is your PHONE", "555-9876")
+      .Answer("555-9876, right ([Y],N)", "");
+  EXPECT_EQ(AskTextAnswer(node, "What is your PHONE", 3, 12), "555-9876");
+  const std::string shown = caller.Transcript();
+  EXPECT_NE(shown.find(" 12 chars max"), std::string::npos);
+  EXPECT_NE(shown.find(" 3 chars min"), std::string::npos);
+  EXPECT_EQ(caller.Unanswered(), "");
+  port->DropCarrier();
+  EXPECT_EQ(AskTextAnswer(node, "What is your PHONE", 3, 12), "GUEST");
+}
+
 TEST_F(LogonTest, BanItemsHoldWholeNames) {
   dir.Write("CONF.BAN", "someone else,ABCDEFGHIJKLMNO ABCDEFGHIJKLMNO\r\n");
   node.cycle.caller.CallerName = "ABCDEFGHIJKLMNO ABCDEFGHIJKLMNO";  // 31 characters
