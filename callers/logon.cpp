@@ -9,6 +9,7 @@
 #include "core/callers_log.h"
 #include "core/command_hooks.h"
 #include "core/command_lookup.h"
+#include "core/command_loop.h"
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
@@ -785,6 +786,7 @@ Next Displays(Node& node) {
         On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
     if (!skipByWord && !On(caller.LastCallerAgain)) {
       ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
+      if (Term(node).RipEnabled) SendLine(node, RipResetText);
     }
     if (!On(caller.NewCallerLogon)) {
       SendLineEnds(node, 1);
@@ -909,6 +911,7 @@ Next AfterDoor(Node& node) {
               date.size() >= 8 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2) : "";
           StackAnswers(node, {mmddyy, config.DefaultDirectoryName});
           if (const std::optional<Entry> jump = FileSectionCommand(node, 8)) return *jump;
+          if (Term(node).RipEnabled) SendLine(node, RipResetText);
         }
       }
     } else {
@@ -977,6 +980,7 @@ Entry MailAndLastSteps(Node& node) {
     caller.CallerName = caller.OwnCallerName;
   }
   StatusLine(node);
+  core.SectionTag = "    ";
   node.cycle.OutputLine.clear();
   // The conference scan.
   // (The scan asks first unless the caller's password-file entry says otherwise:
@@ -1149,7 +1153,9 @@ Entry ForcedOff(Node& node) {
     EmitOutputLine(node, 2);
     SpeedWait(node);
   }
-  return Entry::AfterCall;
+  // The after-call work from its summary step: the summary is written, and a caller forced
+  // off after the logon is saved there.
+  return Entry::AfterCallSummary;
 }
 
 Entry LogonBulletinStep(Node& node) { return BulletinsAndOn(node); }

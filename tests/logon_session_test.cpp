@@ -70,7 +70,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Enter PASSWORD you'll use to logon again", "Secret1"},
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"Use TurboKey (Y,[N])?", ""},
-                                   {"Your command", "g"},
+                                   {"MAIN command", "g"},
                                    {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);  // NEWUSER
   const std::string record = board.UserRecord("JANE ROE");
@@ -80,7 +80,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
 
   screen = board.Call({{"What is your FIRST name?", "jane roe"},
                        {"Enter Password", "secret1"},
-                       {"Your command", "g"},
+                       {"MAIN command", "g"},
                        {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
   // The node's last caller calls again: no logon file (WELCOME) this time.
