@@ -305,6 +305,62 @@ TEST_F(LogonDialogueTest, LogonConferenceWord) {
   EXPECT_NE(again.Transcript().find("Times on:"), std::string::npos);
 }
 
+TEST_F(LogonDialogueTest, DollarSkipsTheLogonFileFromTheSkipLevelOn) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  dir.Write("WELCOME", "The logon file\r\n");
+  node.config.LogonFileName = "WELCOME";
+  for (int16_t skipLevel : {20, 21}) {
+    SCOPED_TRACE(skipLevel);
+    NewCall();
+    SetNodeRecord(1, "SOMEONE ELSE", 'I');  // not this node's last caller
+    node.config.SkipLogonFilesSecurity = skipLevel;
+    ScriptedCaller caller(*clock, *port);
+    caller.Answer("FIRST name", "john smith plugh $");
+    EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+    EXPECT_EQ(caller.Transcript().find("The logon file") == std::string::npos, skipLevel == 20);
+    EXPECT_EQ(node.cycle.messages.NextLinkedConference, "");
+  }
+}
+
+TEST_F(LogonDialogueTest, CommentAfterAFailedPasswordStillRefuses) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  int16_t messageEntry = 0;
+  node.commandHooks.runMessageCommand = [&](Node& n, bool, bool, bool, bool) {
+    messageEntry = n.cycle.core.MessageCommandCode;
+    n.cycle.core.MessageCommandCode = 0;
+  };
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith");
+  for (int i = 0; i < 5; ++i) caller.Answer("Enter Password", "nope");
+  caller.Answer("Leave comment to SysOp (Y,[N])", "y");
+  EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);
+  EXPECT_EQ(messageEntry, 10);  // the comment to the sysop
+  EXPECT_EQ(node.cycle.caller.DenyReason, deny::Password);
+}
+
+TEST_F(LogonDialogueTest, NewMessagesOfferedByNumber) {
+  // Last read 99 of 100: 99 is below 100 as a number, not as a text.
+  const int number = AddUser("JOHN SMITH", "PLUGH", 20);
+  {
+    FileTable users(&NodeNames(node));
+    users.Open(9, "USERS", FileMode::Random, 128);
+    std::string bytes;
+    users.Get(9, number, bytes);
+    UserRecord record(bytes);
+    UserOptions options = record.Options();
+    options.LastMessageRead = 99;
+    record.SetOptions(options);
+    users.Put(9, number, record.bytes());
+  }
+  ReadCheckpointRecord(node);
+  node.cycle.messages.HighestMessageNumber = 100;
+  WriteCheckpointRecord(node);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith plugh").Answer("Read them now?", "n");
+  EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+  EXPECT_EQ(caller.Unanswered(), "");
+}
+
 TEST_F(LogonDialogueTest, SlowLineRefusedBeforeTheName) {
   node.cycle.terminal.SpeedCode = -1;  // 300 bps
   node.config.MinOldCallerSpeed = 1200;
