@@ -84,7 +84,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                        {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
   // The node's last caller calls again: no logon file (WELCOME) this time.
-  EXPECT_EQ(screen.find("Welcome back to the MORV-PC sample board."), std::string::npos);
+  EXPECT_EQ(screen.find("Welcome to the MORV-PC sample board."), std::string::npos);
   EXPECT_EQ(board.UserRecord("JANE ROE").substr(48, 2), std::string("\x02\x00", 2));  // 2 calls
 
   Script refused = {{"What is your FIRST name?", "jane roe"}};
