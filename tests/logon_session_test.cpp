@@ -73,6 +73,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"MAIN command", "g"},
                                    {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);  // NEWUSER
+  EXPECT_NE(screen.find("Welcome to the MORV-PC sample board."), std::string::npos);  // WELCOME
   const std::string record = board.UserRecord("JANE ROE");
   ASSERT_EQ(record.size(), 128u) << screen;
   EXPECT_EQ(record.substr(31, 15), "SECRET1        ");
