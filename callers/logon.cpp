@@ -681,9 +681,10 @@ Next Common(Node& node) {
       caller.MainUserFileName =
           caller.CurrentUserFileName.empty() ? config.UsersFileName : caller.CurrentUserFileName;
     }
-    if (!On(core.ExternalTransferPending) && !resuming) {
-      caller.TimesOn = static_cast<int16_t>(caller.UserRecordBuffer.Options().TimesOn + 1);
-    }
+    // A call that resumes (or comes back from a transfer) is the same call: not counted again.
+    const bool sameCall = On(core.ExternalTransferPending) || resuming;
+    caller.TimesOn =
+        static_cast<int16_t>(caller.UserRecordBuffer.Options().TimesOn + (sameCall ? 0 : 1));
     LoadCallerSettings(node);
     // A "!" keeps the logon quiet only for a caller at the skip level (or a resumed call).
     if (!resuming && !On(core.ExternalTransferPending) &&

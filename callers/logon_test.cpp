@@ -7,6 +7,7 @@
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
+#include "core/time_accounting.h"
 #include "core/node.h"
 #include "messages/message_file.h"
 #include "platform/dos_files.h"
@@ -359,6 +360,35 @@ TEST_F(LogonDialogueTest, NewMessagesOfferedByNumber) {
   caller.Answer("FIRST name", "john smith plugh").Answer("Read them now?", "n");
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
   EXPECT_EQ(caller.Unanswered(), "");
+}
+
+TEST_F(LogonDialogueTest, ResumedSessionAfterADoor) {
+  const int number = AddUser("JOHN SMITH", "PLUGH", 20, 6);
+  // The call left for a door on 12-31-25 at 14:30; the door skips the password on return.
+  {
+    FileTable messages(&NodeNames(node));
+    messages.Open(9, "MESSAGES", FileMode::Random, 128);
+    std::string bytes;
+    messages.Get(9, 2, bytes);
+    Record own(bytes);
+    own.SetText(119, 10, "1231251430");
+    messages.Put(9, 2, own.bytes());
+  }
+  node.cycle.caller.CallerName = "JOHN SMITH";
+  node.cycle.caller.CallerFirstName = "JOHN";
+  node.cycle.core.ResumingSession = true;
+  node.cycle.core.ResumeWithoutPassword = -1;
+  StartSessionClock(node);  // as the restored session state has it
+  ScriptedCaller caller(*clock, *port);
+  EXPECT_EQ(ResumeLogon(node), Entry::CommandLoopEntry);
+  const std::string shown = caller.Transcript();
+  EXPECT_EQ(shown.find("Enter Password"), std::string::npos);
+  EXPECT_EQ(shown.find("Logging"), std::string::npos);  // no logon lines again
+  EXPECT_FALSE(Logged("JOHN SMITH from OLDTOWN Lvl 20 12:00:00"));
+  const UserRecord disk = DiskRecord(number);
+  EXPECT_EQ(disk.Options().TimesOn, 6);  // the same call: not counted again
+  EXPECT_EQ(disk.UserRecLastOn(), "12-31-25 14:30");  // the interrupted call's logon
+  EXPECT_FALSE(node.cycle.core.ResumingSession);
 }
 
 TEST_F(LogonDialogueTest, SlowLineRefusedBeforeTheName) {
