@@ -13,6 +13,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
+#include "callers/logon.h"
 #include "core/pending_entries.h"
 #include "core/program_exit.h"
 #include "core/shared_steps.h"

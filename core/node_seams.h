@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "callers/logon_seams.h"
 #include "core/config.h"
 
 namespace morv {
@@ -56,6 +57,9 @@ struct NodeSeams {
   std::function<void(Node&, int)> playTune;
   // Questionnaires: RunQuestionnaires entry 2 with a questionnaire name.
   std::function<void(Node&, const std::string&)> runQuestionnaire;
+
+  // Logon (callers/logon): the units the logon calls that are wired up elsewhere.
+  LogonSeams logon;
 };
 
 }  // namespace morv

@@ -6,6 +6,7 @@
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -53,6 +54,17 @@ void WireNode(Node& node) {
   CommandHooks& commands = node.commandHooks;
   commands.timeCheck = [](Node& n) { return ProcessTransfersAtLogoff(n); };
   commands.markedFilesWarning = [](Node& n) { MarkedFilesWarning(n); };
+
+  LogonSeams& logon = node.seams.logon;
+  logon.takeLogonCounters = [](Node& n, bool firstCallToday) {
+    LoadCallerCounters(n);
+    if (firstCallToday) {
+      n.cycle.caller.TodayDownloads = 0;
+      n.cycle.caller.TodayDownloadBytes = 0;
+    }
+    SnapshotLogonCounters(n);
+  };
+  logon.saveCallerAtLogoff = [](Node& n, bool final) { SaveCallerAtLogoff(n, final); };
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {

@@ -8,14 +8,6 @@ namespace morv {
 
 struct Node;
 
-// Logon
-Entry LogonDialogue(Node& node);
-Entry ResumeLogon(Node& node);
-Entry LocalLogon(Node& node);
-Entry ReenterLoggedOnCaller(Node& node);
-Entry LogonDenied(Node& node);
-Entry ForcedOff(Node& node);
-Entry LogonBulletinStep(Node& node);
 // Operator page
 Entry PageOperatorChat(Node& node);
 // Conferences: back to the main board.
