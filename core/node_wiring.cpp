@@ -48,6 +48,9 @@ void WireNode(Node& node) {
   modem.ReadStatisticsFile = [](Node& n) { ReadStatisticsFile(n); };
   modem.EventDue = [](Node& n) { return EventIsDue(n); };
   modem.EndProgram = [](Node&) { EndProgram("the caller's port cannot be opened"); };
+  // The session's clock starts at the connect, so that every call is charged from its own
+  // start (the logon starts it again only for a first call of the day).
+  modem.TakeLogonTime = [](Node& n) { StartSessionClock(n); };
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
 
