@@ -1026,6 +1026,11 @@ Entry LogonDialogue(Node& node) {
   return RunFrom(node, ConnectBanner(node));
 }
 
+Entry LogonNameEntry(Node& node) {
+  MakeClockText(node);
+  return RunFrom(node, Step::NameEntry);
+}
+
 Entry ResumeLogon(Node& node) {
   CoreState& core = Core(node);
   MakeClockText(node);

@@ -19,6 +19,9 @@ struct Node;
 
 // A connected caller (after the first input was awaited).
 Entry LogonDialogue(Node& node);
+// The console session of a local-only node: the logon from its name questions (there is no
+// connect to show).
+Entry LogonNameEntry(Node& node);
 // A call that resumes after a door: the caller's name and state are restored already.
 Entry ResumeLogon(Node& node);
 // The sysop at the console.

@@ -168,15 +168,15 @@ struct CoreState {
   int16_t MessageSubResult = 0;       // the message part's last exit code
   int16_t ConferenceCommandCode = 0;  // entry into the conference part, its outcome back
 
-  // Logoff and after-call work (core/logoff).
-  int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
-  int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
-
   // Read and set by the logon (callers/logon) until the units that own them land: the
   // doors and the modem's port rate.
   int16_t ResumeWithoutPassword = 0;   // the door skips the password on return
   int16_t TransferDirection = 0;       // 3: the logon door runs
   std::string PortRateText;            // the port's rate as the node record shows it
+
+  // Logoff and after-call work (core/logoff).
+  int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
+  int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
 };
 
 }  // namespace morv

@@ -221,7 +221,7 @@ Entry NodeSetup(Node& node) {
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
-    if (!OpenCallerPort(node, config.PortSpeedText, ",N,8,1")) return Entry::ProgramEnd;
+    OpenCallerPort(node, config.PortSpeedText, ",N,8,1");  // a port that cannot open ends the program
   }
 
   core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
@@ -234,7 +234,7 @@ Entry NodeSetup(Node& node) {
       if (node.modemHooks.RestoreSessionAfterDoor) node.modemHooks.RestoreSessionAfterDoor(node);
       return Entry::ResumeLogon;
     }
-    return Entry::ReenterLoggedOnCaller;
+    return subboard ? Entry::ReenterLoggedOnCaller : Entry::LogonNameEntry;
   }
   if (subboard) return Entry::ReenterLoggedOnCaller;
   return Entry::WaitForCallLoop;
@@ -352,6 +352,7 @@ const char* EntryName(Entry entry) {
     case Entry::ConfigMissingExit: return "ConfigMissingExit";
     case Entry::ProgramEnd: return "ProgramEnd";
     case Entry::LogonDialogue: return "LogonDialogue";
+    case Entry::LogonNameEntry: return "LogonNameEntry";
     case Entry::ResumeLogon: return "ResumeLogon";
     case Entry::LocalLogon: return "LocalLogon";
     case Entry::ReenterLoggedOnCaller: return "ReenterLoggedOnCaller";
@@ -395,6 +396,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::ConfigMissingExit: return ConfigMissingExit(node);
     case Entry::ProgramEnd: return ProgramEnd(node);
     case Entry::LogonDialogue: return LogonDialogue(node);
+    case Entry::LogonNameEntry: return LogonNameEntry(node);
     case Entry::ResumeLogon: return ResumeLogon(node);
     case Entry::LocalLogon: return LocalLogon(node);
     case Entry::ReenterLoggedOnCaller: return ReenterLoggedOnCaller(node);

@@ -26,6 +26,7 @@ enum class Entry {
   ProgramEnd,
   // Logon
   LogonDialogue,
+  LogonNameEntry,
   ResumeLogon,
   LocalLogon,
   ReenterLoggedOnCaller,

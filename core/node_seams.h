@@ -48,6 +48,9 @@ struct NodeSeams {
   // with its 3-second wait (before the node ends for the scheduled event).
   std::function<void(Node&)> resetLineAfterCall;
 
+  // Logon (callers/logon): the units the logon calls that are wired up elsewhere.
+  LogonSeams logon;
+
   // Logoff and after-call work (core/logoff, core/logoff_menu) calls out through these until
   // their units land; an empty one is skipped as described.
   // Display files: a file in the caller's graphics variant (TypeTextFile), stoppable or
@@ -57,9 +60,6 @@ struct NodeSeams {
   std::function<void(Node&, int)> playTune;
   // Questionnaires: RunQuestionnaires entry 2 with a questionnaire name.
   std::function<void(Node&, const std::string&)> runQuestionnaire;
-
-  // Logon (callers/logon): the units the logon calls that are wired up elsewhere.
-  LogonSeams logon;
 };
 
 }  // namespace morv

@@ -43,14 +43,8 @@ void WireNode(Node& node) {
   };
   seams.fatalExitLine = seams.resetLineAfterCall;
 
-  ModemHooks& modem = node.modemHooks;
-  modem.PrintLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
-  modem.ReadStatisticsFile = [](Node& n) { ReadStatisticsFile(n); };
-  modem.EventDue = [](Node& n) { return EventIsDue(n); };
-  modem.EndProgram = [](Node&) { EndProgram("the caller's port cannot be opened"); };
-  // The session's clock starts at the connect, so that every call is charged from its own
-  // start (the logon starts it again only for a first call of the day).
-  modem.TakeLogonTime = [](Node& n) { StartSessionClock(n); };
+  // The wait for a call reads the statistics, the printer log and the event itself; a
+  // port that cannot be opened ends the program through the error handler (step 200).
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
 

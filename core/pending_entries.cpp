@@ -1,7 +1,6 @@
 #include "core/pending_entries.h"
 
 #include "core/node.h"
-#include "terminal/output.h"
 
 namespace morv {
 

@@ -28,6 +28,9 @@ class Console {
   // One local key without waiting: "" when none, one byte for an ordinary key, or a zero
   // byte and the scan code for an extended key (F1 = "\0" + char(59)).
   virtual std::string ReadKey() = 0;
+
+  // Hides or shows the cursor (the idle screen of the wait for a call hides it).
+  virtual void ShowCursor(bool shown) {}
 };
 
 }  // namespace morv

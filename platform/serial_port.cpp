@@ -60,9 +60,15 @@ SerialPort::SerialPort(std::string devicePath) : path_(std::move(devicePath)) {}
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const PortSettings& settings) {
-  Close();
   settings_ = settings;
-  if (!OpenDevice()) return false;
+  if (fd_ >= 0 && !gone_) {
+    // Opening a line that is open sets it anew and keeps it: closing a pseudo-terminal
+    // would hang up its peer.
+    if (!ApplySettings()) return false;
+  } else {
+    Close();
+    if (!OpenDevice()) return false;
+  }
   if (!pty_) {
     // DTR and RTS come back with every open, as after a drop.
     int lines = TIOCM_DTR | TIOCM_RTS;

@@ -161,6 +161,19 @@ TEST(SerialPort, DtrDropClosesAPseudoTerminalUntilDtrRises) {
   EXPECT_EQ(port.ReadByte(5000), 'k');
 }
 
+TEST(SerialPort, OpeningAnOpenLineKeepsIt) {
+  PtyPeer peer;
+  SerialPort port(peer.path());
+  ASSERT_TRUE(port.Open({}));
+  int fd = port.descriptor();
+  PortSettings faster;
+  faster.speed = 38400;
+  ASSERT_TRUE(port.Open(faster));
+  EXPECT_EQ(port.descriptor(), fd);
+  EXPECT_FALSE(peer.SlaveClosed());  // the peer saw no hang-up
+  EXPECT_EQ(port.speed(), 38400);
+}
+
 TEST(SerialPort, MissingDeviceFailsToOpen) {
   SerialPort port("/nonexistent/ttyS9");
   EXPECT_FALSE(port.Open({}));

@@ -46,7 +46,7 @@ void TerminalConsole::Resume() {
 
 void TerminalConsole::Restore() {
   if (!raw_) return;
-  Emit("\x1b[0m\x1b[r" + ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\r\n");
+  Emit("\x1b[0m\x1b[r\x1b[?25h" + ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\r\n");
   tcsetattr(in_, TCSANOW, &saved_);
   raw_ = false;
 }
@@ -80,6 +80,11 @@ void TerminalConsole::WriteStatusLine(std::string_view text) {
   ScreenFilter row(true);
   Emit(ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\x1b[0m" + row.Filter(text) +
        "\x1b[0K\x1b[0m" + window_.colour() + ScreenFilter::CursorTo(window_.row(), window_.column()));
+}
+
+void TerminalConsole::ShowCursor(bool shown) {
+  if (!raw_) return;
+  Emit(shown ? "\x1b[?25h" : "\x1b[?25l");
 }
 
 void TerminalConsole::Clear() {

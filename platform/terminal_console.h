@@ -39,6 +39,7 @@ class TerminalConsole : public Console {
   int CursorRow() const override { return window_.row(); }
   int CursorColumn() const override { return window_.column(); }
   std::string ReadKey() override;
+  void ShowCursor(bool shown) override;
 
  private:
   void Emit(const std::string& bytes);

@@ -8,7 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "core/callers_log.h"
 #include "core/node.h"
+#include "core/time_accounting.h"
+#include "messages/message_file.h"
+#include "messages/message_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
@@ -36,14 +40,6 @@ std::string TwoDigits(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02d", value % 100);
   return text;
-}
-
-std::string ClockTime(const LocalTime& time) {
-  return TwoDigits(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
-}
-
-std::string LongDate(const LocalTime& time) {
-  return TwoDigits(time.month) + "-" + TwoDigits(time.day) + "-" + std::to_string(time.year);
 }
 
 // The local screen at a row and column (1-based).
@@ -78,7 +74,7 @@ void SetLocalColours(Node& node, int foreground, int background) {
 }
 
 void ShowCursor(Node& node, bool shown) {
-  WriteLocalText(node, std::string(1, kEscape) + (shown ? "[?25h" : "[?25l"));
+  if (node.platform.console) node.platform.console->ShowCursor(shown);
 }
 
 // The display file as it stands, for a node without the display-file unit.
@@ -188,24 +184,17 @@ class CallWait {
 
   Step FullStart() {
     CoreState& core = node_.cycle.core;
-    if (!core.ResumingSession && !node_.cycle.messages.SubboardFlag && node_.modemHooks.ReadStatisticsFile) {
-      node_.modemHooks.ReadStatisticsFile(node_);
-    }
+    if (!core.ResumingSession && !node_.cycle.messages.SubboardFlag) ReadStatisticsFile(node_);
     node_.cycle.ErrorCode = 0;
     t_.ErrorCorrectingLink = false;
     if (!CarrierNow(node_)) DropDtr(node_);
     if (core.ExternalTransferPending && node_.modemHooks.FinishPendingTransfer) {
       node_.modemHooks.FinishPendingTransfer(node_);
     } else {
-      if (!OpenCallerPort(node_, node_.config.PortSpeedText, ",N,8,1")) {
-        return Finish(WaitResult::PortError);
-      }
-      if (node_.modemHooks.PrintLogLine) {
-        LocalTime now = node_.platform.clock->Now();
-        node_.modemHooks.PrintLogLine(node_, " MORV-PC " + core.VersionText + " Node " +
-                                                 core.commandLine.NodeId + " up " + ClockTime(now) +
-                                                 " on " + LongDate(now));
-      }
+      OpenCallerPort(node_, node_.config.PortSpeedText, ",N,8,1");
+      LocalTime now = node_.platform.clock->Now();
+      PrintLogLine(node_, " MORV-PC " + core.VersionText + " Node " + core.commandLine.NodeId +
+                              " up " + ClockTimeText(now) + " on " + LongDateText(now));
     }
     return Step::Restart;
   }
@@ -240,7 +229,7 @@ class CallWait {
     ShowWaitingScreen(node_);
     screenBlanked_ = false;
     SendModemCommand(node_, config.ModemResetCommand);
-    PauseSeconds(node_, config.DtrDropDelay);
+    WaitSeconds(node_, config.DtrDropDelay);
     SendModemCommand(node_, config.ModemInitCommand);
     ReadInitCommand();
     if (config.RingsToAnswer == 0) {
@@ -257,7 +246,7 @@ class CallWait {
     } else {
       SetLocalColours(node_, config.ScreenForeground, config.ScreenBackground);
     }
-    t_.CallStartTimer = node_.platform.clock->Now().SecondsSinceMidnight();
+    t_.CallStartTimer = Timer(node_);
     RedrawStatusLine(node_);
     if (node_.cycle.core.SysopNext) return Finish(WaitResult::LocalLogon);
     return Step::RingLoopStart;
@@ -305,7 +294,7 @@ class CallWait {
       blankAt_ = now + kScreenBlankMillis;
     }
     // 5. The daily event.
-    if (node_.modemHooks.EventDue && node_.modemHooks.EventDue(node_)) {
+    if (EventIsDue(node_)) {
       return Finish(WaitResult::EventDue);
     }
     // 6. The ring indicator.
@@ -339,7 +328,7 @@ class CallWait {
       return Step::ConnectWait;
     }
     if (node_.config.RingsToAnswer == 0) {
-      PauseSeconds(node_, 3);
+      WaitSeconds(node_, 3);
       return Step::AnswerWait;
     }
     return Step::RingStep;
@@ -350,7 +339,7 @@ class CallWait {
     Port& port = *node_.platform.port;
     port.PurgeInput();
     SendModemCommand(node_, config.ModemRingCountCommand);
-    PauseSeconds(node_, config.ModemCommandDelay);
+    WaitSeconds(node_, config.ModemCommandDelay);
     std::string answer;
     DrainPort(port, answer, ReadChunkLimit);
     count_ = RingCountFromAnswer(answer, count_);
@@ -358,7 +347,7 @@ class CallWait {
     lastCount_ = count_;
     LocalTime now = node_.platform.clock->Now();
     WriteAt(node_, 21, 23,
-            BoldRed(node_, ClockTime(now) + " Ring " + IntegerText(countingArmed_ ? count_ + 1 : 0)));
+            BoldRed(node_, ClockTimeText(now) + " Ring " + IntegerText(countingArmed_ ? count_ + 1 : 0)));
     if (count_ + 1 < config.RingsToAnswer || !countingArmed_) {
       if (ringBack_) ringBackWindow_ = Now(node_);
       return Step::RingLoop;
@@ -372,14 +361,12 @@ class CallWait {
       if (Now(node_) > connectDeadline_) return Finish(WaitResult::NoCarrier);
       Idle();
     }
-    PauseSeconds(node_, 3);
+    WaitSeconds(node_, 3);
     return Step::ConnectWait;
   }
 
   Step ConnectTimedOut() {
-    if (node_.terminalHooks.WriteCallersLog) {
-      node_.terminalHooks.WriteCallersLog(node_, "Connect timeout", 1);
-    }
+    WriteCallersLog(node_, "Connect timeout", 1);
     return Finish(WaitResult::NoCarrier);
   }
 
@@ -438,6 +425,9 @@ class CallWait {
 }  // namespace
 
 void WaitForCall(Node& node) {
+  if (!node.platform.port) {
+    node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
+  }
   CallWait wait(node);
   wait.Run(node.cycle.ModeWord);
 }
@@ -445,13 +435,13 @@ void WaitForCall(Node& node) {
 void SendModemCommand(Node& node, std::string_view command) {
   if (node.config.NoModemDialogue || IsLocalLogon(node)) return;
   if (node.config.WaitForRingEnd) WaitForRingEnd(node);
-  PauseSeconds(node, node.config.ModemCommandDelay);
+  WaitSeconds(node, node.config.ModemCommandDelay);
   std::string run;
   for (char c : command) {
     if (c == '~') {
       WriteCallerRaw(node, run);
       run.clear();
-      PauseSeconds(node, 1);
+      WaitSeconds(node, 1);
     } else {
       run += c == '{' ? '\r' : c;
     }
@@ -461,7 +451,7 @@ void SendModemCommand(Node& node, std::string_view command) {
 
 void SendModemCommandAndWait(Node& node) {
   SendModemCommand(node, node.config.ModemAfterCallCommand);
-  PauseSeconds(node, 3);
+  WaitSeconds(node, 3);
 }
 
 void WaitForRingEnd(Node& node) {
@@ -492,26 +482,32 @@ void ShowWaitingScreen(Node& node) {
                    ? node.modemHooks.TypeLocalDisplayFile(node, "MENU0")
                    : CopyDisplayFile(node, "MENU0");
   if (!shown) WriteLocalText(node, "MENU0 not on default drive");
-  WaitingScreenFacts facts;
-  if (node.modemHooks.ScreenFacts) facts = node.modemHooks.ScreenFacts(node);
+  std::string lastCaller;
+  if (!node.cycle.messages.MainMessageFileName.empty()) {
+    // The text comes from the node record; a message file that cannot be read leaves it
+    // empty and is no error of the wait.
+    int error = node.cycle.ErrorCode;
+    lastCaller = DescribeNodeUser(node, node.cycle.caller.SysopFlag != 0);
+    node.cycle.ErrorCode = error;
+  }
   LocalTime now = node.platform.clock->Now();
   WriteAt(node, 2, 14, Bold(node, core.VersionText));
   WriteAt(node, 2, 40, core.commandLine.NodeId);
   WriteAt(node, 2, 59, TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year));
   WriteAt(node, 2, 71, TwoDigits(now.hour) + ":" + TwoDigits(now.minute));
-  WriteAt(node, 4, 2, "Last Caller: " + facts.lastCaller);
+  WriteAt(node, 4, 2, "Last Caller: " + lastCaller);
   if (config.FmsDirectoryInUse) WriteAt(node, 7, 27, "YES");
   if (config.LogAllEvents) WriteAt(node, 8, 27, "YES");
   if (config.FossilInUse) WriteAt(node, 9, 27, "YES");
   WriteAt(node, 10, 26, config.PortName);
   WriteAt(node, 11, 26, FreeMemoryText());
   if (core.commandLine.DebugMode) WriteAt(node, 12, 27, "Yes");
-  WriteAt(node, 15, 20, facts.sinceDate);
-  WriteAt(node, 15, 32, facts.sinceTime);
-  WriteAt(node, 16, 14, IntegerText(facts.calls));
-  WriteAt(node, 16, 33, IntegerText(facts.uploads));
-  WriteAt(node, 17, 14, IntegerText(facts.newCallers));
-  WriteAt(node, 17, 33, IntegerText(facts.sysopMessages));
+  WriteAt(node, 15, 20, core.StatsSinceDate);
+  WriteAt(node, 15, 32, core.StatsSinceTime);
+  WriteAt(node, 16, 14, IntegerText(core.StatsCalls));
+  WriteAt(node, 16, 33, IntegerText(core.StatsUploads));
+  WriteAt(node, 17, 14, IntegerText(core.StatsNewCallers));
+  WriteAt(node, 17, 33, IntegerText(core.StatsSysopMessages));
 }
 
 bool ShowPersonalRing(Node& node, int answerRegister) {
@@ -543,8 +539,8 @@ bool ShowPersonalRing(Node& node, int answerRegister) {
 void ShowConnectBanner(Node& node) {
   TerminalState& t = node.cycle.terminal;
   WriteAt(node, 24, 1, "");
-  t.LogonTimeText = ClockTime(node.platform.clock->Now());
-  if (node.modemHooks.TakeLogonTime) node.modemHooks.TakeLogonTime(node);
+  t.LogonTimeText = ClockTimeText(node.platform.clock->Now());
+  StartSessionClock(node);
   t.LinesOnPage = 0;
   node.cycle.caller.ExpertMode = false;
   AskMoreYesNo(node, false);

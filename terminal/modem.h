@@ -56,6 +56,6 @@ bool ShowPersonalRing(Node& node, int answerRegister);
 void ShowConnectBanner(Node& node);
 
 // Milliseconds between two looks at the line, the keyboard and the clock while idle.
-constexpr int64_t WaitSliceMillis = 100;
+constexpr int64_t WaitSliceMillis = 250;
 
 }  // namespace morv

@@ -12,6 +12,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/scratch_callers_log.h"
 
 namespace morv {
 namespace {
@@ -102,7 +103,6 @@ class WaitForCallTest : public ::testing::Test {
   void Rebuild() {
     node.cycle = CycleState();
     node.config = NodeConfig();
-    log.clear();
     auto fakeClock = std::make_unique<FakeClock>();
     clock = fakeClock.get();
     start = clock->MonotonicMillis();
@@ -130,9 +130,7 @@ class WaitForCallTest : public ::testing::Test {
     c.DtrDropDelay = 1;
     c.ConnectTimeout = 30;
     c.WaitMinutes = 30;  // a test that goes wrong ends with "no calls" instead of hanging
-    node.terminalHooks.WriteCallersLog = [this](Node&, const std::string& text, int kind) {
-      log.push_back(text + "/" + std::to_string(kind));
-    };
+    callersLog = std::make_unique<ScratchCallersLog>(node);
     BuildLineEnd(node);
   }
 
@@ -155,11 +153,12 @@ class WaitForCallTest : public ::testing::Test {
   ModemPort* port;
   FakeConsole* console;
   std::unique_ptr<FakeModem> modem;
-  std::vector<std::string> log;
+  std::unique_ptr<ScratchCallersLog> callersLog;
   int64_t start;
 };
 
 TEST_F(WaitForCallTest, ResetInitRingsAnswerAndConnect) {
+  callersLog->dir().Write("MENU0", "The waiting screen\r\n\x1a");
   modem->At(At(20000), [this] { modem->Ring(); });
   EXPECT_EQ(Wait(), 2);
   EXPECT_EQ(modem->commands, (std::vector<std::string>{"ATZ", "ATS0=0", "ATS1?", "ATA"}));
@@ -172,7 +171,8 @@ TEST_F(WaitForCallTest, ResetInitRingsAnswerAndConnect) {
   EXPECT_EQ(port->dtrDrops, 1);  // no carrier at the start: the modem is reset by DTR
   EXPECT_NE(console->text().find("WAITING FOR RING "), std::string::npos);
   EXPECT_NE(console->text().find(" Ring  2"), std::string::npos);
-  EXPECT_NE(console->text().find("MENU0 not on default drive"), std::string::npos);
+  EXPECT_NE(console->text().find("The waiting screen"), std::string::npos);
+  EXPECT_EQ(console->text().find("MENU0 not on default drive"), std::string::npos);
 }
 
 TEST_F(WaitForCallTest, RingsAreCountedUntilEnough) {
@@ -183,6 +183,18 @@ TEST_F(WaitForCallTest, RingsAreCountedUntilEnough) {
   EXPECT_EQ(Count("ATS1?"), 2);
   EXPECT_EQ(Count("ATA"), 1);
   EXPECT_GE(Elapsed(), 26000);
+}
+
+TEST_F(WaitForCallTest, RingIndicatorCountsWithoutRingText) {
+  node.config.WaitForRingEnd = TrueValue;
+  modem->At(At(10000), [this] {
+    port->ring = true;
+    modem->rings = 1;
+  });
+  modem->At(At(12000), [this] { port->ring = false; });
+  EXPECT_EQ(Wait(), 2);
+  EXPECT_EQ(Count("ATS1?"), 1);  // the ring-count command waited for the ring's end
+  EXPECT_EQ(Count("ATA"), 1);
 }
 
 TEST_F(WaitForCallTest, ConnectTexts) {
@@ -231,7 +243,7 @@ TEST_F(WaitForCallTest, UnknownSpeedWaitsOutTheConnectTimeout) {
     modem->At(ring, [this] { modem->Ring(); });
     EXPECT_EQ(Wait(), 4) << answer;
     EXPECT_GE(clock->MonotonicMillis() - ring, 30000) << answer;
-    EXPECT_EQ(log, std::vector<std::string>{"Connect timeout/1"});
+    EXPECT_EQ(callersLog->Lines(), std::vector<std::string>{"Connect timeout"});
   }
 }
 
@@ -240,7 +252,7 @@ TEST_F(WaitForCallTest, AnswerWithoutCarrierEndsWithNoCarrier) {
   modem->answer = "\r\nNO CARRIER\r\n";
   modem->At(At(10000), [this] { modem->Ring(); });
   EXPECT_EQ(Wait(), 4);
-  EXPECT_TRUE(log.empty());  // no connect message was awaited
+  EXPECT_TRUE(callersLog->Lines().empty());  // no connect message was awaited
 }
 
 TEST_F(WaitForCallTest, AutoAnswerModemWithoutRingCount) {
@@ -326,16 +338,21 @@ TEST_F(WaitForCallTest, SysopKeyHandlerCanEndTheWait) {
 }
 
 TEST_F(WaitForCallTest, EventDue) {
-  node.modemHooks.EventDue = [this](Node&) { return Elapsed() >= 60000; };
+  node.cycle.core.EventSeconds = 12 * 3600 + 60;  // 12:01; the clock starts at 12:00
   EXPECT_EQ(Wait(), 7);
   EXPECT_GE(Elapsed(), 60000);
+  EXPECT_LT(Elapsed(), 61000);
 }
 
 TEST_F(WaitForCallTest, ScreenBlanksAfterTwoMinutesUntilAKey) {
   node.config.WaitMinutes = 10;
+  bool hiddenWhileBlank = false;
+  modem->At(At(200000), [&] { hiddenWhileBlank = !console->cursorShown; });
   EXPECT_EQ(Wait(), 8);
+  EXPECT_NE(console->text().find("MENU0 not on default drive"), std::string::npos);
   EXPECT_EQ(console->clears, 2);  // drawn once, blanked once
-  EXPECT_NE(console->text().find("\x1b[?25l"), std::string::npos);
+  EXPECT_TRUE(hiddenWhileBlank);
+  EXPECT_TRUE(console->cursorShown);  // back when the wait ends
 
   Rebuild();
   node.config.WaitMinutes = 10;
@@ -426,7 +443,7 @@ TEST_F(WaitForCallTest, NoModemDialogueTakesThePortSpeed) {
   EXPECT_TRUE(modem->commands.empty());
 }
 
-TEST_F(WaitForCallTest, AnswerAgainAndConnectWaitEntries) {
+TEST_F(WaitForCallTest, LaterEntries) {
   EXPECT_EQ(Wait(4), 2);
   EXPECT_EQ(modem->commands, std::vector<std::string>{"ATA"});
 
@@ -434,6 +451,13 @@ TEST_F(WaitForCallTest, AnswerAgainAndConnectWaitEntries) {
   port->QueueInputAt(clock->MonotonicMillis() + 2000, "\r\nCONNECT 1200\r\n");
   EXPECT_EQ(Wait(2), 2);
   EXPECT_EQ(t().SpeedCode, -3);
+
+  // Back into the ring loop: no reset, no init, no screen.
+  Rebuild();
+  modem->At(clock->MonotonicMillis() + 1000, [this] { modem->Ring(); });
+  EXPECT_EQ(Wait(3), 2);
+  EXPECT_EQ(modem->commands, (std::vector<std::string>{"ATS1?", "ATA"}));
+  EXPECT_EQ(console->clears, 0);
 }
 
 TEST_F(WaitForCallTest, ModemCommandCharacters) {
@@ -446,7 +470,8 @@ TEST_F(WaitForCallTest, ModemCommandCharacters) {
   SendModemCommand(node, "AT{~ATZ");
   writes.push_back({Elapsed(), port->TakeSent()});
   ASSERT_EQ(writes.size(), 2u);
-  EXPECT_EQ(writes[0], (std::pair<int64_t, std::string>{1000, "AT\r"}));
+  EXPECT_EQ(writes[0].second, "AT\r");  // seen at the first moment of the pause
+  EXPECT_LT(writes[0].first, 1000);
   EXPECT_EQ(writes[1], (std::pair<int64_t, std::string>{1000, "ATZ\r"}));
 
   node.config.NoModemDialogue = TrueValue;

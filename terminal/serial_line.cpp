@@ -1,9 +1,11 @@
 #include "terminal/serial_line.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "core/callers_log.h"
+#include "core/error_handler.h"
 #include "core/node.h"
+#include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
@@ -115,13 +117,13 @@ std::optional<long> UartLineRate(long speed) {
 
 // ---- Procedures ------------------------------------------------------------------------------
 
-bool OpenCallerPort(Node& node, std::string_view speedText, std::string_view settings) {
-  if (node.cycle.core.LocalSession) return true;
+void OpenCallerPort(Node& node, std::string_view speedText, std::string_view settings) {
+  if (node.cycle.core.LocalSession) return;
   if (!node.platform.port) {
     node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
   }
   Port& port = *node.platform.port;
-  if (port.IsLocal()) return true;
+  if (port.IsLocal()) return;
 
   PortSettings wanted;
   wanted.line = LineSettingsFromText(settings);
@@ -133,14 +135,8 @@ bool OpenCallerPort(Node& node, std::string_view speedText, std::string_view set
     long speed = static_cast<long>(RoundHalfEven(Val(speedText)));
     wanted.speed = std::clamp(speed, 0L, 19200L);
   }
-  if (port.Open(wanted)) return true;
-
-  node.cycle.ErrorCode = kPortUnavailable;
-  if (node.platform.console) node.platform.console->Clear();
-  WriteLocalText(node, node.config.PortName + " does not exist/not responding- Error" +
-                           IntegerText(kPortUnavailable));
-  if (node.modemHooks.EndProgram) node.modemHooks.EndProgram(node);
-  return false;
+  RunGuardedStep(node, step::OpenCallerPort,
+                 [&] { return port.Open(wanted) ? 0 : kPortUnavailable; });
 }
 
 int ReadCallerChar(Node& node) {
@@ -209,11 +205,6 @@ bool CarrierNow(Node& node) {
   return port == nullptr || port->Carrier();
 }
 
-void PauseSeconds(Node& node, double seconds) {
-  if (seconds <= 0 || !node.platform.clock) return;
-  node.platform.clock->SleepMillis(static_cast<int64_t>(std::llround(seconds * 1000)));
-}
-
 void TestCarrierAndLog(Node& node) {
   if (node.cycle.ModeWord == -1) return;
   const int16_t entry = node.cycle.ModeWord;
@@ -223,7 +214,7 @@ void TestCarrierAndLog(Node& node) {
   // A short drop is not believed: look again after the grace time. A device that is gone
   // does not come back by waiting.
   if (entry != -10 && !port->DeviceGone()) {
-    PauseSeconds(node, node.config.DtrDropDelay);
+    WaitSeconds(node, node.config.DtrDropDelay);
     if (port->Carrier()) return;
   }
   node.cycle.ModeWord = -1;
@@ -232,9 +223,7 @@ void TestCarrierAndLog(Node& node) {
   t.CarrierDropLogged = true;
   t.ModemResetAfterDrop = true;
   SendModemCommandAndWait(node);
-  if (node.terminalHooks.WriteCallersLog) {
-    node.terminalHooks.WriteCallersLog(node, "Carrier dropped", 1);
-  }
+  WriteCallersLog(node, "Carrier dropped", 1);
   WriteLocalLine(node, "", 1);
   WriteLocalLine(node, "Carrier Dropped!", 1);
   if (node.modemHooks.CountDroppedCarrier) node.modemHooks.CountDroppedCarrier(node);
@@ -244,9 +233,9 @@ void DropDtr(Node& node) {
   Port* port = LinePort(node);
   if (port == nullptr) return;
   port->SetDtr(false);
-  PauseSeconds(node, node.config.DtrDropDelay);
+  WaitSeconds(node, node.config.DtrDropDelay);
   port->SetDtr(true);
-  PauseSeconds(node, node.config.DtrDropDelay);
+  WaitSeconds(node, node.config.DtrDropDelay);
 }
 
 void SetPortSpeed(Node& node) {

@@ -47,10 +47,9 @@ std::optional<long> UartLineRate(long speed);
 // ---- Procedures ------------------------------------------------------------------------------
 
 // Opens (or opens again) the line at a speed text with ",N,8,1" or ",E,7,1". A port that
-// cannot be opened: the local screen is cleared, PortName + " does not exist/not
-// responding- Error" + the error number is shown, ErrorCode is set and the program ends
-// (the EndProgram hook); false when it returns.
-bool OpenCallerPort(Node& node, std::string_view speedText, std::string_view settings);
+// cannot be opened is the error handler's step 200: PortName + " does not exist/not
+// responding- Error" + the error number, and the program ends.
+void OpenCallerPort(Node& node, std::string_view speedText, std::string_view settings);
 // One character from the caller, waiting for it; -1 in a local logon and when the caller
 // is gone while it waits (carrier lost, device gone: ModeWord -1, logged once).
 int ReadCallerChar(Node& node);
@@ -81,8 +80,6 @@ void SetPortSpeed(Node& node);
 bool CarrierNow(Node& node);
 // Appends what has arrived to `into`, at most `limit` bytes.
 void DrainPort(Port& port, std::string& into, std::size_t limit);
-// Waits the given seconds on the node's clock (the processor is given up meanwhile).
-void PauseSeconds(Node& node, double seconds);
 // Cap on the bytes taken from the line at one time.
 constexpr std::size_t ReadChunkLimit = 65536;
 

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/program_exit.h"
 #include "platform/dos_names.h"
 #include "platform/local_port.h"
 #include "terminal/output.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -35,9 +37,6 @@ class SerialLineTest : public ::testing::Test {
     f.node.config.PortName = "COM1";
     f.node.config.DtrDropDelay = 2;
     f.node.config.ModemAfterCallCommand = "ATH0";
-    f.node.terminalHooks.WriteCallersLog = [this](Node&, const std::string& text, int kind) {
-      log.push_back(text + "/" + std::to_string(kind));
-    };
     f.node.modemHooks.CountDroppedCarrier = [this](Node&) { ++droppedCount; };
   }
 
@@ -49,8 +48,8 @@ class SerialLineTest : public ::testing::Test {
   }
 
   TerminalFixture f;
+  ScratchCallersLog callersLog{f.node};
   FailingPort* port;
-  std::vector<std::string> log;
   int droppedCount = 0;
 };
 
@@ -60,20 +59,20 @@ TEST_F(SerialLineTest, ShortDropIsNotBelieved) {
   f.clock->SetSleepHook([this] { port->RestoreCarrier(); });  // back within the grace time
   EXPECT_EQ(CarrierTest(5), 0);
   EXPECT_EQ(f.Elapsed(), 2000);
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(callersLog.Lines().empty());
 }
 
 TEST_F(SerialLineTest, LostCarrierIsLoggedOncePerCall) {
   port->DropCarrier();
   EXPECT_EQ(CarrierTest(3), -1);
-  EXPECT_EQ(log, std::vector<std::string>{"Carrier dropped/1"});
+  EXPECT_EQ(callersLog.Lines(), std::vector<std::string>{"Carrier dropped"});
   EXPECT_EQ(droppedCount, 1);
   EXPECT_TRUE(f.t().ModemResetAfterDrop);
   EXPECT_NE(f.console->text().find("Carrier Dropped!"), std::string::npos);
   // Many routines test it afterwards; -1 stays as it is, and the log line is not repeated.
   EXPECT_EQ(CarrierTest(-1), -1);
   EXPECT_EQ(CarrierTest(0), -1);
-  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(callersLog.Lines().size(), 1u);
   EXPECT_EQ(droppedCount, 1);
 }
 
@@ -83,7 +82,7 @@ TEST_F(SerialLineTest, QuietEntryModes) {
   EXPECT_EQ(f.Elapsed(), 0);
   EXPECT_EQ(CarrierTest(-9), -1);   // grace, no log
   EXPECT_EQ(f.Elapsed(), 2000);
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(callersLog.Lines().empty());
   EXPECT_EQ(droppedCount, 0);
   EXPECT_FALSE(f.t().CarrierDropLogged);
 }
@@ -94,7 +93,7 @@ TEST_F(SerialLineTest, GoneDeviceIsALostCarrierAtOnce) {
   node().cycle.ModeWord = 1;
   EXPECT_EQ(ReadCallerChar(node()), -1);
   EXPECT_EQ(node().cycle.ModeWord, -1);
-  EXPECT_EQ(log, std::vector<std::string>{"Carrier dropped/1"});
+  EXPECT_EQ(callersLog.Lines(), std::vector<std::string>{"Carrier dropped"});
   // The after-call command's wait, but no grace wait: the device does not come back.
   EXPECT_EQ(f.Elapsed(), 3000);
 }
@@ -136,7 +135,7 @@ TEST_F(SerialLineTest, OpenSpeedsAndSettings) {
   for (const Case& c : cases) {
     node().config.FossilInUse = c.fossil ? TrueValue : FalseValue;
     node().config.HardwareHandshake = c.fossil ? "YES" : "NO";
-    ASSERT_TRUE(OpenCallerPort(node(), c.speed, c.settings));
+    OpenCallerPort(node(), c.speed, c.settings);
     EXPECT_EQ(port->settings.speed, c.opened) << c.speed;
     EXPECT_EQ(port->settings.hardwareHandshake, c.fossil);
     EXPECT_EQ(port->settings.line, std::string(c.settings) == ",E,7,1"
@@ -147,10 +146,7 @@ TEST_F(SerialLineTest, OpenSpeedsAndSettings) {
 
 TEST_F(SerialLineTest, PortThatCannotBeOpenedEndsTheProgram) {
   port->openable = false;
-  int ended = 0;
-  node().modemHooks.EndProgram = [&ended](Node&) { ++ended; };
-  EXPECT_FALSE(OpenCallerPort(node(), "2400", ",N,8,1"));
-  EXPECT_EQ(ended, 1);
+  EXPECT_THROW(OpenCallerPort(node(), "2400", ",N,8,1"), ProgramExit);
   EXPECT_EQ(node().cycle.ErrorCode, 68);
   EXPECT_NE(f.console->text().find("COM1 does not exist/not responding- Error 68"),
             std::string::npos);
@@ -201,7 +197,7 @@ TEST(SerialLine, LocalLineDoesNothing) {
   f.node.config.PortName = "COM0";
   f.node.platform.port = MakeCallerPort(nullptr, f.node.config.PortName);
   EXPECT_TRUE(f.node.platform.port->IsLocal());
-  EXPECT_TRUE(OpenCallerPort(f.node, "2400", ",N,8,1"));
+  OpenCallerPort(f.node, "2400", ",N,8,1");
   EXPECT_EQ(ReadCallerChar(f.node), -1);
   EXPECT_EQ(ReadPendingInput(f.node), "");
   EXPECT_EQ(PeekCallerInput(f.node), -1);

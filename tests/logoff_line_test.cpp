@@ -102,7 +102,8 @@ class LogoffLineTest : public ::testing::Test {
   // A caller connected and logged on with record 3, 10 minutes ago.
   void CallerOnLine() {
     ASSERT_TRUE(modem.ready());
-    ASSERT_TRUE(OpenCallerPort(node, "2400", ",N,8,1"));
+    OpenCallerPort(node, "2400", ",N,8,1");
+    ASSERT_EQ(node.cycle.ErrorCode, 0);
     ASSERT_FALSE(modem.WaitFor("OPENED").empty());
     WriteCallerRaw(node, "ATA\r");
     ASSERT_FALSE(modem.WaitFor("CONNECTED").empty());

@@ -16,6 +16,7 @@
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
 
@@ -65,13 +66,10 @@ class ModemLineTest : public ::testing::Test {
     c.DtrDropDelay = 1;
     c.ConnectTimeout = 30;
     c.WaitMinutes = 1;  // a wait that goes wrong ends instead of hanging
-    node.terminalHooks.WriteCallersLog = [this](Node&, const std::string& text, int) {
-      log.push_back(text);
-    };
-    // Each pass of the ring loop asks for the event: the sign that the node is waiting.
-    node.modemHooks.EventDue = [this](Node&) {
+    // Each pass of the ring loop looks at the sysop's keys: the sign that the node waits.
+    node.terminalHooks.HandleSysopKey = [this](Node&) {
       ++ringLoopPasses;
-      return false;
+      return 0;
     };
     BuildLineEnd(node);
   }
@@ -89,7 +87,7 @@ class ModemLineTest : public ::testing::Test {
   ScriptedModem modem;
   Node node;
   SerialPort* port;
-  std::vector<std::string> log;
+  ScratchCallersLog callersLog{node};
   std::atomic<int> ringLoopPasses{0};
 };
 
@@ -151,12 +149,12 @@ TEST_F(ModemLineTest, RingsAnswerConnectAndHangUps) {
   TestCarrierAndLog(node);
   EXPECT_EQ(node.cycle.ModeWord, -1);
   EXPECT_TRUE(port->DeviceGone() || !port->Carrier());
-  EXPECT_EQ(log, std::vector<std::string>{"Carrier dropped"});
+  EXPECT_EQ(callersLog.Lines(), std::vector<std::string>{"Carrier dropped"});
 }
 
 TEST_F(ModemLineTest, NodeDropsTheLineAndTheModemNotices) {
   ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(OpenCallerPort(node, "2400", ",N,8,1"));
+  OpenCallerPort(node, "2400", ",N,8,1");
   EXPECT_FALSE(modem.WaitFor("OPENED").empty());
   EXPECT_FALSE(CarrierNow(node));  // the modem holds carrier detect low in command mode
   ASSERT_TRUE(modem.Command("CARRIER", "ON"));

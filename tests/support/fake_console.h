@@ -33,6 +33,8 @@ class FakeConsole : public Console {
   int CursorRow() const override { return row_; }
   int CursorColumn() const override { return column_; }
   std::string ReadKey() override;
+  void ShowCursor(bool shown) override { cursorShown = shown; }
+  bool cursorShown = true;
 
  private:
   struct Key {
