@@ -1143,7 +1143,9 @@ Entry ForcedOff(Node& node) {
     EmitOutputLine(node, 2);
     SpeedWait(node);
   }
-  return Entry::AfterCall;
+  // The after-call work from its summary step: the refusal's summary is always written, and
+  // a caller forced off or locked out after the logon is saved there.
+  return Entry::AfterCallSummary;
 }
 
 Entry LogonBulletinStep(Node& node) { return BulletinsAndOn(node); }

@@ -105,7 +105,7 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
   caller.Answer("Forget password?  Leave comment to SysOp (Y,[N])", "");
   EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);
   EXPECT_EQ(node.cycle.caller.DenyReason, deny::Password);
-  EXPECT_EQ(LogonDenied(node), Entry::AfterCall);
+  EXPECT_EQ(LogonDenied(node), Entry::AfterCallSummary);
   EXPECT_EQ(caller.Unanswered(), "");
   int fails = 0;
   for (const std::string& line : LogLines()) fails += line.rfind("JOHN SMITH PW fail at ", 0) == 0;
@@ -312,11 +312,11 @@ TEST_F(LogonDialogueTest, SysopAutoLogonAtTheConsole) {
 TEST_F(LogonDialogueTest, ForcedOffBySysopKey) {
   node.cycle.ModeWord = -6;
   node.cycle.terminal.LastSysopKey = 22;
-  EXPECT_EQ(ForcedOff(node), Entry::AfterCall);
+  EXPECT_EQ(ForcedOff(node), Entry::AfterCallSummary);
   EXPECT_EQ(port->output().find("Access denied!"), std::string::npos);
   node.cycle.ModeWord = -6;
   node.cycle.terminal.LastSysopKey = 21;
-  EXPECT_EQ(ForcedOff(node), Entry::AfterCall);
+  EXPECT_EQ(ForcedOff(node), Entry::AfterCallSummary);
   EXPECT_NE(port->output().find("Access denied!"), std::string::npos);
 }
 
