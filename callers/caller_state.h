@@ -89,18 +89,22 @@ struct CallerState {
   };
   Counters MainCounters;            // the main board's counters, kept through the call
   int16_t MainCountersTaken = 0;    // TRUE once the logon snapshot was taken
-  // The main record's key field as the logon snapshot saw it, with where it sits: the save
-  // writes the main record only while the slot still holds this caller.
+  // The main record's key field as the logon snapshot or the last write of it left it, with
+  // where it sits: the save writes the main record only while the slot still holds it.
   std::string MainRecordKey;
   int16_t MainRecordKeyStart = 0;
   int16_t MainRecordKeyLength = 0;
   int16_t RegistrationRenewed = 0;  // TRUE: the registration date becomes today at the save
   int16_t FinalSaveDone = 0;        // TRUE once the final save of the call has run
 
-  // Read by the logoff (core/logoff, core/logoff_menu); owned by the logon, security and
-  // conference units - each moves to its owner's block when that unit lands.
+  // The main record's last-call text as the call last wrote it, for the main record's save
+  // behind a conference with its own user file.
+  std::string MainLastOnText;
+
+
+  // Read by the logoff (core/logoff_menu); owned by the conference part - moves to its block
+  // when it lands.
   std::string MainUserFileName;      // the main board's user file
-  std::string MainLastOnText;        // the main record's last-call text of this call
 
   // Security violations (callers/security).
   int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out

@@ -1154,8 +1154,8 @@ Entry ForcedOff(Node& node) {
     EmitOutputLine(node, 2);
     SpeedWait(node);
   }
-  // The after-call work from its summary step: the summary is written, and a caller forced
-  // off after the logon is saved there.
+  // The after-call work from its summary step: the refusal's summary is always written, and
+  // a caller forced off or locked out after the logon is saved there.
   return Entry::AfterCallSummary;
 }
 

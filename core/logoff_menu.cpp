@@ -150,7 +150,15 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
   if (caller.SecurityChanged) record.SetUserRecSecurity(caller.CallerSecurity);
   const int error = WriteUserRecord(node, number);
   NodeLock(node, lock_action::ReleaseUserBlock);
-  if (error != 0) WriteCallersLog(node, "Record" + NumberText(number) + " write error" + NumberText(error), 2);
+  if (error != 0) {
+    WriteCallersLog(node, "Record" + NumberText(number) + " write error" + NumberText(error), 2);
+  } else if (pass.mainFile) {
+    // What the main record holds now is what a later save behind a conference checks for.
+    caller.MainRecordKey = record.Field(pass.owner.keyStart, pass.owner.keyLength);
+    caller.MainRecordKeyStart = static_cast<int16_t>(pass.owner.keyStart);
+    caller.MainRecordKeyLength = static_cast<int16_t>(pass.owner.keyLength);
+    caller.MainLastOnText = record.UserRecLastOn();
+  }
 }
 
 // The caller's record in the current user file and, at a final save in a conference with

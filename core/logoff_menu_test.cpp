@@ -260,6 +260,27 @@ TEST(SaveCallerAtLogoff, ConferenceWithItsOwnUserFileWritesBothRecords) {
   EXPECT_EQ(caller.CallerRecordNumber, 3);
 }
 
+TEST(SaveCallerAtLogoff, NewCallerWhoJoinsAConferenceKeepsTheMainRecord) {
+  LogoffFixture f;
+  UserRecord reserved = LogoffFixture::CallerRecord("NEWUSER", 10);
+  f.WriteUsers("USERS", 8, {{3, reserved}});
+  f.WriteUsers("CONFU.DEF", 4, {{2, LogoffFixture::CallerRecord("JOHN SMITH", 10)}});
+  // The counters are taken while the slot is still reserved; the registration then writes
+  // the caller's name into it.
+  f.LogOn(3);
+  CallerState& caller = f.node.cycle.caller;
+  caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+  f.PutRecord("USERS", 3, caller.UserRecordBuffer);
+  // Joining the conference saves the main record first, as the conference part does.
+  SaveCallerAtLogoff(f.node, false);
+  f.JoinConference("CONFU.DEF", 2);
+  f.clock->Advance(300);
+  SaveCallerAtLogoff(f.node, true);
+  EXPECT_EQ(f.RecordOf("USERS", 3).UserRecTimeUsed(), 5);
+  EXPECT_EQ(f.RecordOf("CONFU.DEF", 2).UserRecTimeUsed(), 5);
+  EXPECT_EQ(f.LogEvents(), std::vector<std::string>{});
+}
+
 TEST(SaveCallerAtLogoff, UncountedTimeIsNotChargedToTheMainRecordEither) {
   LogoffFixture f;
   f.WriteUsers("USERS", 8, {{3, John()}});

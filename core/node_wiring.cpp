@@ -8,6 +8,7 @@
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -61,6 +62,7 @@ void WireNode(Node& node) {
     ChangePersonalInfo(n);
     return n.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
   };
+
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {
