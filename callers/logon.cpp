@@ -2,14 +2,21 @@
 
 #include <cstdio>
 #include <variant>
+#include <vector>
 
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
 #include "core/callers_log.h"
+#include "core/command_hooks.h"
+#include "core/command_lookup.h"
+#include "core/command_translators.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
+#include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
@@ -25,15 +32,15 @@ namespace {
 
 // Steps of the logon that other steps go to.
 enum class Step {
-  NameEntry,        // 3: each repetition of the name entry starts here
-  DuplicateName,    // 7
-  KeyFields,        // 10
-  NewCallerPoint,   // 23.5: the questionnaire and the level of a registering caller
-  Common,           // 24
-  Displays,         // 28: a guest's logon joins here
-  AfterDoor,        // 34
-  Bulletins,        // 36
-  Mail,             // 37
+  NameEntry,        // each repetition of the name entry starts here
+  DuplicateName,    // the name on the other nodes (a resumed call starts here)
+  KeyFields,        // the key fields and the look-up
+  NewCallerPoint,   // the questionnaire and the level of a registering caller
+  Common,           // every caller with a record
+  Displays,         // the logon lines and screens; a guest's logon joins here
+  AfterDoor,        // after the logon door
+  Bulletins,
+  Mail,
 };
 
 // What a step leads to: another step, or out of the logon to an entry of the spine.
@@ -71,12 +78,18 @@ void Speak(Node& node, int phrase) {
   if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, phrase, "");
 }
 
-void StatusLine(Node& node) {
-  if (Seams(node).showStatusLine) {
-    Seams(node).showStatusLine(node);
-  } else {
-    RedrawStatusLine(node);
+void StatusLine(Node& node) { RedrawStatusLine(node); }
+
+// Answers stacked for the next questions, as if the caller had typed them after a command.
+void StackAnswers(Node& node, const std::vector<std::string>& answers) {
+  TerminalState& t = node.cycle.terminal;
+  t.WordIndex = 0;
+  t.WordLimit = 0;
+  for (const std::string& answer : answers) {
+    if (t.WordLimit + 1 >= static_cast<int>(t.InputWords.size())) break;
+    t.InputWords[++t.WordLimit] = answer;
   }
+  t.MaxWords = t.WordLimit;
 }
 
 void PagePause(Node& node) { PauseForMore(node, "", false, true, false); }
@@ -115,12 +128,19 @@ void ShowLevelFile(Node& node, const std::string& fallbackLevel) {
   ShowFile(node, directory + "LG" + fallbackLevel + ".DEF", DisplayStyle::GraphicsVariant);
 }
 
+// The logon's clock, where no connect banner took it (a console session).
+void TakeLogonTime(Node& node) {
+  MakeClockText(node);
+  Term(node).LogonTimeText = ClockTimeText(node.platform.clock->Now());
+  StartSessionClock(node);
+}
+
 // The "8 + speed code" wait that lets the last lines reach the caller.
 void SpeedWait(Node& node) { WaitSeconds(node, 8 + Term(node).SpeedCode); }
 
 std::string LastOnDate(const std::string& lastOnText) { return lastOnText.substr(0, 8); }
 
-// Step 15's refusal of a level below the minimum.
+// The refusal of a level below the minimum.
 Entry RefuseLowLevel(Node& node) {
   CallerState& caller = Caller(node);
   if (!On(Core(node).ExternalTransferPending)) {
@@ -133,7 +153,7 @@ Entry RefuseLowLevel(Node& node) {
   return Entry::LogonDenied;
 }
 
-// --- steps 2-5: the connected caller up to the look-up ------------------------------------
+// --- the connected caller up to the look-up -----------------------------------------------
 
 Next ConnectBanner(Node& node) {
   ShowConnectBanner(node);
@@ -142,7 +162,7 @@ Next ConnectBanner(Node& node) {
   return Step::NameEntry;
 }
 
-// Step 5: the logon conference word.
+// The logon conference word: a conference to join at the first prompt.
 void TakeLogonConferenceWord(Node& node) {
   CallerState& caller = Caller(node);
   TerminalState& t = Term(node);
@@ -184,7 +204,7 @@ Next NameEntry(Node& node) {
   return Step::DuplicateName;
 }
 
-// --- steps 7-8: the name on the other nodes and the sysop's names -------------------------
+// --- the name on the other nodes and the sysop's names -----------------------------------
 
 Next DuplicateName(Node& node) {
   CallerState& caller = Caller(node);
@@ -219,7 +239,7 @@ Next DuplicateName(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (resuming) return Step::KeyFields;
-  // 8.
+  // This node's last caller, the sysop's names, the name's characters.
   NodeRecord ownRecord;
   if (ReadNodeRecord(node, own, ownRecord)) {
     caller.LastCallerAgain =
@@ -235,7 +255,7 @@ Next DuplicateName(Node& node) {
   return Step::KeyFields;
 }
 
-// --- steps 10-11: key fields and the look-up ----------------------------------------------
+// --- key fields and the look-up -----------------------------------------------------------
 
 Next NewCaller(Node& node);
 Next KnownCaller(Node& node);
@@ -260,7 +280,7 @@ Next KeyFields(Node& node) {
       if (Gone(node)) return Entry::NegativeModeDispatch;
     }
   }
-  // 11. The look-up, with the message file and the user file locked.
+  // The look-up, with the message file and the user file locked.
   if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
       NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
@@ -277,7 +297,7 @@ Next KeyFields(Node& node) {
   return NewCaller(node);
 }
 
-// --- steps 12-18: the known caller --------------------------------------------------------
+// --- the known caller ---------------------------------------------------------------------
 
 Entry AfterRefusedPassword(Node& node);
 
@@ -287,24 +307,21 @@ Next KnownCaller(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  // 12.
   Lock(node, lock_action::ReleaseAll);
   caller.LogonCallerName = caller.CallerName;
   DetectSysopName(node);
   LoadCallerSettings(node);
   caller.CallerLastOnText = caller.UserRecordBuffer.UserRecLastOn();
-  // 13.
   if (On(core.ResumingSession) && Seams(node).chargeResumedMinutes) {
     Seams(node).chargeResumedMinutes(node);
   }
-  // 14.
   TakeLevelLimits(node);
   CheckRegistrationExpiry(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 15.
+  // The minimum level.
   SetSecurityText(node);
   if (caller.CallerSecurity < config.MinLogonSecurity) return RefuseLowLevel(node);
-  // 16.
+  // The caller's block stays locked until the record is written back.
   if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
@@ -320,7 +337,7 @@ Next KnownCaller(Node& node) {
       core.MinutesUsedToday = 0;
     }
   }
-  // 17.
+  // The password.
   const bool transferBack = On(core.ExternalTransferPending) && core.TransferDirection == 3;
   if (!transferBack) {
     if (TrimBlanks(caller.CallerPassword).empty()) {
@@ -342,13 +359,12 @@ Next KnownCaller(Node& node) {
       }
     }
   }
-  // 18.
   caller.NewCallerLogon = FalseValue;
   Tune(node, 1);
   return Step::Common;
 }
 
-// Step 17's failure and step 33.
+// A refused password.
 Entry AfterRefusedPassword(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
@@ -357,21 +373,20 @@ Entry AfterRefusedPassword(Node& node) {
     ShowFile(node, HelpFileName(node.config, "BADPASSW"), DisplayStyle::Unstoppable);
     if (!Gone(node) &&
         AskYesNo(node, "Forget password?  Leave comment to SysOp (Y,[N])", false, true)) {
-      if (Seams(node).leaveCommentToSysop) Seams(node).leaveCommentToSysop(node);
+      if (const std::optional<Entry> jump = CallMessageSub(node, 10)) return *jump;
     }
     if (Gone(node)) return Entry::NegativeModeDispatch;
     caller.CallerFirstName.clear();
   }
-  // 33.
   core.ResumingSession = FalseValue;
-  if (Seams(node).saveCallerAtLogoff) Seams(node).saveCallerAtLogoff(node, true);
+  SaveCallerAtLogoff(node, true);
   SetDenyReason(node, deny::Password);
   return Entry::LogonDenied;
 }
 
-// --- steps 20-23: the new caller ----------------------------------------------------------
+// --- the new caller -----------------------------------------------------------------------
 
-// 23.1.
+// The city of a registering caller.
 void AskCity(Node& node) {
   CallerState& caller = Caller(node);
   const bool newCaller = On(caller.NewCallerLogon);
@@ -393,7 +408,7 @@ void AskCity(Node& node) {
   }
 }
 
-// 23.2: the password twice (also a known caller whose stored password is blank).
+// The password twice (also a known caller whose stored password is blank).
 void ChoosePasswordTwice(Node& node) {
   CallerState& caller = Caller(node);
   std::string password;
@@ -423,7 +438,6 @@ Next NewCaller(Node& node) {
   CoreState& core = Core(node);
   TerminalState& t = Term(node);
   const NodeConfig& config = node.config;
-  // 20.
   caller.ExpertMode = FalseValue;
   AskMoreYesNo(node, false);
   if (!CheckNewCallerSpeed(node)) return Entry::LogonDenied;
@@ -439,7 +453,7 @@ Next NewCaller(Node& node) {
     ReleaseLogonLocks(node);
     return Step::NameEntry;
   }
-  // 21.
+  // The invalid names, the room left, the level and the two names.
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
@@ -471,7 +485,7 @@ Next NewCaller(Node& node) {
     SetDenyReason(node, deny::SameNames);
     return Entry::LogonDenied;
   }
-  // 22.
+  // A guest, or a registration with its slot reserved.
   const bool registering = On(config.NewCallersRegister) && caller.CallerRecordNumber >= 1;
   if (!registering) {
     ReleaseLogonLocks(node);
@@ -551,11 +565,10 @@ Next NewCaller(Node& node) {
   if (!registering) {
     SendLine(node, "GUEST privileges granted.  Re-register on future calls");
     TakeLevelLimits(node);
-    if (Seams(node).buildSectionPrompts) Seams(node).buildSectionPrompts(node);
+    ShowSectionPrompts(node);
     caller.LogonCallerName = caller.CallerName;
     return Step::Displays;
   }
-  // 23.2.
   if (!On(core.ExternalTransferPending)) {
     ChoosePasswordTwice(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -563,7 +576,7 @@ Next NewCaller(Node& node) {
   core.StatsNewCallers += 1;
   caller.TextColorNumber = 37;
   caller.DefaultProtocol = "N";
-  // 23.3.
+  // Preferences.
   if (On(config.AskNewCallerPreferences)) {
     if (Seams(node).changeGraphicsPreferences) Seams(node).changeGraphicsPreferences(node);
     if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 3);
@@ -579,7 +592,7 @@ Next NewCaller(Node& node) {
     t.UpperCaseOnly = false;
     t.NullsOn = false;
   }
-  // 23.4.
+  // The fresh record.
   t.PageLength = config.DefaultPageLength;
   InitUserRecord(node);
   SetRegistrationDateToday(node);
@@ -590,7 +603,6 @@ Next NewCaller(Node& node) {
   return Step::NewCallerPoint;
 }
 
-// 23.5.
 Next NewCallerPoint(Node& node) {
   CallerState& caller = Caller(node);
   if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty() &&
@@ -603,32 +615,46 @@ Next NewCallerPoint(Node& node) {
   return Step::Common;
 }
 
-// --- steps 24-32: the common part ---------------------------------------------------------
+// --- the common part ----------------------------------------------------------------------
 
 void WriteLogonRecord(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  const std::string lastOn = caller.CallerLastOnText;
-  const bool firstCallToday = LastOnDate(lastOn) != core.ShortDateText;
-  if (Seams(node).takeLogonCounters) Seams(node).takeLogonCounters(node, firstCallToday);
+  UserRecord& record = caller.UserRecordBuffer;
+  // The key fields first: the end-of-call save writes only a slot that still holds them.
+  if (caller.CallerRecordNumber >= 1) {
+    if (!caller.LogonCallerName.empty()) record.SetUserRecName(caller.LogonCallerName);
+    if (config.HashFieldStart > 1 && config.HashFieldLength > 0) {
+      record.SetField(config.HashFieldStart, config.HashFieldLength, caller.HashFieldValue);
+    }
+    if (config.IndividualFieldStart > 1 && config.IndividualFieldLength > 0) {
+      record.SetField(config.IndividualFieldStart, config.IndividualFieldLength,
+                      caller.IndividualFieldValue);
+    }
+  }
+  LoadCallerCounters(node);
+  if (LastOnDate(caller.CallerLastOnText) != core.ShortDateText) {
+    caller.TodayDownloads = 0;
+    caller.TodayDownloadBytes = 0;
+  }
+  SnapshotLogonCounters(node);
   if (caller.LastMessageRead > node.cycle.messages.HighestMessageNumber) caller.LastMessageRead = 0;
   if (caller.CallerRecordNumber < 1) return;
-  UserRecord& record = caller.UserRecordBuffer;
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
-  if (!caller.LogonCallerName.empty()) record.SetUserRecName(caller.LogonCallerName);
-  if (config.HashFieldStart > 1 && config.HashFieldLength > 0) {
-    record.SetField(config.HashFieldStart, config.HashFieldLength, caller.HashFieldValue);
-  }
-  if (config.IndividualFieldStart > 1 && config.IndividualFieldLength > 0) {
-    record.SetField(config.IndividualFieldStart, config.IndividualFieldLength,
-                    caller.IndividualFieldValue);
-  }
   if (!SubboardEntered(node) && !On(core.ResumingSession) && Seams(node).checkSysopNotifyList) {
     Seams(node).checkSysopNotifyList(node);
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
+  if (!InConference(node)) {
+    // The main board's last call: taken on the first pass, put back on later ones.
+    if (caller.MainLastOnText.empty()) {
+      caller.MainLastOnText = record.UserRecLastOn();
+    } else {
+      record.SetUserRecLastOn(caller.MainLastOnText);
+    }
+  }
   OpenUserFile(node);
   WriteUserRecord(node, caller.CallerRecordNumber);
 }
@@ -640,13 +666,14 @@ Next Common(Node& node) {
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
   {
-    // 24.
     if (On(caller.SecurityChanged)) TakeLevelLimits(node);
     if (!SubboardEntered(node) && !InConference(node)) {
       caller.OwnCallerName = caller.CallerName;
       caller.OwnCallerFirstName = caller.CallerFirstName;
       caller.MainUserRecordNumber = caller.CallerRecordNumber;
       caller.MainBoardSecurity = caller.CallerSecurity;
+      caller.MainUserFileName =
+          caller.CurrentUserFileName.empty() ? config.UsersFileName : caller.CurrentUserFileName;
     }
     if (!On(core.ExternalTransferPending) && !resuming) {
       caller.TimesOn = static_cast<int16_t>(caller.UserRecordBuffer.Options().TimesOn + 1);
@@ -658,7 +685,7 @@ Next Common(Node& node) {
       node.cycle.messages.QuietJoin = FalseValue;
     }
     SetSecurityText(node);
-    // 25.
+    // The logon lines of the callers log and the forced password change.
     if (!resuming && !SubboardEntered(node)) {
       const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
       WriteCallersLog(node,
@@ -672,7 +699,7 @@ Next Common(Node& node) {
       core.StatsCalls += 1;
       RestartSessionClock(node);
     }
-    // 26.
+    // The time lock.
     const bool lastCallToday = LastOnDate(caller.CallerLastOnText) == core.ShortDateText;
     if (On(caller.Limits.TimeLockExempt) && config.TimeLockFlags != 0 &&
         caller.Limits.TimeLockSeconds > 0 && lastCallToday &&
@@ -688,7 +715,7 @@ Next Common(Node& node) {
         Seams(node).creditTimeLock(node, used);
       }
     }
-    // 27.
+    // A console session's line texts, the line end, section prompts, protocol.
     if (core.LocalSession) {
       core.PortRateText = "14400";
       t.ConnectText = "14400 BPS,N,8,1";
@@ -697,7 +724,7 @@ Next Common(Node& node) {
       t.LineFeedsOn = true;
     }
     BuildLineEnd(node);
-    if (Seams(node).buildSectionPrompts) Seams(node).buildSectionPrompts(node);
+    ShowSectionPrompts(node);
     if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 2);
     if (IsSysopLogonName(node, caller.CallerName)) {
       caller.CallerName = "SYSOP";
@@ -713,7 +740,7 @@ Next Displays(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
-  // 28.
+  // The level file and the logon lines.
   if (!SubboardEntered(node) && !resuming) {
     if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
     SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
@@ -740,14 +767,14 @@ Next Displays(Node& node) {
     }
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 29.
+  // The record written; from here on the end-of-call save may write it too.
   WriteLogonRecord(node);
   Lock(node, lock_action::ReleaseUserBlock);
   caller.LogonCompleted = TrueValue;
-  if (Seams(node).timeCheckAfterLogon) Seams(node).timeCheckAfterLogon(node);
+  if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
-  // 30.
+  // The logon screens.
   if (!On(node.cycle.messages.QuietJoin)) {
     const bool skipByWord =
         On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
@@ -775,11 +802,11 @@ Next Displays(Node& node) {
     }
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 31.
+  // This node's record.
   UpdateNodeRecord(node, [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
   if (Gone(node)) return Entry::NegativeModeDispatch;
   node.cycle.ErrorCode = 0;
-  // 32.
+  // Back from the logon door, or off to it.
   if (resuming) {
     if (core.TransferDirection == 3) {
       caller.IsNewCaller = TrueValue;
@@ -791,7 +818,7 @@ Next Displays(Node& node) {
     }
     return Step::AfterDoor;
   }
-  if (Seams(node).conferenceNewsCheck) Seams(node).conferenceNewsCheck(node);
+  if (const std::optional<Entry> jump = CallConferenceSub(node, 5)) return *jump;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   const std::string& door = config.LogonDoorName;
   const bool doorExempt = SubboardEntered(node) ||
@@ -806,20 +833,19 @@ Next Displays(Node& node) {
   return Step::AfterDoor;
 }
 
-// --- steps 34-39 --------------------------------------------------------------------------
+// --- after the logon door -----------------------------------------------------------------
 
 Next AfterDoor(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  // 34.1.
+  // A guest sees the logon file.
   if (caller.CallerRecordNumber < 1 && On(caller.NewCallerLogon)) {
     caller.NewCallerLogon = FalseValue;
     ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
   }
-  // 34.2.
   WarnRegistrationExpiry(node);
-  // 34.3.
+  // The required questionnaire.
   if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone &&
       Seams(node).runQuestionnaire) {
     const bool answered = Seams(node).runQuestionnaire(node, config.RequiredQuestionnaireName);
@@ -827,11 +853,10 @@ Next AfterDoor(Node& node) {
     if (answered) caller.RequiredQuestionnaireDone = TrueValue;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 34.4.
   RecomputeSessionMinutes(node);
   caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
   Lock(node, lock_action::ReleaseMessageFile);
-  // 34.5.
+  // The board's caller count.
   if (!SubboardEntered(node)) {
     const bool uncounted = On(caller.SysopFlag) || On(core.ResumingSession) ||
                            On(core.ExternalTransferPending);
@@ -846,17 +871,16 @@ Next AfterDoor(Node& node) {
     node.cycle.ErrorCode = 0;
     Lock(node, lock_action::ReleaseMessageFile);
   }
-  // 34.6.
   StatusLine(node);
   SendLineEnds(node, 1);
   if (Gone(node)) return Entry::NegativeModeDispatch;
-  // 34.7.
+  // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     if (Seams(node).countNewBulletins) Seams(node).countNewBulletins(node);
     return Step::Mail;
   }
-  // 35.
+  // New files since the last call.
   if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) && Seams(node).countNewFiles &&
       !config.DefaultDirectoryName.empty()) {
     std::string directoryText;
@@ -872,11 +896,12 @@ Next AfterDoor(Node& node) {
                                       Tc(node, 1) + ",N)" + Normal(node),
                                   true, true);
         if (Gone(node)) return Entry::NegativeModeDispatch;
-        if (yes && Seams(node).listNewFiles) {
+        if (yes) {
           const std::string date = caller.CallerLastOnText;
           const std::string mmddyy =
               date.size() >= 8 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2) : "";
-          Seams(node).listNewFiles(node, mmddyy + ";" + config.DefaultDirectoryName);
+          StackAnswers(node, {mmddyy, config.DefaultDirectoryName});
+          if (const std::optional<Entry> jump = FileSectionCommand(node, 8)) return *jump;
         }
       }
     } else {
@@ -924,20 +949,21 @@ Entry BulletinsAndOn(Node& node) {
   return MailAndLastSteps(node);
 }
 
-// Steps 37-39.
+// Mail, the conference scan and the last steps.
 Entry MailAndLastSteps(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   MessageState& messages = node.cycle.messages;
   const bool quiet = On(messages.QuietJoin);
-  // 37.
+  // Statistics and the logon mail check.
   if (!quiet && !SubboardEntered(node) && !InConference(node) && Seams(node).showStatistics) {
     Seams(node).showStatistics(node);
   }
-  if (Seams(node).logonMailCheck) {
-    Seams(node).logonMailCheck(node, config.LogonMailCheckMode == "S",
-                               config.LogonMailCheckMode == "N");
+  if (const std::optional<Entry> jump =
+          CallMessageSub(node, 11, config.LogonMailCheckMode == "S", false,
+                         config.LogonMailCheckMode == "N")) {
+    return *jump;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (TrimBlanks(caller.CallerName) == "SYSOP" && !On(caller.SysopFlag) &&
@@ -946,28 +972,35 @@ Entry MailAndLastSteps(Node& node) {
   }
   StatusLine(node);
   node.cycle.OutputLine.clear();
-  // 38.
-  if (!InConference(node) && !SubboardEntered(node) && !quiet && Seams(node).scanConferencesForMail) {
-    Seams(node).scanConferencesForMail(node, caller.Limits.ConferenceScanNoAsk == 0);
+  // The conference scan.
+  // (The scan asks first unless the caller's password-file entry says otherwise:
+  // `Limits.ConferenceScanNoAsk`.)
+  if (!InConference(node) && !SubboardEntered(node) && !quiet &&
+      node.commandHooks.conferenceBodies) {
+    const Entry next = node.commandHooks.conferenceBodies(node, command::ConferenceMailScan);
     if (Gone(node)) return Entry::NegativeModeDispatch;
+    if (next != Entry::CommandLoopTop) return next;
   }
-  // 39.
+  // The door's return screen, the menu interface, a pending transfer, new messages.
   if (On(core.ResumingSession) && !On(core.ExternalTransferPending) &&
       Seams(node).showDoorReturnScreen) {
     Seams(node).showDoorReturnScreen(node);
   }
   core.ResumingSession = FalseValue;
-  if (messages.NextLinkedConference.empty() && Seams(node).menuInterface) {
-    Seams(node).menuInterface(node);
+  if (messages.NextLinkedConference.empty()) {
+    if (const std::optional<Entry> jump = CallMessageSub(node, 9)) return *jump;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (On(core.ExternalTransferPending)) {
-    if (Seams(node).finishExternalTransfer) Seams(node).finishExternalTransfer(node);
-    if (Seams(node).buildSectionPrompts) Seams(node).buildSectionPrompts(node);
+    const std::optional<Entry> jump = FileSectionCommand(node, 4);
+    ShowSectionPrompts(node);
     core.ExternalTransferPending = FalseValue;
+    if (jump) return *jump;
     return Gone(node) ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
   }
-  if (!quiet && caller.LastMessageRead < messages.HighestMessageNumber) OfferNewMessages(node);
+  if (!quiet && caller.LastMessageRead < messages.HighestMessageNumber) {
+    if (const std::optional<Entry> jump = OfferNewMessages(node)) return *jump;
+  }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (!On(caller.ExpertMode)) {
     SendLineEnds(node, 1);
@@ -1027,7 +1060,7 @@ Entry LogonDialogue(Node& node) {
 }
 
 Entry LogonNameEntry(Node& node) {
-  MakeClockText(node);
+  TakeLogonTime(node);
   return RunFrom(node, Step::NameEntry);
 }
 
@@ -1064,6 +1097,7 @@ Entry LocalLogon(Node& node) {
   caller.CallerFirstName = UpperCase(TrimBlanks(node.config.SysopLogonFirstName));
   caller.CallerLastName = UpperCase(TrimBlanks(node.config.SysopLogonLastName));
   caller.CallerName = SysopLogonName(node.config);
+  TakeLogonTime(node);
   t.LinesOnPage = 0;
   caller.SysopFlag = TrueValue;
   return RunFrom(node, Step::KeyFields);
@@ -1071,7 +1105,8 @@ Entry LocalLogon(Node& node) {
 
 Entry ReenterLoggedOnCaller(Node& node) {
   CallerState& caller = Caller(node);
-  if (!SubboardEntered(node)) return Entry::CommandLoopTop;
+  // Outside a subboard switch this is the console session of a local-only node.
+  if (!SubboardEntered(node)) return LogonNameEntry(node);
   if (On(caller.IsNewCaller)) {
     PagePause(node);
     ShowFile(node, node.config.NewUserFileName, DisplayStyle::Unstoppable);
@@ -1085,15 +1120,13 @@ Entry ReenterLoggedOnCaller(Node& node) {
 Entry LogonDenied(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
-  // 41.
-  if (On(core.ResumingSession) && Seams(node).saveCallerAtLogoff) {
-    Seams(node).saveCallerAtLogoff(node, true);
-  }
+  // The lock-out mark (-7) is taken here: the refusal still speaks to the caller.
+  if (node.cycle.ModeWord == -7) node.cycle.ModeWord = 0;
+  if (On(core.ResumingSession)) SaveCallerAtLogoff(node, true);
   if (caller.DenyReason >= 1 && caller.DenyReason <= 9) {
     WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], 2);
   }
   ReleaseLogonLocks(node);
-  // 42.
   if (TrimBlanks(caller.CallerName).empty()) caller.CallerName = "NAME UNAVAILABLE";
   const std::string line = caller.CallerName + " on at " + core.ShortDateText + ", " +
                            core.TimeOfDayText + "** LOGON DENIED **, " + Term(node).ConnectText;
@@ -1133,16 +1166,20 @@ void RestartSessionClock(Node& node) {
                                              static_cast<uint8_t>(now.day)});
 }
 
-void OfferNewMessages(Node& node) {
+std::optional<Entry> OfferNewMessages(Node& node) {
   SendLineEnds(node, 1);
   const bool read = AskYesNo(node,
                              Tc(node, 4) + "There are " + Hc(node, 6) + "New Messages" + Tc(node, 4) +
                                  " since your last call, Read them now? ([Y]" + Tc(node, 4) +
                                  ",N)" + Normal(node),
                              true, true);
-  if (Gone(node)) return;
+  if (Gone(node)) return Entry::NegativeModeDispatch;
   SendLineEnds(node, 1);
-  if (read && Seams(node).readMessages) Seams(node).readMessages(node, "*");
+  if (!read) return std::nullopt;
+  // The read command with "*" stacked: from the caller's last-read message on.
+  StackAnswers(node, {"*"});
+  Core(node).CommandNumber = command::ReadMessages;
+  return CallMessageSub(node, 6);
 }
 
 std::string LineSpeedText(const Node& node) {

@@ -7,6 +7,7 @@
 // Each entry returns the entry of the node's spine to run next.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ Entry LogonNameEntry(Node& node);
 Entry ResumeLogon(Node& node);
 // The sysop at the console.
 Entry LocalLogon(Node& node);
-// A subboard switch: the logon goes on at the subboard point.
+// A subboard switch: the logon goes on at the subboard point. Outside one (the console
+// session of a local-only node) the logon dialogue goes on after the connect banner.
 Entry ReenterLoggedOnCaller(Node& node);
 // The refusal exit: the reason in the callers log, the refusal line of the call summary,
 // then ForcedOff.
@@ -41,8 +43,9 @@ Entry LogonBulletinStep(Node& node);
 // The session's start taken again when the caller's last call was not today or the caller
 // registered in this call.
 void RestartSessionClock(Node& node);
-// "There are New Messages since your last call, Read them now?"
-void OfferNewMessages(Node& node);
+// "There are New Messages since your last call, Read them now?"; yes reads with "*" stacked.
+// An entry when the message part left the logon for one.
+std::optional<Entry> OfferNewMessages(Node& node);
 
 // --- pieces with rules of their own ---
 

@@ -9,6 +9,7 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -282,6 +283,10 @@ NameEntryResult AskCallerName(Node& node) {
       return NameEntryResult::TriesUsedUp;
     }
     ++caller.LogonNameTries;
+    if (node.cycle.messages.InConference != 0) {
+      SendLine(node, "Users of " + node.cycle.messages.ConferenceName + ":");
+      if (node.gone()) return NameEntryResult::Gone;
+    }
     // The whole logon line may be typed here: its password word echoes as dots.
     t.NameLineInput = true;
     node.cycle.OutputLine = "What is your " + node.config.FirstNamePrompt;
@@ -367,7 +372,7 @@ bool AskPassword(Node& node, int step) {
       if (caller.PasswordTryCount > caller.PasswordTries) break;
     }
     step = 3;
-    // 4. The prompt.
+    // The prompt.
     t.DotEcho = true;
     t.WholeLineAnswer = true;
     node.cycle.OutputLine = "Enter Password";
@@ -376,7 +381,7 @@ bool AskPassword(Node& node, int step) {
     if (node.gone()) break;
     caller.LogonPasswordText = CurrentAnswer(node);
     ScrubTypedPassword(node);
-    // 5. The check.
+    // The check.
     const std::string& typed = caller.LogonPasswordText;
     if (typed.size() <= PasswordLength &&
         PadTo(UpperCase(typed), PasswordLength) == caller.CallerPassword) {
@@ -692,7 +697,7 @@ void ChangePersonalInfo(Node& node) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
   const bool newCaller = caller.IsNewCaller != 0;
-  // 1. The city.
+  // The city.
   SendLine(node, config.CityPrompt + " now " + caller.CityText);
   for (;;) {
     if (node.gone()) return;
@@ -711,7 +716,7 @@ void ChangePersonalInfo(Node& node) {
     caller.UserRecordBuffer.SetUserRecCity(caller.CityText);
     break;
   }
-  // 2, 3. The new password, twice.
+  // The new password, twice.
   std::optional<std::string> password =
       AskNewPassword(node, "Enter new password (Press [ENTER] to quit)", true);
   if (!password || node.gone()) return;
@@ -721,13 +726,13 @@ void ChangePersonalInfo(Node& node) {
     if (UpperCase(again) == *password) break;
     SendLine(node, "Passwords don't match!");
   }
-  // 4. The change limit of a call.
+  // The change limit of a call.
   if (config.PasswordChangeLimit != 0 && caller.SysopFlag == 0 &&
       caller.PasswordChangeCount > config.PasswordChangeLimit) {
     SendLine(node, "No changes permitted");
     return;
   }
-  // 5. A temporary password: the entry's level and limits for the rest of the call.
+  // A temporary password: the entry's level and limits for the rest of the call.
   PasswordEntry entry;
   if (FindPasswordEntry(node, *password, entry)) {
     ApplyPasswordEntry(node, entry);
@@ -739,7 +744,7 @@ void ChangePersonalInfo(Node& node) {
     if (entry.Level >= config.SysopSecurity) granted += " (SYSOP)";
     SendLine(node, granted);
     caller.SysopFlag = entry.Level >= config.SysopSecurity ? TrueValue : FalseValue;
-    if (node.seams.logon.buildSectionPrompts) node.seams.logon.buildSectionPrompts(node);
+    ShowSectionPrompts(node);
     if (node.seams.logon.chooseTransferProtocol) node.seams.logon.chooseTransferProtocol(node, 2);
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {
       t.InputWords[1] = "********";
@@ -747,7 +752,7 @@ void ChangePersonalInfo(Node& node) {
     WriteCallersLog(node, "Used temp password", 2);
     return;
   }
-  // 6. An ordinary change.
+  // An ordinary change.
   if (node.cycle.messages.InConference != 0) {
     SendLine(node, "Please Quit Conference to change personal info");
     return;

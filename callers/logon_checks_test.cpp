@@ -89,6 +89,23 @@ TEST_F(PasswordFileTest, EntryValuesComeFromTheMatchOnly) {
   EXPECT_TRUE(LogLines().empty()) << LogText();
 }
 
+TEST_F(PasswordFileTest, LevelWithoutEntryGetsTheConfiguredMinutesBack) {
+  // Through the time accounting, as the logon takes a level's limits.
+  CallerState& caller = node.cycle.caller;
+  caller.CallerSecurity = 30;
+  TakeLevelLimits(node);
+  EXPECT_EQ(node.config.SessionMinutes, 99);
+  EXPECT_EQ(node.config.DailyMinutesLimit, 200);
+  EXPECT_EQ(caller.Limits.RatioMode, 3);
+  caller.CallerSecurity = 20;  // a level change: no entry for 20
+  TakeLevelLimits(node);
+  EXPECT_EQ(node.config.SessionMinutes, 60);
+  EXPECT_EQ(node.config.DailyMinutesLimit, 0);
+  EXPECT_EQ(caller.Limits.RatioMode, 0);
+  EXPECT_EQ(caller.Limits.PasswordChangeInterval, 0);
+  EXPECT_EQ(caller.ExpiredLevel, 7);
+}
+
 TEST_F(PasswordFileTest, QuotedCommaBelongsToThePassword) {
   EXPECT_EQ(CountEntryValues("\"AB,CD\",50,120 | the temporary one"), 3);
   EXPECT_EQ(CountEntryValues(R"("",10,30,90,365,5,2200,600,1,2.5,1.5,120,300,10)"), 14);

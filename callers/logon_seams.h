@@ -36,16 +36,8 @@ struct LogonSeams {
   std::function<void(Node&)> chargeResumedMinutes;
   // The time lock cleared for this call (seconds < 0) or shortened by `seconds`.
   std::function<void(Node&, double seconds)> creditTimeLock;
-  // The time check after the logon's record write; ModeWord negative when time is up.
-  std::function<void(Node&)> timeCheckAfterLogon;
 
-  // --- the caller's counters and the end-of-call save (core/logoff) ---
-  // LoadCallerCounters, the first-call-of-the-day reset, SnapshotLogonCounters.
-  std::function<void(Node&, bool firstCallToday)> takeLogonCounters;
-  std::function<void(Node&, bool final)> saveCallerAtLogoff;
-
-  // --- section prompts and transfer protocols (core/section_prompts, files/protocols) ---
-  std::function<void(Node&)> buildSectionPrompts;
+  // --- transfer protocols (files/protocols) ---
   // ChooseTransferProtocol in a mode (2 the caller's default, 3 the question).
   std::function<void(Node&, int mode)> chooseTransferProtocol;
 
@@ -54,36 +46,24 @@ struct LogonSeams {
   std::function<void(Node&)> showUserProfile;
   std::function<void(Node&)> showStatistics;
   std::function<void(Node&)> checkSysopNotifyList;
-  std::function<void(Node&)> showStatusLine;
 
   // --- questionnaires (callers/questionnaire) ---
   // RunQuestionnaires entry 2 for a script; true when it was answered to the end.
   std::function<bool(Node&, const std::string& name)> runQuestionnaire;
 
-  // --- messages, conferences, bulletins, files and doors ---
-  // The message part's entries: 10 comment to the sysop, 11 the logon mail check (quiet,
-  // new only), 9 the menu interface, 12 read with stacked answers.
-  std::function<void(Node&)> leaveCommentToSysop;
-  std::function<void(Node&, bool quiet, bool newOnly)> logonMailCheck;
-  std::function<void(Node&)> menuInterface;
-  std::function<void(Node&, const std::string& answers)> readMessages;
-  // The conference part: entry 5 (conference news), command 16 (scan, ask first).
-  std::function<void(Node&)> conferenceNewsCheck;
-  std::function<void(Node&, bool askFirst)> scanConferencesForMail;
+  // --- bulletins, files and doors ---
   // Bulletins (ShowBulletins, OfferNewBulletins, CheckNewBulletins with `countOnly`).
   std::function<void(Node&)> showBulletins;
   std::function<void(Node&)> offerNewBulletins;
   std::function<void(Node&)> countNewBulletins;
   // New files since the last-on date: the count, with the directory text for the line.
   std::function<int(Node&, std::string& directoryText)> countNewFiles;
-  std::function<void(Node&, const std::string& answers)> listNewFiles;
   // The ratio report at logon (CheckDownloadLimits with FALSE).
   std::function<void(Node&)> reportDownloadLimits;
   // OpenDoor with CommandWord the logon door.
   std::function<void(Node&, const std::string& door)> openLogonDoor;
-  // A resumed session: the door's return screen; a pending external transfer finished.
+  // A resumed session: the door's return screen.
   std::function<void(Node&)> showDoorReturnScreen;
-  std::function<void(Node&)> finishExternalTransfer;
 };
 
 }  // namespace morv

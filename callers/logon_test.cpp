@@ -4,7 +4,9 @@
 
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
+#include "callers/security.h"
 #include "core/file_helpers.h"
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -117,6 +119,34 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
   EXPECT_EQ(DiskRecord(number).bytes(), before);
   EXPECT_EQ(node.cycle.core.UserBlockLocked, 0);
   for (int i = 1; i <= 5; ++i) ExpectNowhere(caller, "guess" + std::to_string(i));
+}
+
+TEST_F(LogonDialogueTest, UnfinishedLogonIsNeverSaved) {
+  const int number = AddUser("JOHN SMITH", "PLUGH", 20, 3);
+  const std::string before = DiskRecord(number).bytes();
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith", [] {});
+  // The caller hangs up at the password prompt.
+  clock->SetSleepHook([&] {
+    if (caller.Transcript().find("Enter Password") != std::string::npos) port->DropCarrier();
+  });
+  EXPECT_EQ(LogonDialogue(node), Entry::NegativeModeDispatch);
+  EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
+  // The end of the call saves the caller - but this one never logged on.
+  node.cycle.ModeWord = 0;
+  SaveCallerAtLogoff(node, true);
+  EXPECT_EQ(DiskRecord(number).bytes(), before);
+}
+
+TEST_F(LogonDialogueTest, DroppedCarriersAreStoredAsOneByte) {
+  const int number = AddUser("JOHN SMITH", "PLUGH", 20, 3);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith plugh");
+  ASSERT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+  for (int i = 0; i < 300; ++i) CountDroppedCarrier(node);
+  SaveCallerAtLogoff(node, true);
+  EXPECT_EQ(DiskRecord(number).UserRecDrops(), 255);
+  EXPECT_EQ(DiskRecord(number).Options().TimesOn, 4);
 }
 
 TEST_F(LogonDialogueTest, NameOnAnotherNode) {

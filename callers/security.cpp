@@ -55,13 +55,11 @@ void WriteCallerSecurity(Node& node) {
 void CountDroppedCarrier(Node& node) {
   CallerState& caller = node.cycle.caller;
   if (caller.Limits.DropLimit != 0) return;
-  ++caller.DroppedCarrierCount;
-  if (caller.DroppedCarrierCount > 32000) caller.DroppedCarrierCount = 0;
-}
-
-uint8_t StoredDropCount(int count) {
-  if (count < 0) return 0;
-  return static_cast<uint8_t>(count > 255 ? 255 : count);
+  // The working count and the main board's count that the end-of-call save writes.
+  for (int16_t* count : {&caller.DroppedCarrierCount, &caller.MainCounters.DroppedCarriers}) {
+    ++*count;
+    if (*count > 32000) *count = 0;
+  }
 }
 
 }  // namespace morv

@@ -20,10 +20,8 @@ void RecordSecurityViolation(Node& node);
 void WriteCallerSecurity(Node& node);
 
 // Once when the carrier drops during a call (not when the caller left through a door):
-// without a dropped-carrier limit in the caller's password-file entry the count grows.
+// without a dropped-carrier limit in the caller's password-file entry the count grows, and
+// with it the count the end-of-call save writes (as the smaller of it and 255: one byte).
 void CountDroppedCarrier(Node& node);
-
-// The count as the record's one byte holds it: the smaller of the count and 255.
-uint8_t StoredDropCount(int count);
 
 }  // namespace morv

@@ -95,17 +95,14 @@ TEST_F(SecurityTest, LevelWriteKeepsAnotherNodesChange) {
   EXPECT_EQ(node.cycle.core.UserBlockLocked, 0);  // the lock was let go
 }
 
-TEST(DroppedCarrier, CountAndStoredByte) {
+TEST(DroppedCarrier, CountsUnlessTheEntryHasALimit) {
   Node node;
   node.cycle.caller.DroppedCarrierCount = 254;
+  node.cycle.caller.MainCounters.DroppedCarriers = 254;
   CountDroppedCarrier(node);
-  EXPECT_EQ(node.cycle.caller.DroppedCarrierCount, 255);
   CountDroppedCarrier(node);
   EXPECT_EQ(node.cycle.caller.DroppedCarrierCount, 256);
-  EXPECT_EQ(StoredDropCount(256), 255);
-  EXPECT_EQ(StoredDropCount(255), 255);
-  EXPECT_EQ(StoredDropCount(7), 7);
-  EXPECT_EQ(StoredDropCount(-3), 0);
+  EXPECT_EQ(node.cycle.caller.MainCounters.DroppedCarriers, 256);
   node.cycle.caller.Limits.DropLimit = 5;  // a limit in the entry: drops are not counted
   CountDroppedCarrier(node);
   EXPECT_EQ(node.cycle.caller.DroppedCarrierCount, 256);

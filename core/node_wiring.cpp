@@ -1,12 +1,13 @@
 #include "core/node_wiring.h"
 
+#include "callers/logon_checks.h"
+#include "callers/security.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
-#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -52,16 +53,14 @@ void WireNode(Node& node) {
   commands.timeCheck = [](Node& n) { return ProcessTransfersAtLogoff(n); };
   commands.markedFilesWarning = [](Node& n) { MarkedFilesWarning(n); };
 
-  LogonSeams& logon = node.seams.logon;
-  logon.takeLogonCounters = [](Node& n, bool firstCallToday) {
-    LoadCallerCounters(n);
-    if (firstCallToday) {
-      n.cycle.caller.TodayDownloads = 0;
-      n.cycle.caller.TodayDownloadBytes = 0;
-    }
-    SnapshotLogonCounters(n);
+  // Logon checks and security (callers/logon_checks, callers/security).
+  seams.applyPasswordFileLimits = [](Node& n) { return ApplyPasswordFileLimits(n); };
+  commands.recordSecurityViolation = [](Node& n) { RecordSecurityViolation(n); };
+  commands.writeCallerSecurity = [](Node& n) { WriteCallerSecurity(n); };
+  commands.personalInfoBodies = [](Node& n, int16_t) {
+    ChangePersonalInfo(n);
+    return n.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
   };
-  logon.saveCallerAtLogoff = [](Node& n, bool final) { SaveCallerAtLogoff(n, final); };
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {
