@@ -46,7 +46,7 @@ void SetNodeRecordIdle(Node& node) {
   });
 }
 
-// Steps 2 to 5 of the after-call work.
+// The after-call work from the lock release on: the line, the node record, the files.
 Entry AfterCallFromLockRelease(Node& node) {
   ReleaseLocks(node);
   WriteLocalLine(node, ColourResetText, 1);

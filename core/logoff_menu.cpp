@@ -26,7 +26,7 @@ bool BankAvailable(const Node& node) {
   return node.config.TimeBankMax > 0 && !node.cycle.core.TimeBankDisabled;
 }
 
-// The menu of step 3, for a caller who is not in expert mode.
+// The built-in menu, for a caller who is not in expert mode.
 void ShowBuiltInMenu(Node& node) {
   if (node.cycle.caller.ExpertMode) return;
   SendLineEnds(node, 1);
