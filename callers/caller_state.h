@@ -1,6 +1,7 @@
 // The caller on line: the record buffer, preferences and security.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,25 @@
 #include "callers/user_record.h"
 
 namespace morv {
+
+// The values of a password-file entry that the call keeps besides the minutes and the
+// registration length (those replace the configuration's values while they apply).
+struct PasswordLimits {
+  int16_t RatioMode = 0;              // 0 files, 1 bytes, 2 daily files, 3 daily bytes
+  float RatioLimit = 0;
+  float UploadCredit = 0;
+  int16_t TimeLockSeconds = 0;        // download time lock
+  int16_t PasswordChangeInterval = 0; // logons between forced changes; 0 = never
+  int16_t DropLimit = 0;              // dropped-carrier limit (0-255)
+  int16_t DropPenalty = 0;
+  int16_t ConferenceScanNoAsk = 0;    // value 17: 0 = the logon conference scan asks first
+  int16_t TimeBankWithdrawalsOff = 0;
+  float AutoLogoffSeconds = 20;       // 1-99
+  int16_t Value20 = 0;                // read, no effect
+  int16_t TimeLockExempt = 0;
+
+  bool operator==(const PasswordLimits&) const = default;
+};
 
 struct CallerState {
   // Read by the node lock (core/node_lock) and the user-file unit.
@@ -50,6 +70,90 @@ struct CallerState {
   // Read by the callers log and time accounting; owned by the user-file and security units.
   int16_t SysopFlag = 0;             // the caller's level is at or above the sysop's
   int16_t StoredBankMinutes = 0;     // banked minutes as held in the record
+
+  // core/logoff_menu: the call's counters and what the end-of-call save needs.
+  int16_t CallerDownloads = 0;      // working counters: the current record's, raised by
+  int16_t CallerUploads = 0;        // transfers (downloads and uploads are 16-bit integers,
+  float TodayDownloads = 0;         // the four others MBF singles kept while ratios are
+  float TodayDownloadBytes = 0;     // active)
+  float CallerDownloadBytes = 0;
+  float CallerUploadBytes = 0;
+  struct Counters {
+    int16_t Downloads = 0;
+    int16_t Uploads = 0;
+    float TodayDownloads = 0;
+    float TodayDownloadBytes = 0;
+    float DownloadBytes = 0;
+    float UploadBytes = 0;
+    int16_t DroppedCarriers = 0;
+  };
+  Counters MainCounters;            // the main board's counters, kept through the call
+  int16_t MainCountersTaken = 0;    // TRUE once the logon snapshot was taken
+  // The main record's key field as the logon snapshot or the last write of it left it, with
+  // where it sits: the save writes the main record only while the slot still holds it.
+  std::string MainRecordKey;
+  int16_t MainRecordKeyStart = 0;
+  int16_t MainRecordKeyLength = 0;
+  int16_t RegistrationRenewed = 0;  // TRUE: the registration date becomes today at the save
+  int16_t FinalSaveDone = 0;        // TRUE once the final save of the call has run
+
+  // The main record's last-call text as the call last wrote it, for the main record's save
+  // behind a conference with its own user file.
+  std::string MainLastOnText;
+
+
+  // Read by the logoff (core/logoff_menu); owned by the conference part - moves to its block
+  // when it lands.
+  std::string MainUserFileName;      // the main board's user file
+
+  // Security violations (callers/security).
+  int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out
+  std::string ViolationText;         // the refused action, for the violation routine
+
+  // Logon checks, passwords and security (callers/logon_checks, callers/security).
+  int16_t DenyReason = 0;            // 1-9: why the logon is refused (0: no reason line)
+  std::array<std::string, 10> DenyReasonText = {
+      "",
+      "Registration Check Failed",
+      "Sysop name attempted",
+      "Locked out attempt",
+      "Password Attempt Failed",
+      "Auto Lockout done",
+      "Name in use on another Node!",
+      "OLD CALLER BAUD RESTRICTION",
+      "Locked reason read!",
+      "Expired Registration"};
+  int16_t LogonNameTries = 0;        // name questions asked (at most 6)
+  std::string CallerLastName;
+  std::string LogonCallerName;       // the name the caller logged on with
+  int16_t PasswordTries = 0;         // prompts besides the first (4 at logon)
+  int16_t PasswordTryCount = 0;
+  int16_t PasswordFailed = 0;
+  int16_t NoPasswordFailLog = 0;     // a failed try writes no callers-log line
+  std::string LogonPasswordText;     // typed at the prompt; kept in memory only
+  int16_t PasswordChangeCount = 0;   // password changes made in this call
+  int16_t SysopSessionFlag = 0;      // the sysop's logon name was recognised on the main board
+  int16_t SecurityChanged = 0;       // the level changed during the call: the logoff stores it
+  int16_t SecurityViolationCount = 0;
+  int16_t ExpiredLevel = 0;          // the level after the registration expires
+  int16_t DaysLeft = 0;              // days of registration left (expiry rule)
+  std::string ExpiryDateText;
+  PasswordLimits Limits;             // the other values of the caller's password-file entry
+  // Logon (callers/logon).
+  int16_t SkipLogonFile = 0;
+  int16_t LastCallerAgain = 0;       // this node's previous caller calls again
+  int16_t NewCallerLogon = 0;        // a new caller registers (or is a guest) in this logon
+  int16_t IsNewCaller = 0;           // the caller registered in this call
+  std::string HashFieldValue;
+  std::string IndividualFieldValue;
+  std::string SecurityText;          // the level as text without its leading blank
+  std::string CallerLastOnText;      // last-on text of the record, for the displays
+  std::string OwnCallerName;         // the main board's identity, kept for a subboard's return
+  std::string OwnCallerFirstName;
+  int16_t MainUserRecordNumber = 0;
+  int16_t MainBoardSecurity = 0;
+  int16_t LogonCompleted = 0;        // the logon wrote the record and took the counters: the
+                                     // end-of-call save may write the record
 };
 
 }  // namespace morv

@@ -105,7 +105,6 @@ struct CoreState {
   bool ExternalTransferPending = false;  // an external protocol's results wait to be processed
   bool ResumedAfterExternal = false;
   bool ResumedOrExternal = false;        // exempts the doors command from the download time lock
-  bool QuietJoin = false;
   bool HandedOverCall = false;           // a front end handed over a connected caller
   bool SysopNext = false;                // the sysop takes the node at the next wait
   bool SysopAvailable = false;
@@ -131,6 +130,53 @@ struct CoreState {
   bool WildcardSearchFileExists = false;
   bool DescribeAfterUpload = false;
   bool NoticeShown = false;
+
+
+  // Command loop and section prompts (core/command_loop, core/command_lookup,
+  // core/section_prompts). CommandContext and FileSectionCode are above.
+  std::string CommandLetters;         // the six letter strings joined: one letter per command
+  int16_t MainSectionStart = 1;       // where each section's letters begin in CommandLetters
+  int16_t FileSectionStart = 0;
+  int16_t UtilitySectionStart = 0;
+  int16_t LibrarySectionStart = 0;
+  int16_t SectionNumber = 2;          // 2 MAIN, 3 FILE, 4 UTIL, 6 LIBR
+  int16_t SectionStart = 0;           // the current section's start
+  std::string SectionTag;             // "MAIN" ...; fixed length, empty until the logon ends
+  std::string SectionLetter;          // first character of SectionTag
+  std::string SectionLetterList;      // the current section's formatted letters, or ""
+  std::string SectionPromptWord;      // "Your" or SectionTag
+  std::string SectionPromptText;      // the command prompt
+  std::string UnavailableOptionLetters;  // the current section's refused letters
+  std::string MainCommandList;        // per section: the formatted letters the caller may use
+  std::string FileCommandList;
+  std::string UtilityCommandList;
+  std::string LibraryCommandList;
+  std::string MainRefusedLetters;     // per section: the sorted letters the caller may not use
+  std::string FileRefusedLetters;
+  std::string UtilityRefusedLetters;
+  std::string LibraryRefusedLetters;
+  std::string DirectoryPath;          // where the section's directory files lie
+  std::string DirectoryExtension;     // the directory extension of the command in progress
+  std::string DirectoryPrompt;        // the file section's question for directories
+  std::string SectionChangePrompt;    // the Q command's question, long and expert form
+  std::string SectionChangeExpertPrompt;
+  std::string SectionChangeLetters;   // the answers it takes, by position (blank: refused)
+  std::string CommandWord;            // the word being looked up
+  int16_t MacroAnswerMinLength = 0;   // shortest answer offered as a macro name
+  bool LookUpStackedCommand = false;  // the loop resumes at the look-up of the stacked line
+  int16_t MessageCommandCode = 0;     // entry into the message part, its exit code back
+  int16_t MessageSubResult = 0;       // the message part's last exit code
+  int16_t ConferenceCommandCode = 0;  // entry into the conference part, its outcome back
+
+  // Read and set by the logon (callers/logon) until the units that own them land: the
+  // doors and the modem's port rate.
+  int16_t ResumeWithoutPassword = 0;   // the door skips the password on return
+  int16_t TransferDirection = 0;       // 3: the logon door runs
+  std::string PortRateText;            // the port's rate as the node record shows it
+
+  // Logoff and after-call work (core/logoff).
+  int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
+  int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
 };
 
 }  // namespace morv

@@ -5,14 +5,18 @@
 
 #include "core/callers_log.h"
 #include "core/command_line.h"
+#include "core/command_loop.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
+#include "callers/logon.h"
 #include "core/pending_entries.h"
 #include "core/program_exit.h"
+#include "core/shared_steps.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
@@ -121,7 +125,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    core.QuietJoin = true;
+    node.cycle.messages.QuietJoin = TrueValue;
     core.ResumedOrExternal = true;
   }
 }
@@ -171,7 +175,7 @@ Entry NodeSetup(Node& node) {
   }
 
   // The message file. An empty one was created by the open itself: the board has none.
-  if (NodeLock(node, 3) == LockOutcome::NotHad) return Entry::NegativeModeDispatch;
+  if (!NodeLockAction(node, 3)) return Entry::NegativeModeDispatch;
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 0 && node.files->Lof(1) == 0) {
     node.files->Close(1);
@@ -213,7 +217,7 @@ Entry NodeSetup(Node& node) {
     if (node.cycle.messages.CallerCounter < 11) ShowNotice(node);
   }
 
-  OpenMessageFile(node);
+  ReopenMessageFile(node);
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
@@ -230,7 +234,7 @@ Entry NodeSetup(Node& node) {
       if (node.modemHooks.RestoreSessionAfterDoor) node.modemHooks.RestoreSessionAfterDoor(node);
       return Entry::ResumeLogon;
     }
-    return Entry::ReenterLoggedOnCaller;
+    return subboard ? Entry::ReenterLoggedOnCaller : Entry::LogonNameEntry;
   }
   if (subboard) return Entry::ReenterLoggedOnCaller;
   return Entry::WaitForCallLoop;
@@ -348,6 +352,7 @@ const char* EntryName(Entry entry) {
     case Entry::ConfigMissingExit: return "ConfigMissingExit";
     case Entry::ProgramEnd: return "ProgramEnd";
     case Entry::LogonDialogue: return "LogonDialogue";
+    case Entry::LogonNameEntry: return "LogonNameEntry";
     case Entry::ResumeLogon: return "ResumeLogon";
     case Entry::LocalLogon: return "LocalLogon";
     case Entry::ReenterLoggedOnCaller: return "ReenterLoggedOnCaller";
@@ -356,9 +361,14 @@ const char* EntryName(Entry entry) {
     case Entry::CommandLoopTop: return "CommandLoopTop";
     case Entry::CommandLoopEntry: return "CommandLoopEntry";
     case Entry::PageOperatorChat: return "PageOperatorChat";
+    case Entry::GoodbyeCommand: return "GoodbyeCommand";
+    case Entry::TimeLimitExceeded: return "TimeLimitExceeded";
+    case Entry::SleepDisconnect: return "SleepDisconnect";
     case Entry::EndSession: return "EndSession";
     case Entry::AfterCall: return "AfterCall";
+    case Entry::AfterCallSummary: return "AfterCallSummary";
     case Entry::NoCallsRecycle: return "NoCallsRecycle";
+    case Entry::LogonBulletinStep: return "LogonBulletinStep";
     case Entry::Finished: return "Finished";
   }
   return "?";
@@ -386,6 +396,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::ConfigMissingExit: return ConfigMissingExit(node);
     case Entry::ProgramEnd: return ProgramEnd(node);
     case Entry::LogonDialogue: return LogonDialogue(node);
+    case Entry::LogonNameEntry: return LogonNameEntry(node);
     case Entry::ResumeLogon: return ResumeLogon(node);
     case Entry::LocalLogon: return LocalLogon(node);
     case Entry::ReenterLoggedOnCaller: return ReenterLoggedOnCaller(node);
@@ -394,9 +405,14 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::CommandLoopTop: return CommandLoopTop(node);
     case Entry::CommandLoopEntry: return CommandLoopEntry(node);
     case Entry::PageOperatorChat: return PageOperatorChat(node);
+    case Entry::GoodbyeCommand: return GoodbyeCommand(node);
+    case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
+    case Entry::SleepDisconnect: return SleepDisconnect(node);
     case Entry::EndSession: return EndSession(node);
     case Entry::AfterCall: return AfterCall(node);
+    case Entry::AfterCallSummary: return AfterCallSummary(node);
     case Entry::NoCallsRecycle: return NoCallsRecycle(node);
+    case Entry::LogonBulletinStep: return LogonBulletinStep(node);
     case Entry::Finished: return Entry::Finished;
   }
   return Entry::ProgramEnd;

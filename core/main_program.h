@@ -26,18 +26,24 @@ enum class Entry {
   ProgramEnd,
   // Logon
   LogonDialogue,
+  LogonNameEntry,
   ResumeLogon,
   LocalLogon,
   ReenterLoggedOnCaller,
   LogonDenied,
   ForcedOff,
+  LogonBulletinStep,  // the conference part's return to the logon's bulletin and mail steps
   // Command loop
   CommandLoopTop,
   CommandLoopEntry,
   PageOperatorChat,
   // Logoff and after-call work
+  GoodbyeCommand,
+  TimeLimitExceeded,
+  SleepDisconnect,
   EndSession,
   AfterCall,
+  AfterCallSummary,  // the summary step: the refused logon and the forced-off caller
   NoCallsRecycle,
   // The program has ended.
   Finished,

@@ -34,8 +34,8 @@ struct BoardNode : TerminalFixture {
 
 TEST(CallCycle, LocalNodeGoesFromStartToTheConsoleSession) {
   BoardNode b("1 LOCAL");
-  EXPECT_EQ(b.Run(Entry::StartUpOnce, Entry::ReenterLoggedOnCaller),
-            Entry::ReenterLoggedOnCaller);
+  EXPECT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry),
+            Entry::LogonNameEntry);
   EXPECT_TRUE(b.node.cycle.core.LocalSession);
   EXPECT_TRUE(b.node.cycle.core.LocalOnlyNode);
   EXPECT_EQ(b.node.cycle.core.NodeRecordNumber, 2);
@@ -45,7 +45,7 @@ TEST(CallCycle, LocalNodeGoesFromStartToTheConsoleSession) {
 
 TEST(CallCycle, ANewCycleKeepsNothingOfTheLastCall) {
   BoardNode b("1 LOCAL");
-  b.Run(Entry::StartUpOnce, Entry::ReenterLoggedOnCaller);
+  b.Run(Entry::StartUpOnce, Entry::LogonNameEntry);
   b.node.cycle.caller.CallerName = "JOHN DOE";
   b.node.cycle.terminal.TypeAhead = "G";
   b.node.cycle.ErrorCode = 53;
@@ -53,8 +53,8 @@ TEST(CallCycle, ANewCycleKeepsNothingOfTheLastCall) {
   // The node record is what outlasts a call: the sysop's switch survives.
   UpdateNodeRecord(b.node, [](NodeRecord& r) { r.SetSysopAvailable(-1); });
 
-  EXPECT_EQ(b.Run(Entry::StartCycle, Entry::ReenterLoggedOnCaller),
-            Entry::ReenterLoggedOnCaller);
+  EXPECT_EQ(b.Run(Entry::StartCycle, Entry::LogonNameEntry),
+            Entry::LogonNameEntry);
   EXPECT_EQ(b.node.cycle.caller.CallerName, "");
   EXPECT_EQ(b.node.cycle.terminal.TypeAhead, "");
   EXPECT_EQ(b.node.cycle.ErrorCode, 0);

@@ -11,6 +11,7 @@
 
 #include "callers/caller_hooks.h"
 #include "callers/caller_state.h"
+#include "core/command_hooks.h"
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/node_seams.h"
@@ -82,6 +83,8 @@ struct Node {
   TerminalHooks terminalHooks;
   CallerHooks callerHooks;
   NodeSeams seams;  // calls into units wired up by the node program
+  // Calls from the command loop into the units that own the command bodies.
+  CommandHooks commandHooks;
 
   // Calls from the serial line and the wait for a call into units built elsewhere.
   ModemHooks modemHooks;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "callers/logon_seams.h"
 #include "core/config.h"
 
 namespace morv {
@@ -46,6 +47,19 @@ struct NodeSeams {
   // The port opened again at PortSpeedText with ",N,8,1" and the after-call modem command
   // with its 3-second wait (before the node ends for the scheduled event).
   std::function<void(Node&)> resetLineAfterCall;
+
+  // Logon (callers/logon): the units the logon calls that are wired up elsewhere.
+  LogonSeams logon;
+
+  // Logoff and after-call work (core/logoff, core/logoff_menu) calls out through these until
+  // their units land; an empty one is skipped as described.
+  // Display files: a file in the caller's graphics variant (TypeTextFile), stoppable or
+  // not; false when there is no such file.
+  std::function<bool(Node&, const std::string&, bool stoppable)> showDisplayFile;
+  // PlayTune with a tune number.
+  std::function<void(Node&, int)> playTune;
+  // Questionnaires: RunQuestionnaires entry 2 with a questionnaire name.
+  std::function<void(Node&, const std::string&)> runQuestionnaire;
 };
 
 }  // namespace morv

@@ -1,9 +1,14 @@
 #include "core/node_wiring.h"
 
+#include "callers/logon_checks.h"
+#include "callers/security.h"
 #include "core/callers_log.h"
+#include "core/command_lookup.h"
 #include "core/config.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
@@ -24,6 +29,9 @@ void WireNode(Node& node) {
     WriteCallersLog(n, text, kind);
   };
   terminal.TestCarrierAndLog = [](Node& n) { TestCarrierAndLog(n); };
+  terminal.TryAnswerAsMacro = [](Node& n, const std::string& word) {
+    return TryAnswerAsMacro(n, word);
+  };
 
   NodeSeams& seams = node.seams;
   seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
@@ -41,6 +49,20 @@ void WireNode(Node& node) {
   // port that cannot be opened ends the program through the error handler (step 200).
 
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
+
+  CommandHooks& commands = node.commandHooks;
+  commands.timeCheck = [](Node& n) { return ProcessTransfersAtLogoff(n); };
+  commands.markedFilesWarning = [](Node& n) { MarkedFilesWarning(n); };
+
+  // Logon checks and security (callers/logon_checks, callers/security).
+  seams.applyPasswordFileLimits = [](Node& n) { return ApplyPasswordFileLimits(n); };
+  commands.recordSecurityViolation = [](Node& n) { RecordSecurityViolation(n); };
+  commands.writeCallerSecurity = [](Node& n) { WriteCallerSecurity(n); };
+  commands.personalInfoBodies = [](Node& n, int16_t) {
+    ChangePersonalInfo(n);
+    return n.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
+  };
+
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {

@@ -8,22 +8,8 @@ namespace morv {
 
 struct Node;
 
-// Logon
-Entry LogonDialogue(Node& node);
-Entry ResumeLogon(Node& node);
-Entry LocalLogon(Node& node);
-Entry ReenterLoggedOnCaller(Node& node);
-Entry LogonDenied(Node& node);
-Entry ForcedOff(Node& node);
-// Command loop
-Entry CommandLoopTop(Node& node);
-Entry CommandLoopEntry(Node& node);
 // Operator page
 Entry PageOperatorChat(Node& node);
-// Logoff and after-call work
-Entry EndSession(Node& node);
-Entry AfterCall(Node& node);
-Entry NoCallsRecycle(Node& node);
 // Conferences: back to the main board.
 void ReturnToMainBoard(Node& node);
 

@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/command_lookup.h"
 #include "core/config.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
@@ -78,6 +79,7 @@ void StartupAfterConfig(Node& node, const std::function<int(std::string&)>& item
   NodeConfig& config = node.config;
   CoreState& core = node.cycle.core;
 
+  BuildCommandTables(node);
   if (!config.HelpFileExtension.empty() && config.HelpFileExtension[0] != '.')
     config.HelpFileExtension = "." + config.HelpFileExtension;
   core.FullArchiveExtension = config.DefaultArchiveExtension;

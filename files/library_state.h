@@ -15,6 +15,10 @@ struct LibraryState {
 
   // Set by the error handler by line (core/error_handler); owned by the upload unit.
   int16_t UploadAbandoned = 0;
+
+  // Read by the command loop until the file section lands.
+  std::string MarkedFiles;       // the caller's marked names, each followed by a CR
+  int16_t LibraryAvailable = 0;  // 1 when a library drive is configured
 };
 
 }  // namespace morv

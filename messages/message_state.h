@@ -40,6 +40,18 @@ struct MessageState {
   std::string IndexedMessageFile;       // the file whose index is in memory
   // message entry: most lines of a message (set at every cycle start)
   int16_t MaxMessageLines = 0;
+
+
+  // Read by the command loop until the conference unit lands.
+  std::string ConferenceName = "MAIN";  // the board or conference joined
+  std::string NextLinkedConference;     // a conference to join at the next prompt
+  int16_t JoinLinkedPending = 0;        // the reader asks for a join at the next prompt
+  int16_t ResumeReadAfterJoin = 0;      // ... and for reading on after it
+  int16_t QuietJoin = 0;                // the join shows no conference screens
+
+  // Read by the logoff menu (core/logoff_menu); owned by the conference part - moves to its
+  // block when it lands.
+  int16_t NetworkedMessageBase = 0;     // the message base is networked
 };
 
 }  // namespace morv

@@ -136,6 +136,14 @@ struct TerminalState {
 
   // --- colours of the caller's record (callers/user_file fills them at logon) ---
   bool ColorsOff = true;             // colour and highlighting texts are empty
+  // Read by the command loop until the colour, graphics and menu units land.
+  std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
+  bool RipEnabled = false;        // RIP graphics are on
+  bool MenuMode = false;          // a menu interface file stands in for the prompt
+
+  // Read by the logoff menu (core/logoff_menu); owned by the display files - moves to its
+  // block when it lands.
+  bool MarkUnavailableOptions = false;  // a menu file shown stars the unavailable letters
 };
 
 }  // namespace morv

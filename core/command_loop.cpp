@@ -1,0 +1,417 @@
+#include "core/command_loop.h"
+
+#include <algorithm>
+
+#include "core/command_help.h"
+#include "core/command_lookup.h"
+#include "core/command_translators.h"
+#include "core/file_helpers.h"
+#include "core/node.h"
+#include "core/section_prompts.h"
+#include "core/shared_steps.h"
+#include "core/time_accounting.h"
+#include "platform/dos_files.h"
+#include "platform/text.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace morv {
+
+namespace {
+
+// The conference part's entries and the file section's codes that commands run.
+constexpr int16_t JoinConferenceEntry = 1;
+constexpr int16_t JoinNamedConferenceEntry = 2;
+// Voice: the phrase before the menu, and the phrase that speaks a given text.
+constexpr int MenuPhrase = 10;
+constexpr int TextPhrase = 65;
+
+void Speak(Node& node, int phrase, const std::string& text = "") {
+  if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, phrase, text);
+}
+
+bool ShowFile(Node& node, const std::string& name) {
+  return node.commandHooks.showDisplayFile && node.commandHooks.showDisplayFile(node, name);
+}
+
+Entry RunBody(Node& node, const CommandBody& body, int16_t number) {
+  if (!body) return Entry::CommandLoopTop;
+  return body(node, number);
+}
+
+Entry Continue(const std::optional<Entry>& jump) {
+  return jump.value_or(Entry::CommandLoopTop);
+}
+
+// The pending join: the conference named at logon, or a join the reader, the conference
+// part or the mail scan asked for, runs as command 8 with the name as its stacked answer.
+bool JoinPending(const Node& node) {
+  const MessageState& m = node.cycle.messages;
+  return (!m.NextLinkedConference.empty() && m.NextLinkedConference != "MAIN") ||
+         m.JoinLinkedPending != 0;
+}
+
+void StackPendingJoin(Node& node) {
+  MessageState& m = node.cycle.messages;
+  TerminalState& t = node.cycle.terminal;
+  CoreState& s = node.cycle.core;
+  m.QuietJoin = (m.JoinLinkedPending == 0 || m.ResumeReadAfterJoin != 0) ? -1 : 0;
+  m.JoinLinkedPending = 0;
+  s.CommandNumber = command::JoinConference;
+  const int last = static_cast<int>(t.InputWords.size()) - 2;
+  t.WordIndex = static_cast<int16_t>(std::clamp<int>(t.WordIndex, 1, last));
+  t.InputWords[t.WordIndex] =
+      m.NextLinkedConference == "MAIN" ? std::string("M") : m.NextLinkedConference;
+  if (m.ResumeReadAfterJoin != 0) {
+    t.InputWords[t.WordIndex + 1] = "R";
+    t.WordLimit = static_cast<int16_t>(t.WordIndex + 1);
+  }
+  t.WordLimit = std::max(t.WordLimit, t.WordIndex);
+  t.WordIndex = static_cast<int16_t>(t.WordIndex - 1);
+  m.NextLinkedConference.clear();
+  t.InputWordCount = t.WordLimit;
+  t.MaxWords = 1;
+  s.CommandContext = "MJ";
+}
+
+// The menu before the prompt: voice, a page pause when the page is full, the menu files
+// for a caller who is not an expert.
+void ShowMenu(Node& node) {
+  Speak(node, MenuPhrase);
+  PauseForMore(node, "", false, true, false);
+  if (node.gone()) return;
+  if (node.cycle.caller.ExpertMode == 0) ShowSectionMenuFiles(node);
+}
+
+// The line before the prompt: status line, conference name, minutes left, the library disk.
+void ShowPromptHeader(Node& node) {
+  CoreState& s = node.cycle.core;
+  if (node.terminalHooks.ShowStatusLine) node.terminalHooks.ShowStatusLine(node);
+  node.cycle.OutputLine = node.cycle.messages.ConferenceName + ":";
+  EmitOutputLine(node, 4);
+  if (node.gone()) return;
+  Speak(node, TextPhrase, node.cycle.messages.ConferenceName);
+  ShowMinutesLeft(node);
+  if (node.gone()) return;
+  if (s.SectionNumber == LibrarySection && node.cycle.library.CdRomActive == 0 &&
+      node.commandHooks.runLibraryDiskCommand) {
+    node.commandHooks.runLibraryDiskCommand(node, 1);
+  }
+  Speak(node, s.SectionNumber);
+}
+
+// Steps 6.3 to 6.5: the word in use looked up. False when it is no command (the caller was
+// told, pending input dropped) or the word is blank.
+bool LookUpWordInUse(Node& node) {
+  CoreState& s = node.cycle.core;
+  TerminalState& t = node.cycle.terminal;
+  const int index = std::clamp<int>(t.WordIndex, 0, static_cast<int>(t.InputWords.size()) - 1);
+  s.CommandWord = t.InputWords[index];
+  if (TrimBlanks(s.CommandWord).empty()) return false;
+  if (LookUpCommand(node, s.SectionStart) == 0) {
+    if (node.gone()) return false;
+    if (!s.CommandWord.empty()) {
+      SendLine(node, t.HighlightColor[9] + "Sorry, Unknown command <" + t.HighlightColor[10] +
+                         s.CommandWord + t.HighlightColor[9] + ">" + t.NormalColor);
+    }
+    DiscardPendingInput(node);
+    return false;
+  }
+  Speak(node, TextPhrase, "OPTION " + s.CommandWord + " SELECTED");
+  return true;
+}
+
+}  // namespace
+
+Entry CommandLoopTop(Node& node) {
+  CoreState& s = node.cycle.core;
+  TerminalState& t = node.cycle.terminal;
+  bool firstPass = true;
+  bool header = true;
+
+  if (s.LookUpStackedCommand) {
+    // The message part asked for the rest of the stacked line to be looked up again.
+    s.LookUpStackedCommand = false;
+    if (node.gone()) return Entry::NegativeModeDispatch;
+    if (LookUpWordInUse(node)) return RunFoundCommand(node);
+    if (node.gone()) return Entry::NegativeModeDispatch;
+    firstPass = false;
+  } else {
+    if (node.gone()) return Entry::NegativeModeDispatch;
+    node.cycle.ModeWord = 1;
+    t.OutputUnstoppable = false;
+    t.InputWordCount = 0;
+    if (JoinPending(node)) {
+      StackPendingJoin(node);
+      return RunFoundCommand(node);
+    }
+    SendLineEnds(node, 1);
+  }
+
+  for (;;) {
+    // The time check runs before every prompt, also after an empty line or an unknown word:
+    // pressing Enter must not keep a caller on past the limit or hold off the event.
+    if (node.commandHooks.timeCheck) {
+      if (std::optional<Entry> jump = node.commandHooks.timeCheck(node)) return *jump;
+    }
+    if (node.gone()) return Entry::NegativeModeDispatch;
+    if (firstPass) {
+      firstPass = false;
+      if (t.WordLimit > t.WordIndex) {
+        header = false;  // stacked answers remain: straight to the prompt's read
+      } else {
+        ShowMenu(node);
+        if (node.gone()) return Entry::NegativeModeDispatch;
+      }
+    }
+    if (header) {
+      ShowPromptHeader(node);
+      if (node.gone()) return Entry::NegativeModeDispatch;
+    }
+    header = true;
+
+    if (s.CommandContext.size() >= 2) s.CommandContext[1] = ' ';
+    if (t.MenuMode && node.commandHooks.showSectionMenu) {
+      node.commandHooks.showSectionMenu(node);
+    } else {
+      node.cycle.OutputLine = s.SectionPromptText;
+      ReadCommandWords(node);
+    }
+    if (node.gone()) return Entry::NegativeModeDispatch;
+    if (t.InputWordCount == 0) continue;
+    if (LookUpWordInUse(node)) return RunFoundCommand(node);
+    if (node.gone()) return Entry::NegativeModeDispatch;
+  }
+}
+
+Entry CommandLoopEntry(Node& node) {
+  NodeFiles(node).Close(1);
+  return EnterSection(node, MainSection);
+}
+
+Entry RunFoundCommand(Node& node) {
+  CoreState& s = node.cycle.core;
+  if (CommandAboveCaller(node, s.CommandNumber)) {
+    node.cycle.caller.ViolationText = s.SectionTag + " " + s.CommandWord;
+    return SecurityViolation(node);
+  }
+  s.DirectoryExtension = s.CommandNumber > command::LibraryArchive
+                             ? node.config.LibraryDirExtension
+                             : node.config.DirExtension;
+  if (node.cycle.terminal.RipEnabled) {
+    SendLine(node, RipResetText);
+    if (node.gone()) return Entry::NegativeModeDispatch;
+  }
+  return DispatchCommand(node);
+}
+
+Entry SecurityViolation(Node& node) {
+  if (node.commandHooks.recordSecurityViolation) node.commandHooks.recordSecurityViolation(node);
+  if (node.cycle.caller.LockOutPending != 0) {
+    if (node.commandHooks.writeCallerSecurity) node.commandHooks.writeCallerSecurity(node);
+    return Entry::LogonDenied;
+  }
+  return Entry::CommandLoopTop;
+}
+
+Entry DispatchCommand(Node& node) {
+  const CommandHooks& h = node.commandHooks;
+  const int16_t n = node.cycle.core.CommandNumber;
+  switch (n) {
+    case command::Questionnaires:
+      return RunBody(node, h.questionnaireBodies, n);
+    case command::Bulletins:
+    case command::Doors:
+    case command::PageOperator:
+    case command::ViewArchive:
+    case command::Protocol:
+    case command::PageLength:
+    case command::LibraryArchive:
+    case command::LibraryChangeDisk:
+    case command::LibraryDownload:
+    case command::LibraryViewArchive:
+    case command::ShowComments:
+    case command::RecoverMessages:
+    case command::DeleteComments:
+    case command::RemoteDos:
+      return RunBody(node, h.mainModuleBodies, n);
+    case command::Comment:
+      return Continue(CallMessageSub(node, 2));
+    case command::EnterMessage:
+      return Continue(CallMessageSub(node, 3));
+    case command::KillMessages:
+      return Continue(CallMessageSub(node, 4));
+    case command::PersonalMail:
+      return Continue(CallMessageSub(node, 5));
+    case command::ReadMessages:
+      return Continue(CallMessageSub(node, 6));
+    case command::ScanMessages:
+      return Continue(CallMessageSub(node, 7));
+    case command::ScanSubjects:
+      return Continue(CallMessageSub(node, 8));
+    case command::RightMargin:
+      return Continue(CallMessageSub(node, 13));
+    case command::GoToFile:
+      return EnterSection(node, FileSection);
+    case command::GoToUtility:
+      return EnterSection(node, UtilitySection);
+    case command::GoToLibrary:
+      return EnterSection(node, LibrarySection);
+    case command::PreLogonScreens:
+      return RunBody(node, h.displayFileBodies, n);
+    case command::JoinConference:
+      if (!node.cycle.library.MarkedFiles.empty() && h.markedFilesWarning) {
+        h.markedFilesWarning(node);
+        if (node.gone()) return Entry::NegativeModeDispatch;
+      }
+      return Continue(CallConferenceSub(node, JoinConferenceEntry));
+    case command::ConferenceMailScan:
+      return RunBody(node, h.conferenceBodies, n);
+    case command::NodeList: {
+      const Entry next = RunBody(node, h.preferenceBodies, n);
+      if (next == Entry::CommandLoopTop && !node.gone() && h.reopenMessageFile) {
+        h.reopenMessageFile(node);
+      }
+      return next;
+    }
+    case command::EchoSetting:
+    case command::Graphics:
+    case command::Profile:
+    case command::Statistics:
+    case command::Toggles:
+    case command::UserList:
+    case command::ExpertToggle:
+    case command::SysopUserList:
+      return RunBody(node, h.preferenceBodies, n);
+    case command::Download:
+      return Continue(FileSectionCommand(node, 3));
+    case command::ListDirectories:
+    case command::LibraryList:
+      return Continue(FileSectionCommand(node, 2));
+    case command::NewFiles:
+      return Continue(FileSectionCommand(node, 8));
+    case command::PersonalFiles:
+      return Continue(FileSectionCommand(node, 7));
+    case command::SearchFiles:
+    case command::LibrarySearch:
+      return Continue(FileSectionCommand(node, 6));
+    case command::Upload:
+      return Continue(FileSectionCommand(node, 5));
+    case command::FileGoodbye:
+    case command::LibraryGoodbye:
+      return Entry::GoodbyeCommand;
+    case command::TimeBank:
+      TimeBank(node);
+      return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
+    case command::Clock:
+      ShowClock(node);
+      return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
+    case command::PersonalInfo:
+      return RunBody(node, h.personalInfoBodies, n);
+    case command::Help:
+      return CommandHelp(node, node.cycle.core.SectionStart);
+    case command::Menu:
+      return MenuCommand(node);
+    case command::Quit:
+      return QuitCommand(node);
+    case command::UserMaintenance:
+      return RunBody(node, h.userMaintenanceBodies, n);
+    case command::NodeStatus:
+      return RunBody(node, h.sysopKeyBodies, n);
+    default:
+      return Entry::CommandLoopTop;
+  }
+}
+
+void ShowSectionMenuFiles(Node& node) {
+  const NodeConfig& c = node.config;
+  const CoreState& s = node.cycle.core;
+  TerminalState& t = node.cycle.terminal;
+  if (c.KeepPageCountAtPrompt == 0) t.LinesOnPage = 0;
+  if (t.MenuMode) return;
+  if (s.SectionNumber == MainSection &&
+      node.cycle.caller.CallerSecurity >= c.AutoMenuSecurity && !c.MenuFiles[1].empty()) {
+    ShowFile(node, c.MenuFiles[1]);
+    if (node.gone()) return;
+  }
+  if (s.SectionNumber >= 1 && s.SectionNumber < static_cast<int>(c.MenuFiles.size())) {
+    ShowFile(node, c.MenuFiles[s.SectionNumber]);
+  }
+}
+
+Entry MenuCommand(Node& node) {
+  if (node.cycle.caller.ExpertMode != 0) {
+    ShowSectionMenuFiles(node);
+    return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
+  }
+  return CommandHelp(node, node.cycle.core.SectionStart);
+}
+
+Entry QuitCommand(Node& node) {
+  CoreState& s = node.cycle.core;
+  TerminalState& t = node.cycle.terminal;
+  for (;;) {
+    node.cycle.OutputLine =
+        node.cycle.caller.ExpertMode != 0 ? s.SectionChangeExpertPrompt : s.SectionChangePrompt;
+    t.NoContinuousWord = true;
+    ReadCommandWords(node);
+    if (node.gone()) return Entry::NegativeModeDispatch;
+    const int index = std::clamp<int>(t.WordIndex, 0, static_cast<int>(t.InputWords.size()) - 1);
+    // Trimmed, so that a word with a leading blank cannot match a refused section's blank.
+    std::string word = t.InputWordCount == 0 ? std::string("M")
+                                               : UpperCase(TrimBlanks(t.InputWords[index]));
+    if (word == "C") {
+      const bool inSubboard = node.cycle.messages.SubboardFlag != 0;
+      if (inSubboard && !node.cycle.library.MarkedFiles.empty() &&
+          node.commandHooks.markedFilesWarning) {
+        node.commandHooks.markedFilesWarning(node);
+        if (node.gone()) return Entry::NegativeModeDispatch;
+      }
+      if (inSubboard) node.cycle.library.MarkedFiles.clear();
+      // The conference part joins the conference named by the answer in use: the main board.
+      t.InputWords[index] = "M";
+      return Continue(CallConferenceSub(node, JoinNamedConferenceEntry));
+    }
+    node.cycle.library.CdRomActive = 0;
+    if (word.empty()) continue;
+    const std::size_t at = s.SectionChangeLetters.find(word);
+    switch (at == std::string::npos ? 0 : at + 1) {
+      case 1:
+        return EnterSection(node, FileSection);
+      case 2:
+        return EnterSection(node, MainSection);
+      case 3:
+        return EnterSection(node, UtilitySection);
+      case 4:
+        return Entry::GoodbyeCommand;
+      case 5:
+        return EnterSection(node, LibrarySection);
+      default:
+        continue;
+    }
+  }
+}
+
+Entry EnterSection(Node& node, int16_t section) {
+  CoreState& s = node.cycle.core;
+  LibraryState& library = node.cycle.library;
+  const CommandHooks& h = node.commandHooks;
+  library.CdRomActive = 0;
+  s.SectionNumber = section;
+  if (section == LibrarySection) {
+    library.DirectoryFileName.clear();
+    library.CdRomActive =
+        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG") ? -1 : 0;
+    if (library.CdRomActive != 0) {
+      if (h.listCdRomDisks) h.listCdRomDisks(node, 1);
+      if (h.sizeDirectoryLists) h.sizeDirectoryLists(node);
+    }
+  } else if (h.listCdRomDisks) {
+    h.listCdRomDisks(node, 3);
+  }
+  if (node.gone()) return Entry::NegativeModeDispatch;
+  SetSectionPrompts(node);
+  return Entry::CommandLoopTop;
+}
+
+}  // namespace morv

@@ -1,0 +1,622 @@
+#include "core/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/callers_log.h"
+#include "core/command_lookup.h"
+#include "core/command_translators.h"
+#include "core/node.h"
+#include "core/section_prompts.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "tests/support/command_tables.h"
+#include "tests/support/scratch_dir.h"
+#include "terminal/input.h"
+#include "tests/support/terminal_fixture.h"
+
+namespace morv {
+namespace {
+
+// A node at the command prompt: default tables, the caller at level 10, every other unit
+// replaced by a recorder.
+class CommandLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Node& n = node();
+    n.startDirectory = dir.path();
+    n.platform.names = std::make_unique<DosNames>(dir.path());
+    n.files->SetNames(n.platform.names.get());
+    n.config.CallersLogName = "C:\\CALLERS.LOG";
+    OpenCallersLog(n);
+    n.config.KeyboardTimeout = 30;
+    SetUpDefaultCommandTables(n, 10);
+    n.config.HelpFilePrefix = "C:\\HELP\\";
+    n.config.HelpFileExtension = ".HLP";
+    n.config.MenuFiles[2] = "MAIN.MNU";
+    n.config.MenuFiles[3] = "FILE.MNU";
+    CommandHooks& h = n.commandHooks;
+    auto recordBody = [this](const char* owner) {
+      return [this, owner](Node&, int16_t command) {
+        bodies.push_back(std::string(owner) + " " + std::to_string(command));
+        return Entry::CommandLoopTop;
+      };
+    };
+    h.mainModuleBodies = recordBody("main");
+    h.questionnaireBodies = recordBody("questionnaire");
+    h.preferenceBodies = recordBody("preference");
+    h.personalInfoBodies = recordBody("personal");
+    h.userMaintenanceBodies = recordBody("users");
+    h.sysopKeyBodies = recordBody("sysopkeys");
+    h.displayFileBodies = recordBody("display");
+    h.conferenceBodies = recordBody("conference");
+    h.runMessageCommand = [this](Node& nd, bool, bool, bool, bool) {
+      bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
+      nd.cycle.core.MessageCommandCode = messageExit;
+    };
+    h.runConferenceCommand = [this](Node& nd, bool&) {
+      bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
+      nd.cycle.core.ConferenceCommandCode = 0;
+    };
+    h.runFileSection = [this](Node& nd) {
+      bodies.push_back("file " + std::to_string(nd.cycle.core.FileSectionCode));
+      nd.cycle.core.FileSectionCode = 0;
+    };
+    h.timeCheck = [this](Node&) -> std::optional<Entry> {
+      ++timeChecks;
+      if (timeUpAtCheck > 0 && timeChecks >= timeUpAtCheck) return Entry::TimeLimitExceeded;
+      return std::nullopt;
+    };
+    h.showDisplayFile = [this](Node&, const std::string& name) {
+      shown.push_back(name);
+      return present.count(name) > 0;
+    };
+    h.recordSecurityViolation = [this](Node& nd) {
+      violations.push_back(nd.cycle.caller.ViolationText);
+      if (lockOutAfter > 0 && static_cast<int>(violations.size()) >= lockOutAfter) {
+        nd.cycle.caller.LockOutPending = -1;
+      }
+    };
+    h.writeCallerSecurity = [this](Node&) { ++securityWrites; };
+    h.listCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
+  }
+  Node& node() { return f.node; }
+  CoreState& s() { return node().cycle.core; }
+  TerminalState& t() { return node().cycle.terminal; }
+  // Each line arrives a little after the one before, so that input dropped after an unknown
+  // word is only what had arrived.
+  void Type(const std::string& line) {
+    typed += 50;
+    f.port->QueueInputAt(f.At(typed), line + "\r");
+  }
+  std::string Output() { return f.port->TakeOutput(); }
+
+  std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
+
+  ScratchDir dir;
+  TerminalFixture f;
+  std::vector<std::string> bodies;
+  std::vector<std::string> shown;
+  std::set<std::string> present;
+  std::vector<std::string> violations;
+  std::vector<int> cdModes;
+  int timeChecks = 0;
+  int timeUpAtCheck = 0;
+  int lockOutAfter = 0;
+  int securityWrites = 0;
+  int16_t messageExit = 0;
+  int64_t typed = 0;
+};
+
+TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
+  Type("b");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
+  EXPECT_EQ(shown, std::vector<std::string>{"MAIN.MNU"});
+  const std::string out = Output();
+  EXPECT_NE(out.find("MAIN:"), std::string::npos);
+  EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
+  EXPECT_EQ(s().CommandContext, "MB");
+  EXPECT_EQ(timeChecks, 1);
+
+  // An expert sees no menu.
+  node().cycle.caller.ExpertMode = -1;
+  shown.clear();
+  Type("B");
+  CommandLoopTop(node());
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
+  // An empty line, a blank word and an unknown word each go back to the prompt; each pass
+  // checks the time again.
+  Type("");
+  Type("  ");
+  Type("ZZ");
+  Type("Z");
+  Type("B");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
+  EXPECT_EQ(timeChecks, 5);
+  const std::string out = Output();
+  EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
+  EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
+  EXPECT_EQ(shown.size(), 1u) << "the menu only before the first prompt";
+
+  // Pressing Enter at the prompt cannot keep the caller on past the limit.
+  timeChecks = 0;
+  timeUpAtCheck = 3;
+  bodies.clear();
+  Type("");
+  Type("");
+  Type("B");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::TimeLimitExceeded);
+  EXPECT_TRUE(bodies.empty());
+}
+
+TEST_F(CommandLoopTest, AnUnknownWordDropsTheRestOfTheStackedLine) {
+  Type("Z;B");
+  Type("U");
+  CommandLoopTop(node());
+  EXPECT_EQ(bodies, std::vector<std::string>{});
+  EXPECT_EQ(s().SectionNumber, UtilitySection) << "U, not the stacked B, ran";
+}
+
+TEST_F(CommandLoopTest, StackedAnswersSkipTheMenuAndFeedTheNextPrompts) {
+  Type("F;U");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(s().SectionNumber, FileSection);
+  shown.clear();
+  Output();
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_TRUE(shown.empty()) << "no menu while stacked answers remain";
+  EXPECT_EQ(Output().find("FILE command"), std::string::npos) << "no prompt either";
+  EXPECT_EQ(bodies, std::vector<std::string>{"file 5"}) << "U in FILE is the upload";
+}
+
+TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
+  node().config.CommandSecurity[command::PageOperator] = 50;
+  Type("o");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_TRUE(bodies.empty());
+  EXPECT_EQ(violations, std::vector<std::string>{"MAIN O"});
+  EXPECT_EQ(securityWrites, 0);
+
+  lockOutAfter = 2;
+  Type("O");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::LogonDenied);
+  EXPECT_EQ(securityWrites, 1);
+}
+
+TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
+  node().config.CommandSecurity[command::UserMaintenance] = 50;
+  node().config.RestrictCommandSearch = -1;
+  Type("5");
+  Type("B");
+  CommandLoopTop(node());
+  EXPECT_NE(Output().find("Sorry, Unknown command <5>"), std::string::npos);
+  EXPECT_TRUE(violations.empty()) << "restricted: unknown, no violation";
+
+  node().config.RestrictCommandSearch = 0;
+  Type("5");
+  CommandLoopTop(node());
+  EXPECT_EQ(violations, std::vector<std::string>{"MAIN 5"});
+}
+
+TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
+  node().config.CommandSecurity[command::Comment] = 50;
+  lockOutAfter = 1;
+  Type("CON");
+  Type("B");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_TRUE(violations.empty());
+  EXPECT_NE(Output().find("Sorry, Unknown command <CON>"), std::string::npos);
+}
+
+TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
+  std::vector<std::string> answers;
+  node().commandHooks.runConferenceCommand = [&](Node& nd, bool&) {
+    bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
+    GetNextAnswer(nd);
+    answers.push_back(nd.cycle.terminal.TypedLine);
+    nd.cycle.core.ConferenceCommandCode = 0;
+  };
+  node().cycle.messages.NextLinkedConference = "SALES";
+  node().cycle.messages.ResumeReadAfterJoin = -1;
+  node().cycle.library.MarkedFiles = "A.ZIP\r";
+  int warnings = 0;
+  node().commandHooks.markedFilesWarning = [&](Node&) { ++warnings; };
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(bodies, std::vector<std::string>{"conferencepart 1"});
+  EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(s().CommandContext, "MJ");
+  EXPECT_NE(node().cycle.messages.QuietJoin, 0);
+  EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
+  EXPECT_EQ(timeChecks, 0) << "the join runs before the prompt";
+
+  // The stacked "R" reads on in the conference.
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(bodies.back(), "message 6");
+
+  // A join asked for by the reader, back to the main board, shows the conference screens.
+  node().cycle.messages.ResumeReadAfterJoin = 0;
+  node().cycle.messages.JoinLinkedPending = -1;
+  node().cycle.messages.NextLinkedConference = "MAIN";
+  answers.clear();
+  CommandLoopTop(node());
+  EXPECT_EQ(answers, std::vector<std::string>{"M"});
+  EXPECT_EQ(node().cycle.messages.QuietJoin, 0);
+  EXPECT_EQ(node().cycle.messages.JoinLinkedPending, 0);
+}
+
+TEST_F(CommandLoopTest, DispatchTable) {
+  // Every command number to the unit that runs it, or to the entry it jumps to.
+  const char* expected[command::Count + 1] = {
+      "",                    // 0
+      "questionnaire 1",     "main 2",       "message 2",    "main 4",
+      "message 3",           "section 3",    "display 7",    "conferencepart 1",
+      "message 4",           "main 10",      "message 5",    "message 6",
+      "message 7",           "message 8",    "section 4",    "conference 16",
+      "preference 17",       "section 6",    "file 3",       "goodbye",
+      "file 2",              "file 8",       "file 7",       "file 6",
+      "file 5",              "main 26",      "time 27",      "time 28",
+      "preference 29",       "main 30",      "preference 31", "main 32",
+      "message 13",          "personal 34",  "preference 35", "preference 36",
+      "preference 37",       "preference 38", "main 39",     "main 40",
+      "main 41",             "goodbye",      "file 2",       "file 6",
+      "main 45",             "help",         "help",         "quit",
+      "preference 49",       "main 50",      "preference 51", "main 52",
+      "main 53",             "users 54",     "sysopkeys 55", "main 56",
+  };
+  node().cycle.caller.ExpertMode = 0;
+  for (int16_t n = 1; n <= command::Count; ++n) {
+    bodies.clear();
+    shown.clear();
+    s().SectionNumber = MainSection;
+    SetSectionPrompts(node());
+    s().CommandNumber = n;
+    t().InputWordCount = 1;
+    Type("");  // each question of a body gets an empty answer
+    Output();
+    const Entry next = DispatchCommand(node());
+    const std::string out = Output();
+    std::string got;
+    if (out.find("Time Bank Statistics") != std::string::npos) {
+      got = "time 27";
+    } else if (out.find("It's Now: ") != std::string::npos) {
+      got = "time 28";
+    } else if (next == Entry::GoodbyeCommand) {
+      got = "goodbye";
+    } else if (!bodies.empty()) {
+      got = bodies.front();
+    } else if (!shown.empty() && shown.front() == "C:\\HELP\\HELP.HLP") {
+      got = "help";
+    } else if (n == command::Quit) {
+      got = s().SectionNumber == MainSection ? "quit" : "?";
+    } else {
+      got = "section " + std::to_string(s().SectionNumber);
+    }
+    EXPECT_EQ(got, expected[n]) << "command " << n;
+  }
+}
+
+TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
+  present = {"C:\\HELP\\MR.HLP", "C:\\HELP\\H.HLP", "C:\\HELP\\FD.HLP", "C:\\HELP\\5.HLP",
+             "C:\\HELP\\HELP.HLP", "C:\\HELP\\MF.HLP"};
+  // "H R" in MAIN: the file MR, no general help.
+  Type("H R");
+  CommandLoopTop(node());
+  EXPECT_EQ(shown, (std::vector<std::string>{"MAIN.MNU", "C:\\HELP\\MR.HLP"}));
+  EXPECT_EQ(t().WordIndex, t().WordLimit) << "the topics are used up";
+
+  // "?" counts as "H"; a sysop letter needs the sysop flag; unknown letters give nothing.
+  node().cycle.caller.ExpertMode = -1;
+  shown.clear();
+  Type("H ? 5 Z");
+  CommandLoopTop(node());
+  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
+  node().cycle.caller.SysopFlag = -1;
+  shown.clear();
+  Type("H 5");
+  CommandLoopTop(node());
+  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\5.HLP"}));
+
+  // A file-section letter from FILE; a topic with no file.
+  s().SectionNumber = FileSection;
+  SetSectionPrompts(node());
+  shown.clear();
+  Output();
+  Type("H D NEWBIE");
+  CommandLoopTop(node());
+  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\FD.HLP", "C:\\HELP\\NEWBIE.HLP"}));
+  EXPECT_NE(Output().find("No help for NEWBIE"), std::string::npos);
+  EXPECT_NE(Log().find("No help for NEWBIE"), std::string::npos);
+
+  // Alone: the general help once, then the question until an empty answer.
+  s().SectionNumber = MainSection;
+  SetSectionPrompts(node());
+  shown.clear();
+  Type("H");
+  Type("F");
+  Type("");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\HELP.HLP", "C:\\HELP\\MF.HLP"}));
+  EXPECT_NE(Output().find("Help with what Command (or Topic name) ([ENTER] quits)"),
+            std::string::npos);
+}
+
+TEST_F(CommandLoopTest, OnlyABareHelpTopicReachesAFile) {
+  lockOutAfter = 1;
+  node().cycle.caller.ExpertMode = -1;
+  Type("H \\BOARD\\PWRD C:PWRD ..\\X PWRD.LST CON COM1.HLP NUL TOOLONGNAME");
+  CommandLoopTop(node());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(Log().find("No help"), std::string::npos);
+  EXPECT_TRUE(violations.empty());
+}
+
+TEST_F(CommandLoopTest, MenuCommand) {
+  node().cycle.caller.ExpertMode = -1;
+  t().LinesOnPage = 12;
+  s().CommandNumber = command::Menu;
+  DispatchCommand(node());
+  EXPECT_EQ(shown, std::vector<std::string>{"MAIN.MNU"});
+  EXPECT_EQ(t().LinesOnPage, 0);
+
+  node().config.AutoMenuSecurity = 10;
+  node().config.MenuFiles[1] = "AUTO.MNU";
+  shown.clear();
+  DispatchCommand(node());
+  EXPECT_EQ(shown, (std::vector<std::string>{"AUTO.MNU", "MAIN.MNU"}));
+
+  t().MenuMode = true;
+  shown.clear();
+  DispatchCommand(node());
+  EXPECT_TRUE(shown.empty()) << "a menu interface shows its own menu";
+}
+
+TEST_F(CommandLoopTest, SectionChange) {
+  struct Case {
+    const char* answers;
+    int16_t refused;  // a section command above the caller, or 0
+    Entry next;
+    int16_t section;
+  } cases[] = {
+      {"F", 0, Entry::CommandLoopTop, FileSection},
+      {"u", 0, Entry::CommandLoopTop, UtilitySection},
+      {"", 0, Entry::CommandLoopTop, MainSection},
+      {"S", 0, Entry::GoodbyeCommand, UtilitySection},
+      {"@", 0, Entry::CommandLoopTop, LibrarySection},
+      // Refused: asked again (the wrong word too), until an allowed answer.
+      {"@\rX\rF", command::GoToLibrary, Entry::CommandLoopTop, FileSection},
+      // A leading blank once matched the blank that marks the refused FILE.
+      {" M;X", command::GoToFile, Entry::CommandLoopTop, MainSection},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    auto& levels = node().config.CommandSecurity;
+    levels[command::GoToFile] = levels[command::GoToLibrary] = 0;
+    if (c.refused != 0) levels[c.refused] = 50;
+    s().SectionNumber = UtilitySection;
+    ShowSectionPrompts(node());
+    t().WordLimit = 0;
+    t().WordIndex = 0;
+    Type(c.answers);
+    EXPECT_EQ(QuitCommand(node()), c.next);
+    EXPECT_EQ(s().SectionNumber, c.section);
+    DiscardPendingInput(node());
+  }
+  EXPECT_NE(Output().find("QUIT C)onference, S)ession or to section [M]ain, U)til or @)Library"),
+            std::string::npos);
+
+  // An expert is asked the short form.
+  node().cycle.caller.ExpertMode = -1;
+  Type("M");
+  QuitCommand(node());
+  EXPECT_NE(Output().find("QUIT C,S, or to [M],U,@"), std::string::npos);
+}
+
+TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
+  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.library.MarkedFiles = "A.ZIP\r";
+  int warnings = 0;
+  node().commandHooks.markedFilesWarning = [&](Node&) { ++warnings; };
+  std::string joined;
+  node().commandHooks.runConferenceCommand = [&](Node& nd, bool&) {
+    joined = std::to_string(nd.cycle.core.ConferenceCommandCode) + " " +
+             nd.cycle.terminal.InputWords[nd.cycle.terminal.WordIndex];
+    nd.cycle.core.ConferenceCommandCode = 3;  // a subboard switch
+  };
+  Type("c");
+  EXPECT_EQ(QuitCommand(node()), Entry::ReenterNodeSetup);
+  EXPECT_EQ(joined, "2 M");
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(node().cycle.library.MarkedFiles, "");
+}
+
+TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
+  node().config.FmsDirectoryName = "C:\\DIRS\\";
+  node().config.LibraryDirectoryPrefix = "C:\\LIB\\";
+  s().NodeWorkPath = "C:\\WORK\\";
+  s().commandLine.NodeId = "3";
+  int sized = 0;
+  node().commandHooks.sizeDirectoryLists = [&](Node&) { ++sized; };
+
+  node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
+  EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
+  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
+  EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
+  EXPECT_TRUE(cdModes.empty());
+
+  dir.Write("WORK/CDR3.CFG", "x");
+  EnterSection(node(), LibrarySection);
+  EXPECT_NE(node().cycle.library.CdRomActive, 0);
+  EXPECT_EQ(cdModes, std::vector<int>{1});
+  EXPECT_EQ(sized, 1);
+
+  // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
+  EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
+  EXPECT_EQ(s().SectionTag, "MAIN");
+  EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
+}
+
+TEST_F(CommandLoopTest, DirectoryExtensionAndRipReset) {
+  node().config.DirExtension = "DIR";
+  node().config.LibraryDirExtension = "CDR";
+  node().cycle.terminal.RipEnabled = true;
+  s().CommandNumber = command::LibraryChangeDisk;
+  RunFoundCommand(node());
+  EXPECT_EQ(s().DirectoryExtension, "CDR");
+  EXPECT_NE(Output().find(RipResetText), std::string::npos);
+  s().CommandNumber = command::LibraryArchive;
+  RunFoundCommand(node());
+  EXPECT_EQ(s().DirectoryExtension, "DIR");
+}
+
+TEST_F(CommandLoopTest, MessagePartExitCodes) {
+  struct Case {
+    int16_t exitCode;
+    int16_t conferenceCode;
+    std::optional<Entry> next;
+  } cases[] = {
+      {10, 0, Entry::EndSession},        {9, 0, Entry::SleepDisconnect},
+      {2, 3, Entry::EndSession},         {0, 3, Entry::ReenterNodeSetup},
+      {1, 3, Entry::ReenterNodeSetup},   {1, 0, Entry::GoodbyeCommand},
+      {3, 0, std::nullopt},              {4, 0, Entry::ConfigMissingExit},
+      {6, 0, Entry::CommandLoopTop},     {7, 0, Entry::NegativeModeDispatch},
+      {8, 0, std::nullopt},              {11, 0, Entry::LogonDenied},
+      {12, 0, Entry::TimeLimitExceeded}, {0, 0, std::nullopt},
+      {13, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    messageExit = c.exitCode;
+    s().ConferenceCommandCode = c.conferenceCode;
+    node().cycle.ErrorCode = 5;
+    EXPECT_EQ(CallMessageSub(node(), 6), c.next) << c.exitCode << "/" << c.conferenceCode;
+    EXPECT_EQ(s().MessageSubResult, c.exitCode);
+    EXPECT_EQ(s().MessageCommandCode, 0);
+    if (c.conferenceCode == 3 && c.exitCode != 2) {
+      EXPECT_EQ(s().ConferenceCommandCode, 0);
+    }
+    if (c.exitCode == 3) {
+      EXPECT_EQ(node().cycle.ErrorCode, 0);
+    }
+  }
+
+  // 8: the board's name and " Message base", back to the prompt.
+  t().HighlightColor[6] = "<h6>";
+  t().TextColor[4] = "<t4>";
+  t().NormalColor = "<n>";
+  Output();
+  messageExit = 8;
+  s().CommandNumber = command::ReadMessages;
+  EXPECT_EQ(DispatchCommand(node()), Entry::CommandLoopTop);
+  EXPECT_NE(Output().find("<h6>MAIN<t4> Message base<n>"), std::string::npos);
+}
+
+TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
+  node().commandHooks.runMessageCommand = [&](Node& nd, bool, bool, bool, bool) {
+    bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
+    nd.cycle.terminal.InputWords[nd.cycle.terminal.WordIndex] = "B";
+    nd.cycle.core.MessageCommandCode = 5;
+  };
+  Type("R");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  const int checks = timeChecks;
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(bodies, (std::vector<std::string>{"message 6", "main 2"}));
+  EXPECT_EQ(timeChecks, checks) << "straight to the look-up";
+}
+
+TEST_F(CommandLoopTest, ConferenceOutcomes) {
+  struct Case {
+    int16_t outcome;
+    std::optional<Entry> next;
+  } cases[] = {{6, Entry::EndSession},     {1, Entry::NegativeModeDispatch},
+               {2, Entry::ConfigMissingExit}, {3, Entry::ReenterNodeSetup},
+               {4, Entry::LogonBulletinStep}, {5, Entry::CommandLoopTop},
+               {0, std::nullopt},             {7, std::nullopt}};
+  int16_t outcome = 0;
+  node().commandHooks.runConferenceCommand = [&](Node& nd, bool& found) {
+    found = true;
+    nd.cycle.core.ConferenceCommandCode = outcome;
+  };
+  for (const Case& c : cases) {
+    outcome = c.outcome;
+    bool found = false;
+    EXPECT_EQ(CallConferenceSub(node(), 1, found), c.next) << c.outcome;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(s().ConferenceCommandCode, 0);
+  }
+  // Marked files are dropped inside a subboard only.
+  node().cycle.library.MarkedFiles = "A.ZIP\r";
+  CallConferenceSub(node(), 6);
+  EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
+  node().cycle.messages.SubboardFlag = -1;
+  CallConferenceSub(node(), 6);
+  EXPECT_EQ(node().cycle.library.MarkedFiles, "");
+}
+
+TEST_F(CommandLoopTest, FileSectionCodes) {
+  struct Case {
+    int16_t code;
+    std::optional<Entry> next;
+    int16_t left;
+  } cases[] = {{1, std::nullopt, 0},
+               {2, Entry::NegativeModeDispatch, 2},
+               {3, Entry::CommandLoopEntry, 3},
+               {4, Entry::CommandLoopTop, 4},
+               {6, Entry::TimeLimitExceeded, 6},
+               {7, Entry::EndSession, 7},
+               {0, std::nullopt, 0},
+               {8, std::nullopt, 8}};
+  int16_t code = 0;
+  node().commandHooks.runFileSection = [&](Node& nd) { nd.cycle.core.FileSectionCode = code; };
+  for (const Case& c : cases) {
+    code = c.code;
+    EXPECT_EQ(FileSectionCommand(node(), 2), c.next) << c.code;
+    EXPECT_EQ(s().FileSectionCode, c.left);
+  }
+  EXPECT_EQ(violations.size(), 1u) << "code 4 is a violation";
+  lockOutAfter = 1;
+  code = 4;
+  EXPECT_EQ(FileSectionCommand(node(), 3), Entry::LogonDenied);
+}
+
+TEST_F(CommandLoopTest, TryAnswerAsMacro) {
+  std::vector<std::string> tried;
+  node().commandHooks.startMacro = [&](Node&, const std::string& name) {
+    tried.push_back(name);
+    return name == "LOGON";
+  };
+  node().config.MacroExtension = ".MCR";
+  s().MacroAnswerMinLength = 2;
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "Y"));
+  EXPECT_EQ(s().MacroAnswerMinLength, 1) << "a short answer lowers the minimum";
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "B")) << "a command letter";
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "Z"));
+  EXPECT_TRUE(TryAnswerAsMacro(node(), "LOGON"));
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "LOGON.TXT"));
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "C:LOGON"));
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "NUL"));
+  EXPECT_EQ(tried, (std::vector<std::string>{"Z", "LOGON"}));
+  node().config.MacroExtension.clear();
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "LOGON"));
+  EXPECT_EQ(tried.size(), 2u);
+}
+
+TEST_F(CommandLoopTest, TheCallerGoneEndsTheLoop) {
+  f.port->DropCarrier();
+  EXPECT_EQ(CommandLoopTop(node()), Entry::NegativeModeDispatch);
+  EXPECT_TRUE(bodies.empty());
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,122 @@
+#include "core/command_translators.h"
+
+#include "core/command_loop.h"
+#include "core/node.h"
+#include "terminal/output.h"
+
+namespace morv {
+
+std::optional<Entry> CallMessageSub(Node& node, int16_t entry, bool quiet, bool logoffAfter,
+                                    bool newMailOnly, bool marginCommand) {
+  CoreState& s = node.cycle.core;
+  s.MessageCommandCode = entry;
+  if (node.commandHooks.runMessageCommand) {
+    node.commandHooks.runMessageCommand(node, quiet, logoffAfter, newMailOnly, marginCommand);
+  } else {
+    s.MessageCommandCode = 0;  // no message part: nothing happened
+  }
+  const int16_t exitCode = s.MessageCommandCode;
+  s.MessageSubResult = exitCode;
+  s.MessageCommandCode = 0;
+
+  if (exitCode == 10) return Entry::EndSession;
+  if (exitCode == 9) return Entry::SleepDisconnect;
+  if (exitCode == 2) return Entry::EndSession;
+  // A conference return inside the message part: a subboard switch.
+  if (s.ConferenceCommandCode == 3) {
+    s.ConferenceCommandCode = 0;
+    return Entry::ReenterNodeSetup;
+  }
+  switch (exitCode) {
+    case 1:
+      return Entry::GoodbyeCommand;
+    case 3:
+      node.cycle.ErrorCode = 0;
+      return std::nullopt;
+    case 4:
+      return Entry::ConfigMissingExit;
+    case 5:
+      s.LookUpStackedCommand = true;
+      return Entry::CommandLoopTop;
+    case 6:
+      return Entry::CommandLoopTop;
+    case 7:
+      return Entry::NegativeModeDispatch;
+    case 8: {
+      const TerminalState& t = node.cycle.terminal;
+      SendLine(node, t.HighlightColor[6] + node.cycle.messages.ConferenceName + t.TextColor[4] +
+                         " Message base" + t.NormalColor);
+      return std::nullopt;
+    }
+    case 11:
+      return Entry::LogonDenied;
+    case 12:
+      return Entry::TimeLimitExceeded;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Entry> CallConferenceSub(Node& node, int16_t entry, bool& found) {
+  CoreState& s = node.cycle.core;
+  found = false;
+  s.ConferenceCommandCode = entry;
+  if (node.commandHooks.runConferenceCommand) {
+    node.commandHooks.runConferenceCommand(node, found);
+  } else {
+    s.ConferenceCommandCode = 0;
+  }
+  if (node.cycle.messages.SubboardFlag != 0) node.cycle.library.MarkedFiles.clear();
+  const int16_t outcome = s.ConferenceCommandCode;
+  s.ConferenceCommandCode = 0;
+  switch (outcome) {
+    case 6:
+      return Entry::EndSession;
+    case 1:
+      return Entry::NegativeModeDispatch;
+    case 2:
+      return Entry::ConfigMissingExit;
+    case 3:
+      return Entry::ReenterNodeSetup;
+    case 4:
+      return Entry::LogonBulletinStep;
+    case 5:
+      return Entry::CommandLoopTop;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Entry> CallConferenceSub(Node& node, int16_t entry) {
+  bool found = false;
+  return CallConferenceSub(node, entry, found);
+}
+
+std::optional<Entry> FileSectionCommand(Node& node, int16_t code) {
+  CoreState& s = node.cycle.core;
+  s.FileSectionCode = code;
+  if (node.commandHooks.runFileSection) {
+    node.commandHooks.runFileSection(node);
+  } else {
+    s.FileSectionCode = 0;
+  }
+  switch (s.FileSectionCode) {
+    case 1:
+      s.FileSectionCode = 0;
+      return std::nullopt;
+    case 2:
+      return Entry::NegativeModeDispatch;
+    case 3:
+      return Entry::CommandLoopEntry;
+    case 4:
+      return SecurityViolation(node);
+    case 6:
+      return Entry::TimeLimitExceeded;
+    case 7:
+      return Entry::EndSession;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace morv

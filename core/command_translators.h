@@ -1,0 +1,34 @@
+// The main program's side of the three large procedures: the message part, the conference
+// part and the file section. Each gets an entry number in a shared code word and leaves its
+// exit code there; the translator acts on the exit code.
+//
+// Each returns the entry to jump to, or nothing: "back to the caller of the command", which
+// then goes on with its own work.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/main_program.h"
+
+namespace morv {
+
+struct Node;
+
+// CallMessageSub: entry into MessageCommandCode, RunMessageCommand with the four flags, the
+// exit code kept in MessageSubResult (read by EndSession), MessageCommandCode := 0.
+std::optional<Entry> CallMessageSub(Node& node, int16_t entry, bool quiet = false,
+                                    bool logoffAfter = false, bool newMailOnly = false,
+                                    bool marginCommand = false);
+
+// CallConferenceSub: entry into ConferenceCommandCode, RunConferenceCommand with its found
+// flag; marked files pending inside a subboard are dropped; then by the outcome (the code
+// word is reset to 0 in every case).
+std::optional<Entry> CallConferenceSub(Node& node, int16_t entry, bool& found);
+std::optional<Entry> CallConferenceSub(Node& node, int16_t entry);
+
+// FileSectionCommand: the sub-command (1 to 8, or 10) into FileSectionCode, RunFileSection,
+// then by the code it leaves.
+std::optional<Entry> FileSectionCommand(Node& node, int16_t code);
+
+}  // namespace morv

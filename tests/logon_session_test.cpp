@@ -1,0 +1,107 @@
+// The node program's console session on the sample board, started for real on a
+// pseudo-terminal: a new caller registers and leaves, calls again with the password, and a
+// third call with five wrong passwords is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace morv {
+namespace {
+
+using Script = std::vector<std::pair<std::string, std::string>>;
+
+struct Board {
+  ScratchDir dir;
+  Board() { CopySampleBoard(dir.path()); }
+
+  // One call of `morv-pc 1 LOCAL`: each reply is typed once its prompt is on the screen.
+  // Returns the screen; the node must have ended by itself.
+  std::string Call(const Script& script) {
+    PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+    std::size_t mark = 0;
+    for (const auto& [prompt, reply] : script) {
+      if (!node.WaitFor(prompt, 20000, mark)) {
+        ADD_FAILURE() << "no \"" << prompt << "\" on the screen:\n" << node.Output();
+        return node.Output();
+      }
+      mark = node.Output().size();
+      node.Type(reply + "\r");
+    }
+    EXPECT_EQ(node.WaitExit(20000), 0) << node.Output();
+    return node.Output();
+  }
+
+  // The user file's record of a name: name, password and city columns, or "".
+  std::string UserRecord(const std::string& name) {
+    const std::string users = dir.Read("USERS");
+    for (std::size_t at = 0; at + 128 <= users.size(); at += 128) {
+      if (users.compare(at, name.size() + 1, name + " ") == 0) return users.substr(at, 128);
+    }
+    return "";
+  }
+
+  std::string CallersLog() {
+    std::string text;
+    const std::string log = dir.Exists("CALLERS") ? dir.Read("CALLERS") : "";
+    for (std::size_t at = 0; at + 64 <= log.size(); at += 64) text += log.substr(at, 64) + "\n";
+    return text;
+  }
+};
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
+  Board board;
+  std::string screen = board.Call({{"What is your FIRST name?", "jane roe"},
+                                   {"Are you 'JANE ROE' ([Y],N)?", ""},
+                                   {"What is your CITY and STATE?", "springfield il"},
+                                   {"[R]egister?", ""},
+                                   {"Enter PASSWORD you'll use to logon again", "Secret1"},
+                                   {"Re-Enter password for Verification", "secret1"},
+                                   {"Use TurboKey (Y,[N])?", ""},
+                                   {"Your command", "g"},
+                                   {"Enter Choice", ""}});
+  EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);           // NEWUSER
+  const std::string record = board.UserRecord("JANE ROE");
+  ASSERT_EQ(record.size(), 128u) << screen;
+  EXPECT_EQ(record.substr(31, 15), "SECRET1        ");
+  EXPECT_EQ(record.substr(62, 14), "SPRINGFIELD IL");
+
+  screen = board.Call({{"What is your FIRST name?", "jane roe"},
+                       {"Enter Password", "secret1"},
+                       {"Your command", "g"},
+                       {"Enter Choice", ""}});
+  EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
+  // The node's last caller calls again: no logon file (WELCOME) this time.
+  EXPECT_EQ(screen.find("Welcome back to the MORV-PC sample board."), std::string::npos);
+  EXPECT_EQ(board.UserRecord("JANE ROE").substr(48, 2), std::string("\x02\x00", 2));  // 2 calls
+
+  Script refused = {{"What is your FIRST name?", "jane roe"}};
+  for (int i = 1; i <= 5; ++i) refused.emplace_back("Enter Password", "wrong" + std::to_string(i));
+  refused.emplace_back("Forget password?  Leave comment to SysOp (Y,[N])?", "");
+  screen = board.Call(refused);
+  EXPECT_NE(screen.find("Access denied!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("That password does not match"), std::string::npos);  // BADPASSW
+  const std::string log = board.CallersLog();
+  EXPECT_EQ(Count(log, "JANE ROE PW fail"), 5) << log;
+  EXPECT_EQ(Count(log, "Password Attempt Failed"), 1) << log;
+  for (const char* secret : {"wrong", "WRONG", "secret1", "SECRET1"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(screen.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_EQ(board.UserRecord("JANE ROE").substr(48, 2), std::string("\x02\x00", 2));
+}
+
+}  // namespace
+}  // namespace morv
