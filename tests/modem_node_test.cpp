@@ -1,5 +1,5 @@
 // The node program on the sample board with COM1 on the scripted modem: it initialises the
-// modem, answers a ring, takes the connect, notices the modem hanging up and waits again.
+// modem, answers a ring, greets the caller, notices the caller hanging up and waits again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +48,7 @@ std::string SetConfigValues(const std::string& file,
   return out;
 }
 
-TEST(ModemNode, AnswersACallAndWaitsAgainAfterTheHangUp) {
+TEST(ModemNode, ConnectBannerLogonPromptAndACallerWhoHangsUp) {
   ScratchDir board;
   CopySampleBoard(board.path());
   ScriptedModem modem(board / "modem-line");
@@ -63,11 +63,19 @@ TEST(ModemNode, AnswersACallAndWaitsAgainAfterTheHangUp) {
   // The node's screen is read all the while (a terminal that is not read stops the node).
   auto modemEvent = [&](std::string_view prefix, int boundMillis = 10000) {
     for (int waited = 0; waited < boundMillis; waited += 50) {
-      node.WaitFor("\x01", 5);  // reads what the node showed meanwhile
+      node.WaitFor("\x01", 5);
       std::string event = modem.WaitFor(prefix, 50);
       if (!event.empty()) return event;
     }
     return std::string();
+  };
+  auto callerSees = [&](std::string_view text, std::size_t from) {
+    for (int waited = 0; waited < 20000; waited += 50) {
+      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
+      node.WaitFor("\x01", 5);
+      modem.WaitFor("DATA ", 50);
+    }
+    return false;
   };
   EXPECT_EQ(modemEvent("CMD "), "CMD ATZ");
   EXPECT_EQ(modemEvent("CMD "), "CMD ATE0V1Q0X4S0=0&C1&D2");
@@ -83,19 +91,22 @@ TEST(ModemNode, AnswersACallAndWaitsAgainAfterTheHangUp) {
   EXPECT_EQ(asked, "CMD ATS1?");
   EXPECT_EQ(modemEvent("CMD "), "CMD ATA");
   EXPECT_FALSE(modemEvent("CONNECTED").empty());
-  std::size_t connected = node.Output().size();
-  // No logon dialogue yet: the node ends the session and starts its next cycle with the
-  // caller still on the line.
-  EXPECT_TRUE(node.WaitFor("SHARE detected!", 10000, connected));
 
-  // The caller is gone: the node notices and waits for the next call on a fresh line.
+  // The caller sees the connect banner and the logon's first question.
+  // (The sample's message file has four node records: the banner names the node.)
+  EXPECT_TRUE(callerSees(
+      "Welcome to MORV-PC SAMPLE BOARD - Node 1 - connected at 2400 bps\r\n", 0))
+      << modem.ReceivedData();
+  EXPECT_TRUE(callerSees("CALLER ID is Active!", 0)) << modem.ReceivedData();
+  EXPECT_TRUE(callerSees("FIRST name", 0)) << modem.ReceivedData();
+
+  // The caller hangs up instead of answering: the node notices (its after-call command
+  // goes to the line that is gone) and waits for the next call on the fresh line.
   ASSERT_TRUE(modem.Command("HANGUP"));
   EXPECT_FALSE(modemEvent("OPENED", 30000).empty());
   EXPECT_EQ(modemEvent("CMD ", 30000), "CMD ATZ");
   EXPECT_EQ(modemEvent("CMD "), "CMD ATE0V1Q0X4S0=0&C1&D2");
-  EXPECT_TRUE(node.WaitFor("WAITING FOR RING", 10000, connected));
-  for (auto& e : modem.events()) std::fprintf(stderr, "EV %s\n", e.c_str());
-  { FILE* f = std::fopen("/tmp/node_out.txt", "w"); std::fputs(node.Output().c_str(), f); std::fclose(f); }
+  EXPECT_NE(board.Read("CALLERS").find("Carrier dropped"), std::string::npos);
 }
 
 }  // namespace
