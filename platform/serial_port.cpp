@@ -61,11 +61,9 @@ SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const PortSettings& settings) {
   settings_ = settings;
-  if (fd_ >= 0 && !gone_) {
-    // Opening a line that is open sets it anew and keeps it: closing a pseudo-terminal
-    // would hang up its peer.
-    if (!ApplySettings()) return false;
-  } else {
+  // Opening a line that is open sets it anew and keeps it: closing a pseudo-terminal would
+  // hang up its peer. A line that refuses (its device went away) is opened afresh.
+  if (fd_ < 0 || gone_ || !ApplySettings()) {
     Close();
     if (!OpenDevice()) return false;
   }
@@ -251,7 +249,10 @@ bool SerialPort::Carrier() {
   if (fd_ < 0 || gone_) return false;
   if (pty_) {
     pollfd p{fd_, 0, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) return false;
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) {
+      MarkGone();  // the peer closed its side: this pair of terminals is over for good
+      return false;
+    }
     std::optional<PtyModemLines> lines = ReadPtyModemLines(fd_);
     return lines ? lines->carrier : true;
   }

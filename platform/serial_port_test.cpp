@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/pty_lines.h"
 #include "platform/serial_custom_speed.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
@@ -138,8 +140,8 @@ TEST(SerialPort, CarrierIsThePeerOrTheLinesItRaises) {
 
   peer.CloseMaster();
   EXPECT_FALSE(port.Carrier());
+  EXPECT_TRUE(port.DeviceGone());  // the peer closed its side: gone, not an endless retry
   EXPECT_EQ(port.ReadByte(1000), -1);
-  EXPECT_TRUE(port.DeviceGone());  // end of file: gone, not an endless retry
   EXPECT_EQ(port.Write("x").status, WriteStatus::Failed);
 }
 
@@ -172,6 +174,24 @@ TEST(SerialPort, OpeningAnOpenLineKeepsIt) {
   EXPECT_EQ(port.descriptor(), fd);
   EXPECT_FALSE(peer.SlaveClosed());  // the peer saw no hang-up
   EXPECT_EQ(port.speed(), 38400);
+}
+
+TEST(SerialPort, OpeningALineWhosePeerWentAwayOpensTheDeviceAfresh) {
+  ScratchDir dir;
+  std::string link = dir / "line";
+  auto first = std::make_unique<PtyPeer>();
+  ASSERT_EQ(symlink(first->path().c_str(), link.c_str()), 0);
+  SerialPort port(link);
+  ASSERT_TRUE(port.Open({}));
+  // The peer closes its side and a new line stands behind the same name.
+  PtyPeer second;
+  first.reset();
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(second.path().c_str(), link.c_str()), 0);
+  ASSERT_TRUE(port.Open({}));
+  EXPECT_FALSE(port.DeviceGone());
+  second.Send("x");
+  EXPECT_EQ(port.ReadByte(5000), 'x');
 }
 
 TEST(SerialPort, MissingDeviceFailsToOpen) {

@@ -358,6 +358,7 @@ class CallWait {
   Step AnswerWait() {
     SetConnectDeadline();
     while (!CarrierNow(node_)) {
+      if (node_.platform.port->DeviceGone()) return Finish(WaitResult::PortError);
       if (Now(node_) > connectDeadline_) return Finish(WaitResult::NoCarrier);
       Idle();
     }

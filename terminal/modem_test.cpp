@@ -374,6 +374,14 @@ TEST_F(WaitForCallTest, DeviceGoneIsAPortError) {
   modem->At(clock->MonotonicMillis() + 20000, [this] { port->gone = true; });
   EXPECT_EQ(Wait(), 5);
   EXPECT_EQ(Count("ATA"), 1);
+
+  // While waiting for the carrier after the answer.
+  Rebuild();
+  modem->answerBringsCarrier = false;
+  modem->At(clock->MonotonicMillis() + 10000, [this] { modem->Ring(); });
+  modem->At(clock->MonotonicMillis() + 15000, [this] { port->gone = true; });
+  EXPECT_EQ(Wait(), 5);
+  EXPECT_LT(clock->MonotonicMillis() - start, 16000 + 30000);
 }
 
 TEST_F(WaitForCallTest, DistinctiveRingByPulseLength) {

@@ -17,7 +17,8 @@
 //   SEND <bytes>      send bytes down the line (in either mode)
 //   CARRIER ON|OFF    raise or drop carrier detect without changing the mode
 //   ECHO ON|OFF       echo commands as a modem in E1 does
-//   HANGUP            drop carrier, close the line, open a new one; back in command mode
+//   HANGUP            drop carrier and close the line, with a new line behind the link;
+//                     back in command mode
 //   QUIT              close the line and end
 // Each command is acknowledged with "OK <command word>" once it has been carried out.
 //
@@ -254,8 +255,13 @@ class Modem {
       online_ = false;
       rings_ = 0;
       if (master_ >= 0) SetLines();
-      CloseLine();
-      if (!OpenLine()) return false;
+      // The new line stands behind the link before the old one closes, so a node that
+      // opens the link again after the hang-up always finds a line there.
+      int old = master_;
+      master_ = -1;
+      bool opened = OpenLine();
+      if (old >= 0) close(old);
+      if (!opened) return false;
     } else if (word == "QUIT") {
       CloseLine();
       if (!link_.empty()) unlink(link_.c_str());
