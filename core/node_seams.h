@@ -1,4 +1,4 @@
-// Calls from the node core into units that are not built yet: the printer log, the line
+// Calls from the node core into units that are not built yet or that tests watch: the line
 // steps of the fatal exit and the message file. (Output, the status line and the callers log
 // go through the output family and TerminalHooks.)
 //
