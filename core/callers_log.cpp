@@ -228,7 +228,6 @@ void ConnectCallersLog(Node& node) {
   node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
     WriteCallersLog(n, text, kind);
   };
-  node.seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
 }
 
 void PrintLogLine(Node& node, std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/callers_log.h"
 #include "core/node.h"
 #include "core/program_exit.h"
 #include "platform/clock.h"
@@ -191,7 +192,7 @@ ErrorAction Sub1ErrorHandler(Node& node, const StepFailure& failure) {
     std::string trace = "MORVSUB1 DEBUG Error Trap Entry ERL=" + IntegerText(failure.step) +
                         " ERR=" + IntegerText(failure.error);
     if (node.cycle.core.PrinterLogOn != 0) {
-      if (node.seams.printLogLine) node.seams.printLogLine(node, trace);
+      PrintLogLine(node, trace);
     } else {
       LocalLine(node, trace);
     }

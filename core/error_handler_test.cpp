@@ -9,19 +9,21 @@
 
 #include "core/node.h"
 #include "core/program_exit.h"
+#include "platform/dos_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
 
 // What a node showed: the caller's line, the local screen, the callers log, the printer,
-// the status line and the fatal exit's line steps.
+// the status line and the fatal exit's line steps. The printer is a file where a test needs it.
 struct Seen {
   FakePort* port = nullptr;
   FakeConsole* console = nullptr;
-  std::vector<std::string> log, printed;
+  std::vector<std::string> log;
   int redraws = 0, fatalLine = 0;
   const std::string& sent() const { return port->output(); }
   const std::string& local() const { return console->text(); }
@@ -44,7 +46,6 @@ std::unique_ptr<Node> MakeNode(Seen& seen) {
     seen.log.push_back(std::to_string(kind) + ":" + t);
   };
   node->terminalHooks.ShowStatusLine = [&seen](Node&) { seen.redraws++; };
-  node->seams.printLogLine = [&seen](Node&, const std::string& t) { seen.printed.push_back(t); };
   node->seams.fatalExitLine = [&seen](Node&) { seen.fatalLine++; };
   return node;
 }
@@ -322,10 +323,12 @@ TEST(Sub1ErrorHandler, DebugTraceGoesToPrinterOrScreen) {
   node->cycle.core.commandLine.DebugMode = true;
   Sub1ErrorHandler(*node, {step::ReadCallerChar, 57});
   EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");
+  ScratchDir dir;
+  dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
+  node->platform.names = std::make_unique<DosNames>(dir.path());
   node->cycle.core.PrinterLogOn = TrueValue;
   Sub1ErrorHandler(*node, {step::OpenRandomFile, 53});
-  EXPECT_EQ(seen.printed,
-            std::vector<std::string>{"MORVSUB1 DEBUG Error Trap Entry ERL= 1487 ERR= 53"});
+  EXPECT_EQ(dir.Read("printer.log"), "MORVSUB1 DEBUG Error Trap Entry ERL= 1487 ERR= 53\r\n");
   EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");
   EXPECT_EQ(seen.sent(), "") << "the trace is the sysop's";
 }

@@ -192,15 +192,21 @@ void WriteTextLine(Node& node, int fileNumber, std::string_view text, bool noLin
   node.cycle.ErrorCode = Files(node).Write(fileNumber, bytes);
 }
 
-void ReadNextRecord(Node& node, int recordLength) {
-  FileTable& files = Files(node);
-  node.cycle.ErrorCode = 0;
-  const OpenFileInfo* info = files.Info(WorkFile);
+// A record length outside the open random file's record is a field overflow.
+static bool RecordLengthFits(Node& node, int recordLength) {
+  const OpenFileInfo* info = Files(node).Info(WorkFile);
   if (info != nullptr && info->mode == FileMode::Random &&
       (recordLength < 1 || recordLength > info->recordLength)) {
     node.cycle.ErrorCode = ErrFieldOverflow;
-    return;
+    return false;
   }
+  return true;
+}
+
+void ReadNextRecord(Node& node, int recordLength) {
+  FileTable& files = Files(node);
+  node.cycle.ErrorCode = 0;
+  if (!RecordLengthFits(node, recordLength)) return;
   std::string record;
   const int error = files.Get(WorkFile, 0, record);
   if (error != 0) {
@@ -215,12 +221,7 @@ void WriteNextRecord(Node& node, std::string_view text, int32_t& recordCounter,
                      int recordLength) {
   FileTable& files = Files(node);
   node.cycle.ErrorCode = 0;
-  const OpenFileInfo* info = files.Info(WorkFile);
-  if (info != nullptr && info->mode == FileMode::Random &&
-      (recordLength < 1 || recordLength > info->recordLength)) {
-    node.cycle.ErrorCode = ErrFieldOverflow;
-    return;
-  }
+  if (!RecordLengthFits(node, recordLength)) return;
   // The text is set left-aligned into a field of the given length; the record's bytes
   // beyond the field are blanks.
   std::string field(text.substr(0, static_cast<std::size_t>(std::max(recordLength, 0))));

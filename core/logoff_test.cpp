@@ -57,15 +57,7 @@ struct AfterCallFixture : LogoffFixture {
   bool Hung() const { return port->dtrDrops > 0 && Has(port->output(), "ATZ\r"); }
 
   // Runs the logoff's entries from `entry` until one that belongs to another unit.
-  Entry Run(Entry entry) {
-    for (int steps = 0; steps < 20; ++steps) {
-      std::optional<Entry> next = RunLogoffEntry(node, entry);
-      if (!next) return entry;
-      entry = *next;
-    }
-    ADD_FAILURE() << "the logoff went round in circles";
-    return entry;
-  }
+  Entry Run(Entry entry) { return RunLogoffEntries(node, entry); }
 };
 
 TEST(AfterCall, SummaryHangUpNodeRecordIdleFilesClosedNextCycle) {

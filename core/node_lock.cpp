@@ -96,22 +96,40 @@ std::string DosDirectoryOf(const std::string& name) {
   return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
 }
 
-LockOutcome LockMessage(Node& node) {
-  CoreState& core = node.cycle.core;
-  if (core.MessageFileLocked) return LockOutcome::Done;
-  ShowLetters(node, 1, "LM");
-  bool had = true;
+// Takes one lock by the board's method: a named lock on the file (at the given slot) or the
+// flag record that stands for it. Without a lock method there is nothing to take.
+bool TakeByMethod(Node& node, std::unique_ptr<NamedLock>& slotLock, const std::string& dosName,
+                  int64_t slot, int flagRecord) {
   switch (MethodOf(node.config.NetworkType)) {
     case Method::Named:
-      had = TakeNamed(node, Files(node).message, node.cycle.messages.MessageFileName, 0);
+      return TakeNamed(node, slotLock, dosName, slot);
+    case Method::FlagRecords:
+      return LockRecordRetry(node, 1, flagRecord) == LockOutcome::Done;
+    case Method::None:
+      break;
+  }
+  return true;
+}
+
+void DropByMethod(Node& node, std::unique_ptr<NamedLock>& slotLock, int flagRecord) {
+  switch (MethodOf(node.config.NetworkType)) {
+    case Method::Named:
+      slotLock.reset();
       break;
     case Method::FlagRecords:
-      had = LockRecordRetry(node, 1, kFlagRecordMessage) == LockOutcome::Done;
+      LockRecordRetry(node, 0, flagRecord);
       break;
     case Method::None:
       break;
   }
-  if (!had) {
+}
+
+LockOutcome LockMessage(Node& node) {
+  CoreState& core = node.cycle.core;
+  if (core.MessageFileLocked) return LockOutcome::Done;
+  ShowLetters(node, 1, "LM");
+  if (!TakeByMethod(node, Files(node).message, node.cycle.messages.MessageFileName, 0,
+                    kFlagRecordMessage)) {
     ShowLetters(node, 1, "UM");
     ReportNotHad(node, "message file " + node.cycle.messages.MessageFileName);
     return LockOutcome::NotHad;
@@ -124,16 +142,7 @@ void ReleaseMessage(Node& node) {
   CoreState& core = node.cycle.core;
   if (!core.MessageFileLocked) return;
   ShowLetters(node, 1, "UM");
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      Files(node).message.reset();
-      break;
-    case Method::FlagRecords:
-      LockRecordRetry(node, 0, kFlagRecordMessage);
-      break;
-    case Method::None:
-      break;
-  }
+  DropByMethod(node, Files(node).message, kFlagRecordMessage);
   core.MessageFileLocked = FalseValue;
 }
 
@@ -141,18 +150,8 @@ LockOutcome LockUser(Node& node) {
   CoreState& core = node.cycle.core;
   if (core.UserFileLocked) return LockOutcome::Done;
   ShowLetters(node, 4, "LU");
-  bool had = true;
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      had = TakeNamed(node, Files(node).user, node.cycle.caller.CurrentUserFileName, 0);
-      break;
-    case Method::FlagRecords:
-      had = LockRecordRetry(node, 1, kFlagRecordUser) == LockOutcome::Done;
-      break;
-    case Method::None:
-      break;
-  }
-  if (!had) {
+  if (!TakeByMethod(node, Files(node).user, node.cycle.caller.CurrentUserFileName, 0,
+                    kFlagRecordUser)) {
     ShowLetters(node, 4, "UU");
     ReportNotHad(node, "user file " + node.cycle.caller.CurrentUserFileName);
     return LockOutcome::NotHad;
@@ -165,16 +164,7 @@ void ReleaseUser(Node& node) {
   CoreState& core = node.cycle.core;
   if (!core.UserFileLocked) return;
   ShowLetters(node, 4, "UU");
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      Files(node).user.reset();
-      break;
-    case Method::FlagRecords:
-      LockRecordRetry(node, 0, kFlagRecordUser);
-      break;
-    case Method::None:
-      break;
-  }
+  DropByMethod(node, Files(node).user, kFlagRecordUser);
   core.UserFileLocked = FalseValue;
 }
 
@@ -183,20 +173,9 @@ LockOutcome LockBlock(Node& node) {
   if (core.UserBlockLocked) return LockOutcome::Done;
   core.UserBlockNumber = UserBlockNumber(node.cycle.caller.CallerRecordNumber);
   ShowLetters(node, 7, "LB");
-  bool had = true;
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      // Slot 0 is the whole user file's lock; blocks follow it.
-      had = TakeNamed(node, Files(node).block, node.cycle.caller.CurrentUserFileName,
-                      1 + std::max<int>(0, core.UserBlockNumber));
-      break;
-    case Method::FlagRecords:
-      had = LockRecordRetry(node, 1, kFlagRecordUser) == LockOutcome::Done;
-      break;
-    case Method::None:
-      break;
-  }
-  if (!had) {
+  // Slot 0 is the whole user file's lock; blocks follow it.
+  if (!TakeByMethod(node, Files(node).block, node.cycle.caller.CurrentUserFileName,
+                    1 + std::max<int>(0, core.UserBlockNumber), kFlagRecordUser)) {
     ShowLetters(node, 7, "UB");
     ReportNotHad(node, "user block" + IntegerText(core.UserBlockNumber) + " of " +
                            node.cycle.caller.CurrentUserFileName);
@@ -210,32 +189,15 @@ void ReleaseBlock(Node& node) {
   CoreState& core = node.cycle.core;
   if (!core.UserBlockLocked) return;
   ShowLetters(node, 7, "UB");
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      Files(node).block.reset();  // the block that was locked, whatever the record is now
-      break;
-    case Method::FlagRecords:
-      LockRecordRetry(node, 0, kFlagRecordUser);
-      break;
-    case Method::None:
-      break;
-  }
+  // The block that was locked is dropped, whatever the record is now.
+  DropByMethod(node, Files(node).block, kFlagRecordUser);
   core.UserBlockLocked = FalseValue;
 }
 
 void ReleaseAppendHeld(Node& node) {
   CoreState& core = node.cycle.core;
   ShowLetters(node, 10, "UD");
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      Files(node).append.reset();
-      break;
-    case Method::FlagRecords:
-      LockRecordRetry(node, 0, kFlagRecordAppend);
-      break;
-    case Method::None:
-      break;
-  }
+  DropByMethod(node, Files(node).append, kFlagRecordAppend);
   core.AppendLockHeld.clear();
 }
 
@@ -246,18 +208,7 @@ LockOutcome LockAppend(Node& node) {
   // forgotten, and stay with this node for the rest of the cycle.
   if (!core.AppendLockHeld.empty()) ReleaseAppendHeld(node);
   ShowLetters(node, 10, "LD");
-  bool had = true;
-  switch (MethodOf(node.config.NetworkType)) {
-    case Method::Named:
-      had = TakeNamed(node, Files(node).append, core.AppendLockTarget, 0);
-      break;
-    case Method::FlagRecords:
-      had = LockRecordRetry(node, 1, kFlagRecordAppend) == LockOutcome::Done;
-      break;
-    case Method::None:
-      break;
-  }
-  if (!had) {
+  if (!TakeByMethod(node, Files(node).append, core.AppendLockTarget, 0, kFlagRecordAppend)) {
     ShowLetters(node, 10, "UD");
     ReportNotHad(node, "append " + core.AppendLockTarget);
     return LockOutcome::NotHad;

@@ -73,6 +73,11 @@ class NodeLockTest : public ::testing::Test {
   }
   static FakeClock& ClockOf(Node& node) { return static_cast<FakeClock&>(*node.platform.clock); }
 
+  // For each lock under both lock methods: a peer process takes it, then the body runs with a
+  // fresh node set to want the same lock.
+  template <class Body>
+  void WhilePeerHoldsEachLock(Body body);
+
   std::string dir_;
 };
 
@@ -424,7 +429,8 @@ void SetArg(Node& node, const Contention& c) {
   if (c.lock == 9) node.cycle.core.AppendLockTarget = c.arg;
 }
 
-TEST_F(NodeLockTest, SecondProcessWaitsAndGetsTheLockWhenTheFirstLetsGo) {
+template <class Body>
+void NodeLockTest::WhilePeerHoldsEachLock(Body body) {
   signal(SIGPIPE, SIG_IGN);
   for (int type : {3, 6}) {
     for (const Contention& c : kContentions) {
@@ -432,45 +438,41 @@ TEST_F(NodeLockTest, SecondProcessWaitsAndGetsTheLockWhenTheFirstLetsGo) {
       Peer peer(dir_, type);
       std::string arg = *c.arg ? std::string(" ") + c.arg : "";
       ASSERT_EQ(peer.Ask("lock " + std::to_string(c.lock) + arg).substr(0, 4), "done");
-
       auto node = MakeNode(type);
       SetArg(*node, c);
-      FakeClock& clock = ClockOf(*node);
-      std::string released;
-      clock.SetSleepHook([&] {
-        // The node is waiting: the lock is held. Now the peer lets go.
-        if (clock.SleepCount() == 2) {
-          released = peer.Ask("lock " + std::to_string(c.release) + arg);
-        }
-      });
-      EXPECT_EQ(NodeLock(*node, c.lock), LockOutcome::Done);
-      EXPECT_EQ(clock.SleepCount(), 2) << "waited until the peer released, then had it";
-      EXPECT_EQ(released.substr(0, 4), "done");
-
-      // And now the peer is the one kept out.
-      EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 6), "nothad");
-      NodeLock(*node, c.release);
-      EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+      body(c, peer, arg, *node);
     }
   }
 }
 
+TEST_F(NodeLockTest, SecondProcessWaitsAndGetsTheLockWhenTheFirstLetsGo) {
+  WhilePeerHoldsEachLock([](const Contention& c, Peer& peer, const std::string& arg, Node& node) {
+    FakeClock& clock = ClockOf(node);
+    std::string released;
+    clock.SetSleepHook([&] {
+      // The node is waiting: the lock is held. Now the peer lets go.
+      if (clock.SleepCount() == 2) {
+        released = peer.Ask("lock " + std::to_string(c.release) + arg);
+      }
+    });
+    EXPECT_EQ(NodeLock(node, c.lock), LockOutcome::Done);
+    EXPECT_EQ(clock.SleepCount(), 2) << "waited until the peer released, then had it";
+    EXPECT_EQ(released.substr(0, 4), "done");
+
+    // And now the peer is the one kept out.
+    EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 6), "nothad");
+    NodeLock(node, c.release);
+    EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+  });
+}
+
 TEST_F(NodeLockTest, LockHeldByAnotherProcessIsNotHadWithinTheBound) {
-  signal(SIGPIPE, SIG_IGN);
-  for (int type : {3, 6}) {
-    for (const Contention& c : kContentions) {
-      SCOPED_TRACE(std::string(c.what) + ", network type " + std::to_string(type));
-      Peer peer(dir_, type);
-      std::string arg = *c.arg ? std::string(" ") + c.arg : "";
-      ASSERT_EQ(peer.Ask("lock " + std::to_string(c.lock) + arg).substr(0, 4), "done");
-      auto node = MakeNode(type);
-      SetArg(*node, c);
-      EXPECT_EQ(NodeLock(*node, c.lock), LockOutcome::NotHad);
-      EXPECT_EQ(node->cycle.ModeWord, -1);
-      EXPECT_GE(ClockOf(*node).SleptMillis(), kLockWaitMillis);
-      EXPECT_LT(ClockOf(*node).SleptMillis(), kLockWaitMillis + 1000);
-    }
-  }
+  WhilePeerHoldsEachLock([](const Contention& c, Peer&, const std::string&, Node& node) {
+    EXPECT_EQ(NodeLock(node, c.lock), LockOutcome::NotHad);
+    EXPECT_EQ(node.cycle.ModeWord, -1);
+    EXPECT_GE(ClockOf(node).SleptMillis(), kLockWaitMillis);
+    EXPECT_LT(ClockOf(node).SleptMillis(), kLockWaitMillis + 1000);
+  });
 }
 
 TEST_F(NodeLockTest, ChildProgramStartedWhileALockIsHeldDoesNotHoldIt) {

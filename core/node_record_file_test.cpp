@@ -5,7 +5,7 @@
 #include "core/node_record.h"
 #include "core/node_lock.h"
 #include "messages/message_file.h"
-#include "tests/support/fake_clock.h"
+#include "tests/support/lock_peer.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -73,28 +73,23 @@ TEST_F(NodeRecordFileTest, TheWriteAfterTheWaitUsesTheFileAsItIsOpen) {
 
 TEST_F(NodeRecordFileTest, NothingIsWrittenWithoutTheMessageFileLock) {
   // Another node holds the message-file lock (a lock on the file itself, network type 3).
-  Node other;
-  other.startDirectory = dir.path();
-  other.config.NetworkType = 3;
-  other.cycle.messages.MessageFileName = "MESSAGES";
-  other.platform.clock = std::make_unique<FakeClock>();
-  ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
+  auto other = OtherLockingNode(dir.path());
+  ASSERT_EQ(NodeLock(*other, lock_action::LockMessageFile), LockOutcome::Done);
 
-  node.config.NetworkType = 3;
-  node.platform.clock = std::make_unique<FakeClock>();
+  UseLocksOnTheFiles(node);
   auto patch = [](NodeRecord& record) { record.SetNodeState(NodeRecord::kOnLine); };
   EXPECT_EQ(UpdateNodeRecord(node, patch), NodeRecordUpdate::kLockFailed);
   EXPECT_EQ(node.cycle.ModeWord, -1);
   EXPECT_EQ(dir.Read("MESSAGES"), file.Bytes());
 
   // Once the other node lets go, the write goes through and the lock is given back.
-  ASSERT_EQ(NodeLock(other, lock_action::ReleaseMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*other, lock_action::ReleaseMessageFile), LockOutcome::Done);
   node.cycle.ModeWord = 0;
   EXPECT_EQ(UpdateNodeRecord(node, patch), NodeRecordUpdate::kWritten);
   EXPECT_EQ(dir.Read("MESSAGES").substr(2 * 128 + 56, 1), "A");
   EXPECT_FALSE(node.cycle.core.MessageFileLocked);
   EXPECT_EQ(node.cycle.core.LockStateText, "UM UU UB UD");
-  ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*other, lock_action::LockMessageFile), LockOutcome::Done);
 }
 
 TEST_F(NodeRecordFileTest, ANodeBeyondTheNodeCountWritesNothing) {

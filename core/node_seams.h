@@ -1,4 +1,4 @@
-// Calls from the node core into units that are not built yet: the printer log, the line
+// Calls from the node core into units that are not built yet or that tests watch: the line
 // steps of the fatal exit and the message file. (Output, the status line and the callers log
 // go through the output family and TerminalHooks.)
 //
@@ -18,8 +18,6 @@ namespace morv {
 struct Node;
 
 struct NodeSeams {
-  // PrintLogLine: one line on the printer.
-  std::function<void(Node&, const std::string&)> printLogLine;
   // The line steps of the fatal exit: the port opened again at PortSpeedText with ",N,8,1",
   // the after-call modem command and its 3-second wait, the FOSSIL driver released.
   std::function<void(Node&)> fatalExitLine;

@@ -34,7 +34,6 @@ void WireNode(Node& node) {
   };
 
   NodeSeams& seams = node.seams;
-  seams.printLogLine = [](Node& n, const std::string& text) { PrintLogLine(n, text); };
   seams.openMessageFile = [](Node& n) { OpenMessageFile(n); };
   seams.startupAfterConfig = [](Node& n, const ConfigItems& items) {
     StartupAfterConfig(n, items);

@@ -122,30 +122,25 @@ void SetSectionPrompts(Node& node) {
   CoreState& s = node.cycle.core;
   if (s.SectionNumber != LibrarySection) s.DirectoryPath = node.config.FmsDirectoryName;
   const char* tag = nullptr;
+  auto use = [&](const char* sectionTag, const std::string& letters, const std::string& refused,
+                 int16_t start) {
+    tag = sectionTag;
+    s.SectionLetterList = letters;
+    s.UnavailableOptionLetters = refused;
+    s.SectionStart = start;
+  };
   switch (s.SectionNumber) {
     case MainSection:
-      tag = "MAIN";
-      s.SectionLetterList = s.MainCommandList;
-      s.UnavailableOptionLetters = s.MainRefusedLetters;
-      s.SectionStart = s.MainSectionStart;
+      use("MAIN", s.MainCommandList, s.MainRefusedLetters, s.MainSectionStart);
       break;
     case FileSection:
-      tag = "FILE";
-      s.SectionLetterList = s.FileCommandList;
-      s.UnavailableOptionLetters = s.FileRefusedLetters;
-      s.SectionStart = s.FileSectionStart;
+      use("FILE", s.FileCommandList, s.FileRefusedLetters, s.FileSectionStart);
       break;
     case UtilitySection:
-      tag = "UTIL";
-      s.SectionLetterList = s.UtilityCommandList;
-      s.UnavailableOptionLetters = s.UtilityRefusedLetters;
-      s.SectionStart = s.UtilitySectionStart;
+      use("UTIL", s.UtilityCommandList, s.UtilityRefusedLetters, s.UtilitySectionStart);
       break;
     case LibrarySection:
-      tag = "LIBR";
-      s.SectionLetterList = s.LibraryCommandList;
-      s.UnavailableOptionLetters = s.LibraryRefusedLetters;
-      s.SectionStart = s.LibrarySectionStart;
+      use("LIBR", s.LibraryCommandList, s.LibraryRefusedLetters, s.LibrarySectionStart);
       s.DirectoryPath = node.config.LibraryDirectoryPrefix;
       break;
     default:

@@ -10,7 +10,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
-#include "tests/support/fake_clock.h"
+#include "tests/support/lock_peer.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -539,14 +539,9 @@ TEST_F(MessageFileTest, KillChangesNothingWithoutTheMessageFileLock) {
   long first = file.Add(Message(1, "ANN LEE", {"BOB RAY"}, ""));
   Open(file);
   Index(node, static_cast<int32_t>(first), 1);
-  Node other;
-  other.startDirectory = dir.path();
-  other.config.NetworkType = 3;
-  other.cycle.messages.MessageFileName = "MESSAGES";
-  other.platform.clock = std::make_unique<FakeClock>();
-  ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
-  node.config.NetworkType = 3;
-  node.platform.clock = std::make_unique<FakeClock>();
+  auto other = OtherLockingNode(dir.path());
+  ASSERT_EQ(NodeLock(*other, lock_action::LockMessageFile), LockOutcome::Done);
+  UseLocksOnTheFiles(node);
 
   KillMessage(node, 1, 1, Caller("ANN LEE"), dialogue);
   EXPECT_EQ(StatusOnDisk(static_cast<int32_t>(first)), kActiveMark);

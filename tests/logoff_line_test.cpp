@@ -21,6 +21,7 @@
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -131,15 +132,7 @@ class LogoffLineTest : public ::testing::Test {
   }
 
   // Runs the logoff's entries until one that belongs to another unit.
-  Entry Run(Entry entry) {
-    for (int steps = 0; steps < 20; ++steps) {
-      std::optional<Entry> next = RunLogoffEntry(node, entry);
-      if (!next) return entry;
-      entry = *next;
-    }
-    ADD_FAILURE() << "the logoff went round in circles";
-    return entry;
-  }
+  Entry Run(Entry entry) { return RunLogoffEntries(node, entry); }
 
   char NodeState() const { return dir.Read("MESSAGES")[128 + 56]; }
   bool LogHolds(const std::string& text) const {

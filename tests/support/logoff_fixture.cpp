@@ -1,13 +1,28 @@
 #include "tests/support/logoff_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <optional>
+
 #include "callers/user_file.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/logoff_menu.h"
 #include "core/time_accounting.h"
 #include "platform/text.h"
 
 namespace morv {
+
+Entry RunLogoffEntries(Node& node, Entry entry) {
+  for (int steps = 0; steps < 20; ++steps) {
+    std::optional<Entry> next = RunLogoffEntry(node, entry);
+    if (!next) return entry;
+    entry = *next;
+  }
+  ADD_FAILURE() << "the logoff went round in circles";
+  return entry;
+}
 
 LogoffFixture::LogoffFixture() {
   node.startDirectory = dir.path();

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "callers/user_record.h"
+#include "core/main_program.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {
+
+// Runs the logoff's entries from `entry` until one that belongs to another unit, and returns
+// that one. A run that does not get there in 20 steps fails the test.
+Entry RunLogoffEntries(Node& node, Entry entry);
 
 struct LogoffFixture : TerminalFixture {
   ScratchDir dir;
