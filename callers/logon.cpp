@@ -9,6 +9,7 @@
 #include "core/callers_log.h"
 #include "core/command_hooks.h"
 #include "core/command_lookup.h"
+#include "core/command_loop.h"
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
@@ -32,20 +33,19 @@ namespace {
 
 // Steps of the logon that other steps go to.
 enum class Step {
-  NameEntry,        // each repetition of the name entry starts here
-  DuplicateName,    // the name on the other nodes (a resumed call starts here)
-  KeyFields,        // the key fields and the look-up
-  NewCallerPoint,   // the questionnaire and the level of a registering caller
-  Common,           // every caller with a record
-  Displays,         // the logon lines and screens; a guest's logon joins here
-  AfterDoor,        // after the logon door
+  NameEntry,       // each repetition of the name entry starts here
+  DuplicateName,   // the name on the other nodes (a resumed call starts here)
+  KeyFields,       // the key fields and the look-up
+  NewCallerPoint,  // the questionnaire and the level of a registering caller
+  Common,          // every caller with a record
+  Displays,        // the logon lines and screens; a guest's logon joins here
+  AfterDoor,       // after the logon door
   Bulletins,
   Mail,
 };
 
 // What a step leads to: another step, or out of the logon to an entry of the spine.
 using Next = std::variant<Step, Entry>;
-
 
 CallerState& Caller(Node& node) { return node.cycle.caller; }
 CoreState& Core(Node& node) { return node.cycle.core; }
@@ -210,33 +210,31 @@ Next DuplicateName(Node& node) {
   CallerState& caller = Caller(node);
   const bool resuming = On(Core(node).ResumingSession);
   const int own = Core(node).NodeRecordNumber;
-  {
-    for (int n = 1; n <= node.config.NodeCount; ++n) {
-      const int number = n + 1;
-      if (number == own) continue;
-      NodeRecord nodeRecord;
-      if (!ReadNodeRecord(node, number, nodeRecord)) continue;
-      const Record& record = nodeRecord.record();
-      if (!NodeRecordHoldsName(record, caller.CallerName)) continue;
-      // The first record that holds the name decides.
-      if (record.Byte(57) == 'A') {
-        SetDenyReason(node, deny::NameInUse,
-                      "Name in use on another Node!" + record.Text(1, 25));
-        node.cycle.OutputLine = "The name '" + caller.CallerName + "' is in use on another node";
-        SendAlertLine(node);
-        return Entry::LogonDenied;
-      }
-      const std::string name = TrimBlanks(record.Text(1, 31));
-      caller.CallerFirstName = name.substr(0, name.find(' '));
-      if (!On(Core(node).ExternalTransferPending)) {
-        SendLineEnds(node, 1);
-        SendLine(node, Hc(node, 10) + caller.CallerFirstName + Hc(node, 9) + ", welcome back to " +
-                           Hc(node, 10) + node.config.BoardName + Hc(node, 9) + "!" + Normal(node));
-        Speak(node, 11);
-      }
-      break;
+  for (int n = 1; n <= node.config.NodeCount; ++n) {
+    const int number = n + 1;
+    if (number == own) continue;
+    NodeRecord nodeRecord;
+    if (!ReadNodeRecord(node, number, nodeRecord)) continue;
+    const Record& record = nodeRecord.record();
+    if (!NodeRecordHoldsName(record, caller.CallerName)) continue;
+    // The first record that holds the name decides.
+    if (record.Byte(57) == 'A') {
+      SetDenyReason(node, deny::NameInUse, "Name in use on another Node!" + record.Text(1, 25));
+      node.cycle.OutputLine = "The name '" + caller.CallerName + "' is in use on another node";
+      SendAlertLine(node);
+      return Entry::LogonDenied;
     }
+    const std::string name = TrimBlanks(record.Text(1, 31));
+    caller.CallerFirstName = name.substr(0, name.find(' '));
+    if (!On(Core(node).ExternalTransferPending)) {
+      SendLineEnds(node, 1);
+      SendLine(node, Hc(node, 10) + caller.CallerFirstName + Hc(node, 9) + ", welcome back to " +
+                         Hc(node, 10) + node.config.BoardName + Hc(node, 9) + "!" + Normal(node));
+      Speak(node, 11);
+    }
+    break;
   }
+  node.cycle.ErrorCode = 0;  // a node record that cannot be read holds no name
   if (Gone(node)) return Entry::NegativeModeDispatch;
   if (resuming) return Step::KeyFields;
   // This node's last caller, the sysop's names, the name's characters.
@@ -286,6 +284,8 @@ Next KeyFields(Node& node) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
+  ReadCheckpointRecord(node);  // the next user record, for the room left
+  node.cycle.ErrorCode = 0;
   const int16_t records = OpenUserFile(node);
   if (records < 1) {
     Core(node).ConfigMissingName = config.UsersFileName;
@@ -392,8 +392,8 @@ void AskCity(Node& node) {
   const bool newCaller = On(caller.NewCallerLogon);
   for (;;) {
     Term(node).WholeLineAnswer = true;
-    node.cycle.OutputLine = "What is your " + node.config.CityPrompt +
-                            (newCaller ? "" : " (Press [ENTER] to quit)");
+    node.cycle.OutputLine =
+        "What is your " + node.config.CityPrompt + (newCaller ? "" : " (Press [ENTER] to quit)");
     GetNextAnswer(node);
     if (Gone(node)) return;
     const std::string city = UpperCase(TrimBlanks(CurrentAnswer(node)));
@@ -418,7 +418,8 @@ void ChoosePasswordTwice(Node& node) {
     if (Gone(node)) return;
     // Nothing typed, or only blanks, asks again: no account gets a blank password.
     if (!typed || TrimBlanks(*typed).empty()) continue;
-    const std::string again = UpperCase(AskMaskedAnswer(node, "Re-Enter password for Verification"));
+    const std::string again =
+        UpperCase(AskMaskedAnswer(node, "Re-Enter password for Verification"));
     if (Gone(node)) return;
     if (again != *typed) {
       SendLine(node, Hc(node, 7) + "Passwords Don't Match!" + Normal(node));
@@ -462,17 +463,19 @@ Next NewCaller(Node& node) {
     return Entry::LogonDenied;
   }
   node.cycle.messages.QuietJoin = FalseValue;
-  if (caller.CallerRecordNumber >= 1 &&
+  if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
-    WriteCallersLog(node, "No room for new users in MAIN", 2);
+    const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
+    WriteCallersLog(node, full, 2);
+    SendLine(node, full);
     caller.CallerRecordNumber = 0;
   }
   if (caller.CallerRecordNumber < 1 && !On(config.GuestsWhenFull)) {
     ReleaseLogonLocks(node);
     return Entry::AfterCall;
   }
-  caller.CallerSecurity = IsSysopLogonName(node, caller.CallerName) ? config.SysopSecurity
-                                                                    : config.NewUserSecurity;
+  caller.CallerSecurity =
+      IsSysopLogonName(node, caller.CallerName) ? config.SysopSecurity : config.NewUserSecurity;
   SetSecurityText(node);
   if (caller.CallerSecurity < config.MinLogonSecurity) {
     ReleaseLogonLocks(node);
@@ -543,7 +546,8 @@ Next NewCaller(Node& node) {
     const std::size_t choice = std::string("CDR").find(answer[0]);
     if (choice == 0) {
       if (registering) {
-        WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
+        WriteCallersLog(
+            node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
@@ -553,7 +557,8 @@ Next NewCaller(Node& node) {
     }
     if (choice == 1) {
       if (registering) {
-        WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register", 2);
+        WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register",
+                        2);
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
@@ -666,6 +671,7 @@ Next Common(Node& node) {
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
   {
+    DetectSysopName(node);  // a sysop registering at the console, too
     if (On(caller.SecurityChanged)) TakeLevelLimits(node);
     if (!SubboardEntered(node) && !InConference(node)) {
       caller.OwnCallerName = caller.CallerName;
@@ -675,9 +681,10 @@ Next Common(Node& node) {
       caller.MainUserFileName =
           caller.CurrentUserFileName.empty() ? config.UsersFileName : caller.CurrentUserFileName;
     }
-    if (!On(core.ExternalTransferPending) && !resuming) {
-      caller.TimesOn = static_cast<int16_t>(caller.UserRecordBuffer.Options().TimesOn + 1);
-    }
+    // A call that resumes (or comes back from a transfer) is the same call: not counted again.
+    const bool sameCall = On(core.ExternalTransferPending) || resuming;
+    caller.TimesOn =
+        static_cast<int16_t>(caller.UserRecordBuffer.Options().TimesOn + (sameCall ? 0 : 1));
     LoadCallerSettings(node);
     // A "!" keeps the logon quiet only for a caller at the skip level (or a resumed call).
     if (!resuming && !On(core.ExternalTransferPending) &&
@@ -689,10 +696,10 @@ Next Common(Node& node) {
     if (!resuming && !SubboardEntered(node)) {
       const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
       WriteCallersLog(node,
-              caller.CallerName + " from " + caller.CityText + " Lvl" +
-                  IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
-                  TwoDigits(now.minute) + ":" + TwoDigits(now.second),
-              2);
+                      caller.CallerName + " from " + caller.CityText + " Lvl" +
+                          IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
+                          TwoDigits(now.minute) + ":" + TwoDigits(now.second),
+                      2);
       WriteCallersLog(node, "Line Speed " + Term(node).CallerSpeedText, 2);
       ForceExpiredPasswordChange(node);
       if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -702,8 +709,8 @@ Next Common(Node& node) {
     // The time lock.
     const bool lastCallToday = LastOnDate(caller.CallerLastOnText) == core.ShortDateText;
     if (On(caller.Limits.TimeLockExempt) && config.TimeLockFlags != 0 &&
-        caller.Limits.TimeLockSeconds > 0 && lastCallToday &&
-        !On(core.ExternalTransferPending) && !resuming) {
+        caller.Limits.TimeLockSeconds > 0 && lastCallToday && !On(core.ExternalTransferPending) &&
+        !resuming) {
       const double used = core.MinutesUsedToday * 60.0;
       if (used >= caller.Limits.TimeLockSeconds) {
         SendLineEnds(node, 1);
@@ -747,14 +754,14 @@ Next Displays(Node& node) {
     Speak(node, 1);
     const std::string speed = LineSpeedText(node);
     if (On(config.KeepPortSpeed)) {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) + " Node " +
-                         Hc(node, 6) + core.commandLine.NodeId + Normal(node));
+      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
+                         " Node " + Hc(node, 6) + core.commandLine.NodeId + Normal(node));
       SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
                          Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
     } else {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) + " Node " +
-                         Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) + ", operating at" +
-                         Hc(node, 6) + speed + Normal(node));
+      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
+                         " Node " + Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) +
+                         ", operating at" + Hc(node, 6) + speed + Normal(node));
     }
     SendLineEnds(node, 1);
     caller.LogonNameTries = 0;
@@ -780,6 +787,7 @@ Next Displays(Node& node) {
         On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
     if (!skipByWord && !On(caller.LastCallerAgain)) {
       ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
+      if (Term(node).RipEnabled) SendLine(node, RipResetText);
     }
     if (!On(caller.NewCallerLogon)) {
       SendLineEnds(node, 1);
@@ -803,7 +811,8 @@ Next Displays(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // This node's record.
-  UpdateNodeRecord(node, [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
+  UpdateNodeRecord(node,
+                   [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
   if (Gone(node)) return Entry::NegativeModeDispatch;
   node.cycle.ErrorCode = 0;
   // Back from the logon door, or off to it.
@@ -821,8 +830,9 @@ Next Displays(Node& node) {
   if (const std::optional<Entry> jump = CallConferenceSub(node, 5)) return *jump;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   const std::string& door = config.LogonDoorName;
-  const bool doorExempt = SubboardEntered(node) ||
-                          (!On(caller.NewCallerLogon) && caller.CallerSecurity > config.LogonDoorSecurity);
+  const bool doorExempt =
+      SubboardEntered(node) ||
+      (!On(caller.NewCallerLogon) && caller.CallerSecurity > config.LogonDoorSecurity);
   if (!doorExempt && !door.empty() && UpperCase(door) != "NONE" && Seams(node).openLogonDoor) {
     core.CommandWord = door;
     core.TransferDirection = 3;
@@ -858,8 +868,8 @@ Next AfterDoor(Node& node) {
   Lock(node, lock_action::ReleaseMessageFile);
   // The board's caller count.
   if (!SubboardEntered(node)) {
-    const bool uncounted = On(caller.SysopFlag) || On(core.ResumingSession) ||
-                           On(core.ExternalTransferPending);
+    const bool uncounted =
+        On(caller.SysopFlag) || On(core.ResumingSession) || On(core.ExternalTransferPending);
     if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad) {
       return Entry::NegativeModeDispatch;
     }
@@ -902,6 +912,7 @@ Next AfterDoor(Node& node) {
               date.size() >= 8 ? date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2) : "";
           StackAnswers(node, {mmddyy, config.DefaultDirectoryName});
           if (const std::optional<Entry> jump = FileSectionCommand(node, 8)) return *jump;
+          if (Term(node).RipEnabled) SendLine(node, RipResetText);
         }
       }
     } else {
@@ -922,9 +933,9 @@ Entry BulletinsAndOn(Node& node) {
   const NodeConfig& config = node.config;
   Term(node).OutputUnstoppable = false;
   caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
-  const bool skip = caller.CallerSecurity < config.CommandSecurity[2] ||
-                    config.BulletinCount < 1 || On(caller.SysopFlag) ||
-                    On(caller.LastCallerAgain) || config.BulletinMenuFile == core.LastBulletinMenu;
+  const bool skip = caller.CallerSecurity < config.CommandSecurity[2] || config.BulletinCount < 1 ||
+                    On(caller.SysopFlag) || On(caller.LastCallerAgain) ||
+                    config.BulletinMenuFile == core.LastBulletinMenu;
   if (!skip) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     PagePause(node);
@@ -935,9 +946,9 @@ Entry BulletinsAndOn(Node& node) {
       if (Seams(node).offerNewBulletins) Seams(node).offerNewBulletins(node);
     } else {
       SendLineEnds(node, 1);
-      const bool skipThem =
-          AskYesNo(node, Tc(node, 1) + "Skip the bulletins (Y,[N]" + Tc(node, 1) + ")" + Normal(node),
-                   false, true);
+      const bool skipThem = AskYesNo(
+          node, Tc(node, 1) + "Skip the bulletins (Y,[N]" + Tc(node, 1) + ")" + Normal(node), false,
+          true);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       if (!skipThem) {
         if (Seams(node).showBulletins) Seams(node).showBulletins(node);
@@ -960,9 +971,8 @@ Entry MailAndLastSteps(Node& node) {
   if (!quiet && !SubboardEntered(node) && !InConference(node) && Seams(node).showStatistics) {
     Seams(node).showStatistics(node);
   }
-  if (const std::optional<Entry> jump =
-          CallMessageSub(node, 11, config.LogonMailCheckMode == "S", false,
-                         config.LogonMailCheckMode == "N")) {
+  if (const std::optional<Entry> jump = CallMessageSub(node, 11, config.LogonMailCheckMode == "S",
+                                                       false, config.LogonMailCheckMode == "N")) {
     return *jump;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -971,6 +981,7 @@ Entry MailAndLastSteps(Node& node) {
     caller.CallerName = caller.OwnCallerName;
   }
   StatusLine(node);
+  core.SectionTag = "    ";
   node.cycle.OutputLine.clear();
   // The conference scan.
   // (The scan asks first unless the caller's password-file entry says otherwise:
@@ -1169,9 +1180,9 @@ void RestartSessionClock(Node& node) {
 std::optional<Entry> OfferNewMessages(Node& node) {
   SendLineEnds(node, 1);
   const bool read = AskYesNo(node,
-                             Tc(node, 4) + "There are " + Hc(node, 6) + "New Messages" + Tc(node, 4) +
-                                 " since your last call, Read them now? ([Y]" + Tc(node, 4) +
-                                 ",N)" + Normal(node),
+                             Tc(node, 4) + "There are " + Hc(node, 6) + "New Messages" +
+                                 Tc(node, 4) + " since your last call, Read them now? ([Y]" +
+                                 Tc(node, 4) + ",N)" + Normal(node),
                              true, true);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   SendLineEnds(node, 1);
@@ -1198,8 +1209,8 @@ bool NodeRecordHoldsName(const Record& record, std::string_view name) {
 std::string LogonLineText(const Node& node) {
   const CoreState& core = node.cycle.core;
   const CallerState& caller = node.cycle.caller;
-  return caller.CallerName + " on at " + core.ShortDateText + ", " + core.TimeOfDayText +
-         " from " + caller.CityText + "," + LineSpeedText(node);
+  return caller.CallerName + " on at " + core.ShortDateText + ", " + core.TimeOfDayText + " from " +
+         caller.CityText + "," + LineSpeedText(node);
 }
 
 std::string CallSummaryOf(std::string_view line, std::string_view hashField,

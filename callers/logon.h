@@ -34,7 +34,7 @@ Entry ReenterLoggedOnCaller(Node& node);
 // then ForcedOff.
 Entry LogonDenied(Node& node);
 // ModeWord -6 enters here: "Access denied!" (unless the sysop's key said otherwise) and the
-// after-call work.
+// after-call work from its summary step.
 Entry ForcedOff(Node& node);
 
 // The bulletin step of the logon and the rest of it (mail, conference scan, last steps);

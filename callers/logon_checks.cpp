@@ -32,13 +32,9 @@ std::string PadTo(std::string text, std::size_t width) {
   return text;
 }
 
-bool AllBlanks(const std::string& text) {
-  return text.find_first_not_of(' ') == std::string::npos;
-}
+bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-LocalTime Now(Node& node) {
-  return node.platform.clock ? node.platform.clock->Now() : LocalTime{};
-}
+LocalTime Now(Node& node) { return node.platform.clock ? node.platform.clock->Now() : LocalTime{}; }
 
 // Takes the caller's user block unless this node holds it already, runs `body`, and lets
 // go of it only when it was taken here (the logon holds it from the look-up to the write).
@@ -76,8 +72,8 @@ bool WriteRecordCopy(Node& node, int number, const Record& record) {
 bool StorePassword(Node& node, const std::string& password) {
   CallerState& caller = node.cycle.caller;
   const std::string padded = PadTo(password, PasswordLength);
-  const bool written = PatchCallerRecord(
-      node, [&](Record& record) { record.SetText(32, PasswordLength, padded); });
+  const bool written =
+      PatchCallerRecord(node, [&](Record& record) { record.SetText(32, PasswordLength, padded); });
   caller.UserRecordBuffer.SetUserRecPassword(padded);
   caller.CallerPassword = padded;
   return written;
@@ -330,8 +326,7 @@ bool IsInvalidName(Node& node, const std::string& first, const std::string& last
 
 int16_t CheckBanFile(Node& node, const std::string& conferenceUserFile, int16_t current) {
   if (conferenceUserFile.empty()) return current;
-  const std::string banName =
-      conferenceUserFile.substr(0, conferenceUserFile.size() - 1) + ".BAN";
+  const std::string banName = conferenceUserFile.substr(0, conferenceUserFile.size() - 1) + ".BAN";
   if (!FileExists(node, banName)) return current;
   bool opened = false;
   const std::vector<std::string> lines = ReadListLines(node, banName, opened);
@@ -486,17 +481,16 @@ void ForceExpiredPasswordChange(Node& node) {
 void DetectSysopName(Node& node) {
   CallerState& caller = node.cycle.caller;
   const std::string logonName = SysopLogonName(node.config);
-  if (TrimBlanks(caller.CallerName) != logonName && TrimBlanks(caller.LogonCallerName) != logonName) {
+  if (TrimBlanks(caller.CallerName) != logonName &&
+      TrimBlanks(caller.LogonCallerName) != logonName) {
     return;
   }
   caller.SysopNameLogon = true;
   const CoreState& core = node.cycle.core;
-  const bool mainConfiguration = node.cycle.messages.InConference == 0 &&
-                                 node.cycle.messages.SubboardFlag == 0 &&
-                                 (core.ConfigFileOpenName.empty() ||
-                                  core.commandLine.NodeOwnConfigName.empty() ||
-                                  UpperCase(core.ConfigFileOpenName) ==
-                                      UpperCase(core.commandLine.NodeOwnConfigName));
+  const bool mainConfiguration =
+      node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0 &&
+      (core.ConfigFileOpenName.empty() || core.commandLine.NodeOwnConfigName.empty() ||
+       UpperCase(core.ConfigFileOpenName) == UpperCase(core.commandLine.NodeOwnConfigName));
   if (mainConfiguration) caller.SysopSessionFlag = TrueValue;
 }
 

@@ -118,8 +118,7 @@ bool AskPassword(Node& node, int step);
 // A new password: asked with dot echo until it passes the rules (15 characters at most, no
 // ";", not all blanks when `refuseBlanks`). Upper case; no value when nothing was typed or
 // the caller is gone.
-std::optional<std::string> AskNewPassword(Node& node, const std::string& prompt,
-                                          bool refuseBlanks);
+std::optional<std::string> AskNewPassword(Node& node, const std::string& prompt, bool refuseBlanks);
 // A password-like line asked with dot echo, the whole line the answer; the answer slot is
 // blanked afterwards. Empty when nothing was typed or the caller is gone.
 std::string AskMaskedAnswer(Node& node, const std::string& prompt);

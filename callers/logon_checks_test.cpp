@@ -37,8 +37,8 @@ TEST_F(PasswordFileTest, TimeWindowOverMidnight) {
     int hour, minute;
     bool window;  // the 2200-0600 entry applies (30 minutes); else the one without a window
   };
-  for (const Row& row : {Row{23, 30, true}, Row{5, 59, true}, Row{6, 0, true},
-                         Row{6, 1, false}, Row{12, 0, false}, Row{21, 59, false}}) {
+  for (const Row& row : {Row{23, 30, true}, Row{5, 59, true}, Row{6, 0, true}, Row{6, 1, false},
+                         Row{12, 0, false}, Row{21, 59, false}}) {
     SCOPED_TRACE(row.hour * 100 + row.minute);
     clock->SetLocalTime(2026, 1, 1, row.hour, row.minute, 0);
     node.config.SessionMinutes = 60;
@@ -139,7 +139,7 @@ TEST(NameRules, TypedNames) {
   };
   for (const Row& row : {Row{"JO", "", false}, Row{"J", "SMITH", false}, Row{"JO", "LI", true},
                          Row{"MARYANN", "SMITH-JONES", true},
-                         Row{"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", true},    // 31 with the blank
+                         Row{"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", true},  // 31 with the blank
                          Row{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNO", false}}) {
     EXPECT_EQ(NameRulesPass(row.first, row.last), row.pass) << row.first << " " << row.last;
   }
@@ -168,9 +168,14 @@ TEST_F(LogonTest, SeventhNameTryIsRefused) {
   ScriptedCaller caller(*clock, *port);
   // An empty first name, a one-letter name, an empty last name, 31 letters together, a
   // two-letter first name and nothing at all: six failed tries.
-  caller.Answer("FIRST name", "").Answer("FIRST name", "J SMITH").Answer("FIRST name", "JO")
-      .Answer("LAST name", "").Answer("FIRST name", "ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNO")
-      .Answer("FIRST name", "X").Answer("LAST name", "Y").Answer("FIRST name", "");
+  caller.Answer("FIRST name", "")
+      .Answer("FIRST name", "J SMITH")
+      .Answer("FIRST name", "JO")
+      .Answer("LAST name", "")
+      .Answer("FIRST name", "ABCDEFGHIJKLMNOP ABCDEFGHIJKLMNO")
+      .Answer("FIRST name", "X")
+      .Answer("LAST name", "Y")
+      .Answer("FIRST name", "");
   EXPECT_EQ(AskCallerName(node), NameEntryResult::TriesUsedUp);
   EXPECT_EQ(node.cycle.caller.DenyReason, deny::NameRules);
   EXPECT_EQ(node.cycle.caller.LogonNameTries, 6);
@@ -184,6 +189,23 @@ TEST_F(LogonTest, NameEntrySetsAllThreeNames) {
   EXPECT_EQ(node.cycle.caller.CallerName, "MARYANN SMITH-JONES");
   EXPECT_EQ(node.cycle.caller.CallerFirstName, "MARYANN");
   EXPECT_EQ(node.cycle.caller.CallerLastName, "SMITH-JONES");
+}
+
+TEST_F(LogonTest, TextAnswerLengthsAndConfirmation) {
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("What is your PHONE", "555-1234-5678-9")  // 15 characters: too long
+      .Answer("What is your PHONE", "5")                  // too short
+      .Answer("What is your PHONE", "555-1234")
+      .Answer("555-1234, right ([Y],N)", "n")
+      .Answer("What is your PHONE", "555-9876")
+      .Answer("555-9876, right ([Y],N)", "");
+  EXPECT_EQ(AskTextAnswer(node, "What is your PHONE", 3, 12), "555-9876");
+  const std::string shown = caller.Transcript();
+  EXPECT_NE(shown.find(" 12 chars max"), std::string::npos);
+  EXPECT_NE(shown.find(" 3 chars min"), std::string::npos);
+  EXPECT_EQ(caller.Unanswered(), "");
+  port->DropCarrier();
+  EXPECT_EQ(AskTextAnswer(node, "What is your PHONE", 3, 12), "GUEST");
 }
 
 TEST_F(LogonTest, BanItemsHoldWholeNames) {
@@ -219,9 +241,11 @@ struct PasswordPromptTest : LogonTest {
 
 TEST_F(PasswordPromptTest, FifthPromptStillTakesTheRightPassword) {
   ScriptedCaller caller(*clock, *port);
-  caller.Answer("Enter Password", "xyzzy1").Answer("Enter Password", "xyzzy2")
+  caller.Answer("Enter Password", "xyzzy1")
+      .Answer("Enter Password", "xyzzy2")
       .Answer("Enter Password", "PLUGHPLUGHPLUGHP")  // 16 characters: wrong unread
-      .Answer("Enter Password", "").Answer("Enter Password", "plugh");
+      .Answer("Enter Password", "")
+      .Answer("Enter Password", "plugh");
   EXPECT_TRUE(AskPassword(node, 4));
   EXPECT_EQ(node.cycle.caller.PasswordFailed, 0);
   ASSERT_EQ(LogLines().size(), 4u);
@@ -277,8 +301,8 @@ TEST_F(LogonTest, ForcedChangeAtEveryTenthLogon) {
     if (!due) continue;
     EXPECT_NE(shown.find("You CANNOT reuse your OLD PASSWORD!"), std::string::npos);
     EXPECT_NE(shown.find("Passwords do not match"), std::string::npos);
-    EXPECT_EQ(DiskRecord(number).UserRecPassword(), "N3W" + std::to_string(timesOn) +
-                                                        std::string(15 - 5, ' '));
+    EXPECT_EQ(DiskRecord(number).UserRecPassword(),
+              "N3W" + std::to_string(timesOn) + std::string(15 - 5, ' '));
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), mark + 2);
     EXPECT_EQ(lines[mark].rfind("Expired Password! 12:0", 0), 0u) << lines[mark];
@@ -325,7 +349,8 @@ TEST_F(PasswordFileTest, OrdinaryChangeKeepsTheLevelsLimits) {
   ASSERT_TRUE(ApplyPasswordFileLimits(node));  // noon: the entry without a window
   const PasswordLimits atLogon = caller.Limits;
   ScriptedCaller dialogue(*clock, *port);
-  dialogue.Answer("Enter new CITY", "").Answer("Enter new password", "ordinary")
+  dialogue.Answer("Enter new CITY", "")
+      .Answer("Enter new password", "ordinary")
       .Answer("Re-enter new password", "ordinary");
   ChangePersonalInfo(node);
   EXPECT_EQ(caller.Limits, atLogon);
@@ -335,7 +360,8 @@ TEST_F(PasswordFileTest, OrdinaryChangeKeepsTheLevelsLimits) {
 
   // A temporary password: the entry's level and minutes for the call, the record unchanged.
   ScriptedCaller temporary(*clock, *port);
-  temporary.Answer("Enter new CITY", "").Answer("Enter new password", "ab,cd")
+  temporary.Answer("Enter new CITY", "")
+      .Answer("Enter new password", "ab,cd")
       .Answer("Re-enter new password", "AB,CD");
   ChangePersonalInfo(node);
   EXPECT_NE(temporary.Transcript().find("Granted access level 50"), std::string::npos);

@@ -14,11 +14,11 @@ struct Node;
 
 // How a display file is shown.
 enum class DisplayStyle {
-  Stoppable,          // the caller may stop it
-  Unstoppable,        // shown to the end
-  GraphicsVariant,    // the caller's graphics variant of the name, shown to the end
-  LogonFile,          // the logon file: stoppable only when LogonFileStoppable
-  NoPauses,           // no page pauses (the ban message)
+  Stoppable,        // the caller may stop it
+  Unstoppable,      // shown to the end
+  GraphicsVariant,  // the caller's graphics variant of the name, shown to the end
+  LogonFile,        // the logon file: stoppable only when LogonFileStoppable
+  NoPauses,         // no page pauses (the ban message)
 };
 
 struct LogonSeams {

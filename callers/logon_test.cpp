@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "callers/logon_checks.h"
-#include "callers/user_file.h"
 #include "callers/security.h"
+#include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
+#include "core/time_accounting.h"
 #include "core/node.h"
+#include "messages/message_file.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "tests/support/logon_fixture.h"
@@ -112,8 +114,7 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
   EXPECT_EQ(fails, 5);
   EXPECT_TRUE(Logged("Password Attempt Failed"));
   EXPECT_NE(caller.Transcript().find("Access denied!"), std::string::npos);
-  EXPECT_NE(node.cycle.core.CallSummaryText.find("** LOGON DENIED **, "),
-            std::string::npos);
+  EXPECT_NE(node.cycle.core.CallSummaryText.find("** LOGON DENIED **, "), std::string::npos);
   // Not logged on: nothing was written, and the end-of-call save must not write either.
   EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
   EXPECT_EQ(DiskRecord(number).bytes(), before);
@@ -251,14 +252,40 @@ TEST_F(LogonDialogueTest, ChangeAndDisconnectGiveTheSlotBack) {
 TEST_F(LogonDialogueTest, GuestWithoutRegistration) {
   node.config.NewCallersRegister = 0;
   ScriptedCaller caller(*clock, *port);
-  caller.Answer("FIRST name", "gus guest").Answer("Are you", "")
-      .Answer("What is your CITY", "nowhere").Answer("[R]egister", "");
+  caller.Answer("FIRST name", "gus guest")
+      .Answer("Are you", "")
+      .Answer("What is your CITY", "nowhere")
+      .Answer("[R]egister", "");
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
   EXPECT_NE(caller.Transcript().find("GUEST privileges granted.  Re-register on future calls"),
             std::string::npos);
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
   EXPECT_EQ(RecordOf("GUS GUEST"), 0);
   EXPECT_EQ(node.cycle.core.CallSummaryText.rfind("GUS GUEST on at", 0), 0u);
+}
+
+TEST_F(LogonDialogueTest, FullUserFile) {
+  // The checkpoint says 61 of the 64 records are taken: past 95% of them.
+  ReadCheckpointRecord(node);
+  node.cycle.messages.NextUserRecord = 61;
+  WriteCheckpointRecord(node);
+  {
+    ScriptedCaller caller(*clock, *port);
+    caller.Answer("FIRST name", "jane roe").Answer("Are you", "");
+    EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+    EXPECT_NE(caller.Transcript().find("No room for new users in MAIN"), std::string::npos);
+    EXPECT_TRUE(Logged("No room for new users in MAIN"));
+  }
+  NewCall();
+  node.config.GuestsWhenFull = -1;
+  ScriptedCaller guest(*clock, *port);
+  guest.Answer("FIRST name", "jane roe")
+      .Answer("Are you", "")
+      .Answer("CITY", "x")
+      .Answer("[R]egister", "");
+  EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
+  EXPECT_EQ(RecordOf("JANE ROE"), 0);
 }
 
 TEST_F(LogonDialogueTest, LogonConferenceWord) {
@@ -277,6 +304,91 @@ TEST_F(LogonDialogueTest, LogonConferenceWord) {
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
   EXPECT_EQ(node.cycle.messages.NextLinkedConference, "SYSOPS");
   EXPECT_NE(again.Transcript().find("Times on:"), std::string::npos);
+}
+
+TEST_F(LogonDialogueTest, DollarSkipsTheLogonFileFromTheSkipLevelOn) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  dir.Write("WELCOME", "The logon file\r\n");
+  node.config.LogonFileName = "WELCOME";
+  for (int16_t skipLevel : {20, 21}) {
+    SCOPED_TRACE(skipLevel);
+    NewCall();
+    SetNodeRecord(1, "SOMEONE ELSE", 'I');  // not this node's last caller
+    node.config.SkipLogonFilesSecurity = skipLevel;
+    ScriptedCaller caller(*clock, *port);
+    caller.Answer("FIRST name", "john smith plugh $");
+    EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+    EXPECT_EQ(caller.Transcript().find("The logon file") == std::string::npos, skipLevel == 20);
+    EXPECT_EQ(node.cycle.messages.NextLinkedConference, "");
+  }
+}
+
+TEST_F(LogonDialogueTest, CommentAfterAFailedPasswordStillRefuses) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  int16_t messageEntry = 0;
+  node.commandHooks.runMessageCommand = [&](Node& n, bool, bool, bool, bool) {
+    messageEntry = n.cycle.core.MessageCommandCode;
+    n.cycle.core.MessageCommandCode = 0;
+  };
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith");
+  for (int i = 0; i < 5; ++i) caller.Answer("Enter Password", "nope");
+  caller.Answer("Leave comment to SysOp (Y,[N])", "y");
+  EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);
+  EXPECT_EQ(messageEntry, 10);  // the comment to the sysop
+  EXPECT_EQ(node.cycle.caller.DenyReason, deny::Password);
+}
+
+TEST_F(LogonDialogueTest, NewMessagesOfferedByNumber) {
+  // Last read 99 of 100: 99 is below 100 as a number, not as a text.
+  const int number = AddUser("JOHN SMITH", "PLUGH", 20);
+  {
+    FileTable users(&NodeNames(node));
+    users.Open(9, "USERS", FileMode::Random, 128);
+    std::string bytes;
+    users.Get(9, number, bytes);
+    UserRecord record(bytes);
+    UserOptions options = record.Options();
+    options.LastMessageRead = 99;
+    record.SetOptions(options);
+    users.Put(9, number, record.bytes());
+  }
+  ReadCheckpointRecord(node);
+  node.cycle.messages.HighestMessageNumber = 100;
+  WriteCheckpointRecord(node);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith plugh").Answer("Read them now?", "n");
+  EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
+  EXPECT_EQ(caller.Unanswered(), "");
+}
+
+TEST_F(LogonDialogueTest, ResumedSessionAfterADoor) {
+  const int number = AddUser("JOHN SMITH", "PLUGH", 20, 6);
+  // The call left for a door on 12-31-25 at 14:30; the door skips the password on return.
+  {
+    FileTable messages(&NodeNames(node));
+    messages.Open(9, "MESSAGES", FileMode::Random, 128);
+    std::string bytes;
+    messages.Get(9, 2, bytes);
+    Record own(bytes);
+    own.SetText(119, 10, "1231251430");
+    messages.Put(9, 2, own.bytes());
+  }
+  node.cycle.caller.CallerName = "JOHN SMITH";
+  node.cycle.caller.CallerFirstName = "JOHN";
+  node.cycle.core.ResumingSession = true;
+  node.cycle.core.ResumeWithoutPassword = -1;
+  StartSessionClock(node);  // as the restored session state has it
+  ScriptedCaller caller(*clock, *port);
+  EXPECT_EQ(ResumeLogon(node), Entry::CommandLoopEntry);
+  const std::string shown = caller.Transcript();
+  EXPECT_EQ(shown.find("Enter Password"), std::string::npos);
+  EXPECT_EQ(shown.find("Logging"), std::string::npos);  // no logon lines again
+  EXPECT_FALSE(Logged("JOHN SMITH from OLDTOWN Lvl 20 12:00:00"));
+  const UserRecord disk = DiskRecord(number);
+  EXPECT_EQ(disk.Options().TimesOn, 6);  // the same call: not counted again
+  EXPECT_EQ(disk.UserRecLastOn(), "12-31-25 14:30");  // the interrupted call's logon
+  EXPECT_FALSE(node.cycle.core.ResumingSession);
 }
 
 TEST_F(LogonDialogueTest, SlowLineRefusedBeforeTheName) {

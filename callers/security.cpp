@@ -15,8 +15,7 @@ void RecordSecurityViolation(Node& node) {
   const NodeConfig& config = node.config;
   CallerState& caller = node.cycle.caller;
   // Stacked answers are dropped outside the file section, whose batch lists go on.
-  const std::string& context = node.cycle.core.CommandContext;
-  if (context.empty() || context[0] != 'F') DiscardPendingInput(node);
+  if (node.cycle.core.FileSectionCode == 0) DiscardPendingInput(node);
   std::string help = config.ViolationHelpFile;
   if (caller.ViolationText.find("Download") != std::string::npos ||
       caller.ViolationText.find("Mark") != std::string::npos) {

@@ -115,3 +115,31 @@ TEST(CallCycle, NegativeModesGoWhereTheyBelong) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST(CallCycle, ABadRecordNumberInTheMessagePartKeepsTheMessageBase) {
+  BoardNode b("1 LOCAL");
+  ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
+  const std::string before = b.board.Read("MESSAGES");
+  b.node.cycle.LineMarker = 1905;
+  b.node.cycle.ErrorCode = 63;
+  EXPECT_EQ(RunEntry(b.node, Entry::MainErrorBlock), Entry::CommandLoopEntry);
+  EXPECT_EQ(b.board.Read("MESSAGES"), before);
+}
+
+TEST(CallCycle, ASubboardSwitchThatWouldEndTheProgramEndsTheCallInstead) {
+  BoardNode b("1 LOCAL");
+  ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
+  // The subboard's message file is empty: at a cycle start that ends the program.
+  b.board.Write("SUBBOARD", "");
+  b.node.cycle.messages.SubboardFlag = TrueValue;
+  b.node.cycle.messages.InConference = TrueValue;
+  b.node.config.MessagesFileName = "C:\\SUBBOARD";
+  b.node.cycle.core.commandLine.NodeOwnConfigName = b.node.cycle.core.ConfigFileOpenName;
+  EXPECT_EQ(RunEntry(b.node, Entry::ReenterNodeSetup), Entry::EndSession);
+}
+
+}  // namespace
+}  // namespace morv

@@ -70,9 +70,10 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Enter PASSWORD you'll use to logon again", "Secret1"},
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"Use TurboKey (Y,[N])?", ""},
-                                   {"Your command", "g"},
+                                   {"MAIN command", "g"},
                                    {"Enter Choice", ""}});
-  EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);           // NEWUSER
+  EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);  // NEWUSER
+  EXPECT_NE(screen.find("Welcome to the MORV-PC sample board."), std::string::npos);  // WELCOME
   const std::string record = board.UserRecord("JANE ROE");
   ASSERT_EQ(record.size(), 128u) << screen;
   EXPECT_EQ(record.substr(31, 15), "SECRET1        ");
@@ -80,11 +81,11 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
 
   screen = board.Call({{"What is your FIRST name?", "jane roe"},
                        {"Enter Password", "secret1"},
-                       {"Your command", "g"},
+                       {"MAIN command", "g"},
                        {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
   // The node's last caller calls again: no logon file (WELCOME) this time.
-  EXPECT_EQ(screen.find("Welcome back to the MORV-PC sample board."), std::string::npos);
+  EXPECT_EQ(screen.find("Welcome to the MORV-PC sample board."), std::string::npos);
   EXPECT_EQ(board.UserRecord("JANE ROE").substr(48, 2), std::string("\x02\x00", 2));  // 2 calls
 
   Script refused = {{"What is your FIRST name?", "jane roe"}};

@@ -132,7 +132,7 @@ class ThreeCalls : public ::testing::Test {
     const std::size_t logon = modem.ReceivedData().size();
     bool prompt = false;
     for (int i = 0; i < 20 && !prompt; ++i) {
-      prompt = CallerSees("Your command", logon, 3000);
+      prompt = CallerSees(" command <", logon, 3000);
       if (!prompt) Type("\r");
     }
     ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);

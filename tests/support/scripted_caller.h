@@ -22,8 +22,7 @@ class ScriptedCaller {
 
   // When the line shows `prompt` (after the last reply), type `reply` and Enter; `before`,
   // when given, runs first (another node's doing while this caller reads the prompt).
-  ScriptedCaller& Answer(std::string prompt, std::string reply,
-                         std::function<void()> before = {});
+  ScriptedCaller& Answer(std::string prompt, std::string reply, std::function<void()> before = {});
   // Everything the node sent to the line so far.
   const std::string& Transcript();
   // The prompts not reached yet (empty when the script ran to its end).
