@@ -1,5 +1,5 @@
 // Where the serial line and the wait for a call reach units that are built elsewhere: the
-// door and transfer resume, the dropped-carrier count, display files and the terminal test.
+// door and transfer resume, display files and the terminal test.
 // Each unit fills its member when the node is built; an empty member means "that unit is
 // not there", and the wait does the plain thing named beside it.
 #pragma once
@@ -17,8 +17,6 @@ struct ModemHooks {
   std::function<void(Node&)> FinishPendingTransfer;
   // Restores the state a call saved before it left for a door. Empty: nothing.
   std::function<void(Node&)> RestoreSessionAfterDoor;
-  // Counts a dropped carrier in the caller's record. Empty: nothing.
-  std::function<void(Node&)> CountDroppedCarrier;
   // The terminal test at connect. Empty: nothing.
   std::function<void(Node&)> DetectGraphics;
   // Types a display file on the local screen without pauses; false when it is missing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "callers/security.h"
 #include "core/callers_log.h"
 #include "core/error_handler.h"
 #include "core/node.h"
@@ -226,7 +227,7 @@ void TestCarrierAndLog(Node& node) {
   WriteCallersLog(node, "Carrier dropped", 1);
   WriteLocalLine(node, "", 1);
   WriteLocalLine(node, "Carrier Dropped!", 1);
-  if (node.modemHooks.CountDroppedCarrier) node.modemHooks.CountDroppedCarrier(node);
+  CountDroppedCarrier(node);
 }
 
 void DropDtr(Node& node) {

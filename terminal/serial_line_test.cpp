@@ -37,7 +37,6 @@ class SerialLineTest : public ::testing::Test {
     f.node.config.PortName = "COM1";
     f.node.config.DtrDropDelay = 2;
     f.node.config.ModemAfterCallCommand = "ATH0";
-    f.node.modemHooks.CountDroppedCarrier = [this](Node&) { ++droppedCount; };
   }
 
   Node& node() { return f.node; }
@@ -50,7 +49,6 @@ class SerialLineTest : public ::testing::Test {
   TerminalFixture f;
   ScratchCallersLog callersLog{f.node};
   FailingPort* port;
-  int droppedCount = 0;
 };
 
 TEST_F(SerialLineTest, ShortDropIsNotBelieved) {
@@ -66,14 +64,14 @@ TEST_F(SerialLineTest, LostCarrierIsLoggedOncePerCall) {
   port->DropCarrier();
   EXPECT_EQ(CarrierTest(3), -1);
   EXPECT_EQ(callersLog.Lines(), std::vector<std::string>{"Carrier dropped"});
-  EXPECT_EQ(droppedCount, 1);
+  EXPECT_EQ(f.node.cycle.caller.DroppedCarrierCount, 1);
   EXPECT_TRUE(f.t().ModemResetAfterDrop);
   EXPECT_NE(f.console->text().find("Carrier Dropped!"), std::string::npos);
   // Many routines test it afterwards; -1 stays as it is, and the log line is not repeated.
   EXPECT_EQ(CarrierTest(-1), -1);
   EXPECT_EQ(CarrierTest(0), -1);
   EXPECT_EQ(callersLog.Lines().size(), 1u);
-  EXPECT_EQ(droppedCount, 1);
+  EXPECT_EQ(f.node.cycle.caller.DroppedCarrierCount, 1);
 }
 
 TEST_F(SerialLineTest, QuietEntryModes) {
@@ -83,7 +81,7 @@ TEST_F(SerialLineTest, QuietEntryModes) {
   EXPECT_EQ(CarrierTest(-9), -1);   // grace, no log
   EXPECT_EQ(f.Elapsed(), 2000);
   EXPECT_TRUE(callersLog.Lines().empty());
-  EXPECT_EQ(droppedCount, 0);
+  EXPECT_EQ(f.node.cycle.caller.DroppedCarrierCount, 0);
   EXPECT_FALSE(f.t().CarrierDropLogged);
 }
 
