@@ -21,6 +21,7 @@
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/line_wake_clock.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -29,26 +30,6 @@
 namespace morv {
 namespace {
 
-// Waits of seconds (the goodbye's, the DTR drop's, the modem's) count in full on the node's
-// clock but end as soon as the line has something to read, and never take long in real time.
-class LineWakeClock : public Clock {
- public:
-  explicit LineWakeClock(std::function<int()> line) : line_(std::move(line)) {}
-  int64_t MonotonicMillis() override { return real_.MonotonicMillis() + skipped_; }
-  LocalTime Now() override { return real_.Now(); }
-  void SleepMillis(int64_t millis) override {
-    if (millis <= 0) return;
-    int64_t before = real_.MonotonicMillis();
-    pollfd p{line_(), POLLIN, 0};
-    poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(std::min<int64_t>(millis, 5)));
-    skipped_ += std::max<int64_t>(0, millis - (real_.MonotonicMillis() - before));
-  }
-
- private:
-  std::function<int()> line_;
-  SystemClock real_;
-  int64_t skipped_ = 0;
-};
 
 class LogoffLineTest : public ::testing::Test {
  protected:
@@ -56,7 +37,7 @@ class LogoffLineTest : public ::testing::Test {
     auto serial = std::make_unique<SerialPort>(modem.link());
     port = serial.get();
     node.platform.port = std::move(serial);
-    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); });
+    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); }, 5);
     node.platform.console = std::make_unique<FakeConsole>();
     node.startDirectory = dir.path();
     // Wired as the node program wires them.

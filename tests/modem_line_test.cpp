@@ -16,6 +16,7 @@
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/line_wake_clock.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -23,27 +24,6 @@
 namespace morv {
 namespace {
 
-// The node's waits of seconds (command delays, the three seconds after the answer) would
-// make this test slow. This clock counts every wait in full but ends it as soon as the line
-// has something to read, and never waits longer than a moment of real time.
-class LineWakeClock : public Clock {
- public:
-  explicit LineWakeClock(std::function<int()> lineDescriptor) : line_(std::move(lineDescriptor)) {}
-  int64_t MonotonicMillis() override { return real_.MonotonicMillis() + skipped_; }
-  LocalTime Now() override { return real_.Now(); }
-  void SleepMillis(int64_t millis) override {
-    if (millis <= 0) return;
-    int64_t before = real_.MonotonicMillis();
-    pollfd p{line_(), POLLIN, 0};
-    poll(&p, p.fd >= 0 ? 1 : 0, static_cast<int>(std::min<int64_t>(millis, 200)));
-    skipped_ += std::max<int64_t>(0, millis - (real_.MonotonicMillis() - before));
-  }
-
- private:
-  std::function<int()> line_;
-  SystemClock real_;
-  int64_t skipped_ = 0;
-};
 
 class ModemLineTest : public ::testing::Test {
  protected:
@@ -51,7 +31,7 @@ class ModemLineTest : public ::testing::Test {
     auto serial = std::make_unique<SerialPort>(modem.link());
     port = serial.get();
     node.platform.port = std::move(serial);
-    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); });
+    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); }, 200);
     node.platform.console = std::make_unique<FakeConsole>();
     NodeConfig& c = node.config;
     c.PortName = "COM1";
