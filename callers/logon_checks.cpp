@@ -292,8 +292,13 @@ NameEntryResult AskCallerName(Node& node) {
     const std::string first = CleanNameWord(CurrentAnswer(node));
     std::string last;
     if (!first.empty()) {
+      // A password typed after the last name echoes as dots too.
+      t.NameLineInput = true;
+      t.NameLineStartWord = 2;
       node.cycle.OutputLine = "What is your " + node.config.LastNamePrompt;
       GetNextAnswer(node);
+      t.NameLineInput = false;
+      t.NameLineStartWord = 1;
       if (node.gone()) return NameEntryResult::Gone;
       last = CleanNameWord(CurrentAnswer(node));
     }

@@ -55,6 +55,8 @@ void EchoKey(Node& node, LineContext& context, char c) {
     char separator = t.TypedLine.find(';') != std::string::npos ? ';' : ' ';
     long count = std::count(t.TypedLine.begin() + 1, t.TypedLine.end(), separator);
     long wanted = (node.config.IndividualFieldStart > 0 && node.config.IndividualFieldLength > 0) ? 3 : 2;
+    // The last-name line starts one word later, so its password word comes one sooner.
+    wanted -= t.NameLineStartWord - 1;
     if (count == wanted) t.DotEcho = true;
   }
   if (t.DotEcho) context.dotEchoed = true;

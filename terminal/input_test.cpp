@@ -243,15 +243,20 @@ TEST(Input, DotEchoOnTheThirdWordOfTheNameLine) {
     const char* typed;
     int16_t fieldLength;
     const char* echo;
-  } rows[] = {{"John Smith secret", 0, "John Smith ......"},
-              {"John;Smith;pw;x", 0, "John;Smith;..;."},
-              {"Ann Lee", 0, "Ann Lee"},
-              {"A B C dd", 5, "A B C .."}};
+    int startWord;
+  } rows[] = {{"John Smith secret", 0, "John Smith ......", 1},
+              {"John;Smith;pw;x", 0, "John;Smith;..;.", 1},
+              {"Ann Lee", 0, "Ann Lee", 1},
+              {"A B C dd", 5, "A B C ..", 1},
+              // Typed at the last-name question: the password is the second word.
+              {"Smith secret", 0, "Smith ......", 2},
+              {"Lee", 0, "Lee", 2}};
   for (const Row& row : rows) {
     TerminalFixture f;
     f.node.config.IndividualFieldStart = row.fieldLength > 0 ? 10 : 0;
     f.node.config.IndividualFieldLength = row.fieldLength;
     f.t().NameLineInput = true;
+    f.t().NameLineStartWord = static_cast<int16_t>(row.startWord);
     f.port->QueueInput(std::string(row.typed) + "\r");
     std::string out = Ask(f, "What is your first name");
     EXPECT_EQ(out, std::string("What is your first name? ") + row.echo + "\r\n");

@@ -74,6 +74,7 @@ struct TerminalState {
   bool NodeEchoes = true;            // the node echoes what the caller types
   bool DotEcho = false;
   bool NameLineInput = false;
+  int16_t NameLineStartWord = 1;     // the logon-line word the name line begins with
   bool ParityCheckPending = false;
   bool EightBitLine = true;
   // One-shot flags, consumed by the next answer.
