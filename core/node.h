@@ -79,15 +79,15 @@ struct Node {
   CycleState cycle;
   std::unique_ptr<FileTable> files;  // the numbered files (1 message file, 2 work file, ...)
   Platform platform;
-  // Calls from the caller terminal into units built elsewhere (filled when the node is set up).
-  TerminalHooks terminalHooks;
-  CallerHooks callerHooks;
-  NodeSeams seams;  // calls into units wired up by the node program
-  // Calls from the command loop into the units that own the command bodies.
-  CommandHooks commandHooks;
 
-  // Calls from the serial line and the wait for a call into units built elsewhere.
-  ModemHooks modemHooks;
+  // Calls into units that are not part of the node yet, grouped by the unit that makes
+  // them. They live here, not in `cycle`, so they outlast every call; node_wiring fills the
+  // ones whose units exist, and an empty one means the plain behaviour.
+  TerminalHooks terminalHooks;  // from the caller terminal
+  CallerHooks callerHooks;      // from the user file
+  NodeSeams seams;              // from the node core and the logon
+  CommandHooks commandHooks;    // from the command loop, into the command bodies
+  ModemHooks modemHooks;        // from the serial line and the wait for a call
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

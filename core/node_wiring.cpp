@@ -46,7 +46,6 @@ void WireNode(Node& node) {
 
   // The wait for a call reads the statistics, the printer log and the event itself; a
   // port that cannot be opened ends the program through the error handler (step 200).
-
   node.callerHooks.BuildLineEnd = [](Node& n) { BuildLineEnd(n); };
 
   CommandHooks& commands = node.commandHooks;
@@ -61,7 +60,6 @@ void WireNode(Node& node) {
     ChangePersonalInfo(n);
     return n.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
   };
-
 }
 
 void UseRealPlatform(Node& node, const std::string& startDirectory) {
