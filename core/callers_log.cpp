@@ -143,11 +143,6 @@ bool SysopAtLocalKeyboard(const Node& node) {
 
 // ---- Record layouts -----------------------------------------------------------------------
 
-std::string CallersLogBaseName(std::string_view name) {
-  std::size_t cut = name.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
-}
-
 std::string EventRecord(std::string_view text, int kind, std::string_view timeOfDay) {
   std::string line = "     ";
   line += text;
@@ -174,7 +169,7 @@ std::array<std::string, 4> CallSummaryRecords(std::string_view callSummaryText, 
 void OpenCallersLog(Node& node) {
   CoreState& core = node.cycle.core;
   const std::string& name = node.config.CallersLogName;
-  if (core.OpenCallersLogName == name || CallersLogBaseName(name).empty()) return;
+  if (core.OpenCallersLogName == name || DosFileNamePart(name).empty()) return;
   core.OpenCallersLogName = name;
   core.CallersLogRecords = 1;
   NodeFiles(node).Close(2);
@@ -188,7 +183,7 @@ void OpenCallersLog(Node& node) {
 }
 
 void WriteCallersLog(Node& node, std::string_view text, int kind) {
-  if (CallersLogBaseName(node.config.CallersLogName).empty()) return;
+  if (DosFileNamePart(node.config.CallersLogName).empty()) return;
   if (SysopAtLocalKeyboard(node)) return;
   if (!NodeFiles(node).IsOpen(kLogFile)) {
     // The record buffer cannot be bound to a log that is not open.
@@ -209,7 +204,7 @@ void WriteCallersLog(Node& node, std::string_view text, int kind) {
 }
 
 void WriteCallSummary(Node& node) {
-  if (CallersLogBaseName(node.config.CallersLogName).empty()) return;
+  if (DosFileNamePart(node.config.CallersLogName).empty()) return;
   const CoreState& core = node.cycle.core;
   auto halves = CallSummaryRecords(core.CallSummaryText, core.SessionHours,
                                    core.SessionMinutesPart, core.SessionSecondsPart);

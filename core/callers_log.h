@@ -19,8 +19,6 @@ constexpr int CallersLogRecordLength = 64;
 
 // ---- Record layouts -----------------------------------------------------------------------
 
-// The file-name part of a log name, without drive and directory; empty means no log.
-std::string CallersLogBaseName(std::string_view name);
 // A 64-byte event record: 5 blanks + text, and for kinds 1 and 3 " at " + the time of day.
 std::string EventRecord(std::string_view text, int kind, std::string_view timeOfDay);
 // Three columns: the number as decimal text with its leading blank, padded with a blank.

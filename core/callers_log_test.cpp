@@ -45,13 +45,6 @@ TEST(CallersLogRecords, SummaryHalvesAndFillers) {
   EXPECT_EQ(SummaryNumberField(123), " 12");
 }
 
-TEST(CallersLogRecords, BaseName) {
-  EXPECT_EQ(CallersLogBaseName("C:\\BBS\\CALLERS"), "CALLERS");
-  EXPECT_EQ(CallersLogBaseName("D:CALLERS.LOG"), "CALLERS.LOG");
-  EXPECT_EQ(CallersLogBaseName("C:\\BBS\\"), "");
-  EXPECT_EQ(CallersLogBaseName(""), "");
-}
-
 TEST(StatisticsFile, TextAndTheLastSetWins) {
   Statistics stats{"03-07-26", "13:05", 4, 0, 17, -2};
   std::string text = StatisticsText(stats);

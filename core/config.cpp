@@ -6,6 +6,7 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -261,12 +262,6 @@ bool ParseNumber(const std::string& item, double& value) {
 // The value as a single-precision real; false when it does not fit.
 bool FitsSingle(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
 
-// The name part of a file name: what follows the drive and the directory.
-std::string NamePart(const std::string& name) {
-  size_t cut = name.find_last_of("\\/:");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 // Applies one value; 0 or the error number.
 int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
   NodeConfig& c = node.config;
@@ -313,7 +308,7 @@ int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
       if (taken && field != "COM0") field = item;
       break;
     case Rule::NameIfFilePart:
-      if (!NamePart(item).empty()) field = item;
+      if (!DosFileNamePart(item).empty()) field = item;
       break;
     case Rule::IfNotEmpty:
       if (!item.empty()) field = item;

@@ -46,19 +46,6 @@ void ExpandNumericEscapes(std::string_view open, std::string_view close, std::st
   text = std::move(out);
 }
 
-std::string DosDirectoryPart(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
-}
-
-std::string DosBaseName(std::string_view name) {
-  size_t cut = name.find_last_of("\\:");
-  std::string base(cut == std::string_view::npos ? name : name.substr(cut + 1));
-  size_t dot = base.find('.');
-  if (dot != std::string::npos) base.erase(dot);
-  return base;
-}
-
 void InitConstants(Node& node) {
   CoreState& core = node.cycle.core;
   core.commandLine.NodeConfigName = "MORV-PC.DEF";
@@ -129,7 +116,8 @@ void DeriveNodeSetupValues(Node& node) {
   CoreState& core = node.cycle.core;
   const MessageState& messages = node.cycle.messages;
 
-  std::string board = DosBaseName(messages.MainMessageFileName);
+  std::string board = DosFileNamePart(messages.MainMessageFileName);
+  board.erase(std::min(board.size(), board.find('.')));
   if (board == "MESSAGES") {
     board = "MAIN";
   } else if (!board.empty() && board.back() == 'M') {

@@ -25,9 +25,4 @@ void StartupAfterConfig(Node& node, const std::function<int(std::string&)>& item
 // The names and values node set-up derives at every cycle and at a subboard switch.
 void DeriveNodeSetupValues(Node& node);
 
-// The drive and directory part of a DOS name ("C:\BBS\LOG.DEF" -> "C:\BBS\").
-std::string DosDirectoryPart(std::string_view name);
-// The name part without drive, directory or extension ("C:\BBS\MESSAGES" -> "MESSAGES").
-std::string DosBaseName(std::string_view name);
-
 }  // namespace morv

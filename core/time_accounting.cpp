@@ -11,6 +11,7 @@
 #include "core/node_record.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -516,11 +517,6 @@ std::string EventMarkerLine(std::string_view markerName) {
   return std::string(markerName.substr(2, 7));
 }
 
-std::string NodeWorkPathOf(std::string_view callersLogName) {
-  std::size_t cut = callersLogName.find_last_of("\\/:");
-  return cut == std::string_view::npos ? std::string() : std::string(callersLogName.substr(0, cut + 1));
-}
-
 void WriteEventMarkerFile(Node& node) {
   CoreState& core = node.cycle.core;
   LocalTime now = node.platform.clock->Now();
@@ -534,7 +530,7 @@ void WriteEventMarkerFile(Node& node) {
     UpdateNodeRecordInOpenFile(node, today);
   }
 
-  std::string name = NodeWorkPathOf(node.config.CallersLogName) + "MVTM" + core.commandLine.NodeText + ".DEF";
+  std::string name = DosDirectoryPart(node.config.CallersLogName) + "MVTM" + core.commandLine.NodeText + ".DEF";
   OpenFileForOutput(node, name);
   if (node.cycle.ErrorCode == 0) WriteTextLine(node, 2, EventMarkerLine(name), false);
   NodeFiles(node).Close(2);

@@ -126,8 +126,6 @@ double SecondsToEvent(double now, double eventSeconds);
 bool EventIsDue(Node& node);
 // The marker file's one line: the seven characters from the third of its own full name.
 std::string EventMarkerLine(std::string_view markerName);
-// The drive and directory of the callers log: where the node keeps its work files.
-std::string NodeWorkPathOf(std::string_view callersLogName);
 // Records today as the event's day in the node record and leaves the marker file for the
 // batch file that runs the node.
 void WriteEventMarkerFile(Node& node);

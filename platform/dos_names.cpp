@@ -147,6 +147,16 @@ int DosErrorFromErrno(int err, bool missingIsPath) {
   }
 }
 
+std::string DosDirectoryPart(std::string_view name) {
+  std::size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
+}
+
+std::string DosFileNamePart(std::string_view name) {
+  std::size_t cut = name.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
 bool CheckFileNameCharacters(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(name[i]);

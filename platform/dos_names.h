@@ -47,6 +47,11 @@ int DosErrorFromErrno(int err, bool missingIsPath = false);
 // character on, none of "/[]|<>+=;, ?*", no byte of 128 or more.
 bool CheckFileNameCharacters(std::string_view name);
 
+// The drive and directory part of a DOS name, up to its last "\", "/" or ":"
+// ("C:\BBS\LOG.DEF" -> "C:\BBS\"), and the file name after it ("LOG.DEF").
+std::string DosDirectoryPart(std::string_view name);
+std::string DosFileNamePart(std::string_view name);
+
 enum class DosDevice { None, Con, Aux, Prn, Nul, Com, Lpt };
 
 struct DeviceName {

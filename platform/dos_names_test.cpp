@@ -216,5 +216,15 @@ TEST(DosErrorFromErrno, MapsHostFailures) {
   EXPECT_EQ(DosErrorFromErrno(ENAMETOOLONG), ErrBadFileName);
 }
 
+TEST(DosNamesText, DirectoryAndFileNameParts) {
+  EXPECT_EQ(DosFileNamePart("C:\\BBS\\CALLERS"), "CALLERS");
+  EXPECT_EQ(DosFileNamePart("D:CALLERS.LOG"), "CALLERS.LOG");
+  EXPECT_EQ(DosFileNamePart("C:\\BBS\\"), "");
+  EXPECT_EQ(DosFileNamePart(""), "");
+  EXPECT_EQ(DosDirectoryPart("C:\\BBS\\LOG.DEF"), "C:\\BBS\\");
+  EXPECT_EQ(DosDirectoryPart("D:CALLERS"), "D:");
+  EXPECT_EQ(DosDirectoryPart("CALLERS"), "");
+}
+
 }  // namespace
 }  // namespace morv
