@@ -90,12 +90,6 @@ bool TakeNamed(Node& node, std::unique_ptr<NamedLock>& slotLock, const std::stri
   return result == LockWaitResult::Locked || result == LockWaitResult::NoFile;
 }
 
-// Directory part of a DOS name, with its "\" or ":" kept.
-std::string DosDirectoryOf(const std::string& name) {
-  std::size_t cut = name.find_last_of("\\:/");
-  return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
-}
-
 // Takes one lock by the board's method: a named lock on the file (at the given slot) or the
 // flag record that stands for it. Without a lock method there is nothing to take.
 bool TakeByMethod(Node& node, std::unique_ptr<NamedLock>& slotLock, const std::string& dosName,
@@ -310,7 +304,7 @@ void CreateIbmFlags(Node& node) {
   node.cycle.core.ShareActive = TrueValue;
   NodeLockFiles& files = Files(node);
   if (files.flagFile) return;  // held since this cycle began; reopening would drop its locks
-  std::string name = DosDirectoryOf(node.config.MessagesFileName) + kFlagFileName;
+  std::string name = DosDirectoryPart(node.config.MessagesFileName) + kFlagFileName;
   int error = 0;
   std::string path = LockHostPath(node, name, true, &error);
   if (path.empty()) {
