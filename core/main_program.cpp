@@ -1,8 +1,8 @@
 #include "core/main_program.h"
 
-#include <cstdio>
 #include <string>
 
+#include "callers/logon.h"
 #include "core/callers_log.h"
 #include "core/command_line.h"
 #include "core/command_loop.h"
@@ -13,7 +13,6 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
-#include "callers/logon.h"
 #include "core/pending_entries.h"
 #include "core/program_exit.h"
 #include "core/shared_steps.h"
@@ -26,7 +25,6 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
-#include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
