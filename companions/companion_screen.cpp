@@ -82,6 +82,10 @@ std::optional<std::string> CompanionScreen::ReadLine(std::size_t maxLength) {
     if (!std::getline(*in_, line)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > maxLength) line.resize(maxLength);
+    // The answer is written after its question, so that the lines read as a dialogue
+    // whether or not the input shows itself.
+    *out_ << line << '\n';
+    out_->flush();
     return line;
   }
   std::string line;

@@ -46,7 +46,8 @@ class CompanionScreen {
   // the input has ended.
   std::optional<std::string> WaitKey();
   // A typed line of at most `maxLength` characters, shown as it is typed (Backspace takes
-  // back the last character, Enter ends it); no value when the input has ended.
+  // back the last character, Enter ends it; the cursor stays behind it); plain: a line read,
+  // written out after its question with its line end. No value when the input has ended.
   std::optional<std::string> ReadLine(std::size_t maxLength);
 
  private:

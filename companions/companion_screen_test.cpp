@@ -76,7 +76,7 @@ TEST(CompanionScreen, PlainLinesWithoutATerminal) {
   EXPECT_EQ(screen.WaitKey(), "\r");  // an empty line is Enter
   EXPECT_EQ(screen.WaitKey(), "s");
   EXPECT_EQ(screen.WaitKey(), std::nullopt);
-  EXPECT_EQ(out.str(), "a message\nQuestion? ");
+  EXPECT_EQ(out.str(), "a message\nQuestion? fir\n\nsecond\n");
 }
 
 }  // namespace

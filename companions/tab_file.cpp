@@ -158,7 +158,7 @@ int MakeTabFile(ListpegsContext& context, std::string_view rawTail) {
     screen.Write("A to abort, anything else runs? ");
     // No answer (the input has ended) is not "A": the run goes on.
     const std::string answer = screen.ReadLine(255).value_or("");
-    screen.NewLine();
+    if (!screen.plain()) screen.NewLine();
     if (UpperCase(answer) == "A") return 0;
   }
 

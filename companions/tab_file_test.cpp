@@ -169,7 +169,7 @@ TEST_F(ListpegsRun, NoTailShowsHelpAsksAndRunsOnTheDefaults) {
   EXPECT_EQ(lines[17], "TAB file to make ......... FIDXT.DEF");
   EXPECT_EQ(lines[18], "Position to index ........  1");
   EXPECT_EQ(lines[19], "");
-  EXPECT_EQ(lines[20], "A to abort, anything else runs? ");
+  EXPECT_EQ(lines[20], "A to abort, anything else runs? go");
   EXPECT_EQ(lines[21], "Processing file FIDX.DEF  2 ");
   EXPECT_EQ(lines[22], "");
   EXPECT_EQ(lines[23], "Created TAB file FIDXT.DEF");
