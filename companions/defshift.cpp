@@ -193,15 +193,18 @@ int ConvertNodeConfig(DefshiftContext& context, std::string_view tail) {
       ShowMessageLine(screen, "");
     }
 
+    // The answer has the room up to the frame.
     const std::string question = "Is everything correct (Y or N)? ";
+    const int answerColumn = 9 + static_cast<int>(question.size());
+    const int answerWidth = 73 - answerColumn;
     if (screen.plain()) {
       screen.Write(question);
     } else {
       screen.WriteAt(8, 9, question);
-      screen.Blank(8, 9 + static_cast<int>(question.size()), FieldWidth);
-      screen.MoveTo(8, 9 + static_cast<int>(question.size()));
+      screen.Blank(8, answerColumn, answerWidth);
+      screen.MoveTo(8, answerColumn);
     }
-    std::optional<std::string> answer = screen.ReadLine(FieldWidth);
+    std::optional<std::string> answer = screen.ReadLine(static_cast<std::size_t>(answerWidth));
     if (!answer) return EndOfInput(screen);
     if (!answer->empty() && UpperCase(answer->substr(0, 1)) == "Y") break;
     mode = Mode::Interactive;
