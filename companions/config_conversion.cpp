@@ -48,7 +48,7 @@ class Positions {
     data_.p[n].number = static_cast<double>(number);
   }
   void Set(int n, std::string text) { data_.p[n].text = std::move(text); }
-  const std::string& DP() const { return data_.drivePrefix; }
+  const std::string& DP() const { return data_.DrivePrefix; }
 
  private:
   ConversionData& data_;
@@ -346,7 +346,7 @@ int ConvertOldConfig(ConversionData& data, int versionIndex, int& marker) {
   marker = MarkerConvert;
   const std::string& messages = data.p[33].text;
   const std::size_t colon = messages.find(':');
-  data.drivePrefix = colon == std::string::npos ? std::string() : messages.substr(0, colon + 1);
+  data.DrivePrefix = colon == std::string::npos ? std::string() : messages.substr(0, colon + 1);
 
   Positions c(data);
   for (int step = FirstStep(versionIndex); step <= 9; ++step) {

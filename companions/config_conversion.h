@@ -43,7 +43,7 @@ struct ConversionData {
   std::vector<std::string> downloadPaths;                   // 1 to P251 (when 1-99)
   int16_t oldSpeedFlag = 0;  // layouts before 16.1A
   int16_t oldLocalAnsi = 0;  // layouts before 16.1A: becomes position 290
-  std::string drivePrefix;   // position 33 up to and including its first colon
+  std::string DrivePrefix;   // position 33 up to and including its first colon
 };
 
 // Reads the values of the layout of `versionIndex` from the open input file `number`, then

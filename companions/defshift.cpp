@@ -124,15 +124,15 @@ int ConvertNodeConfig(DefshiftContext& context, std::string_view tail) {
   enum class Mode { Interactive, CommandLine, TailError };
   Mode mode = Mode::Interactive;
   std::string input, version, output;
-  int versionIndex = 0;
+  int VersionIndex = 0;
   const std::string upper = UpperCase(std::string(tail));
   if (!TrimBlanks(upper).empty()) {
     TokenSubject words;
     input = NextToken(words, upper, " ");
     version = NextToken(words, "", " ");
     output = NextToken(words, "", " ");
-    versionIndex = VersionIndexOfWord(version);
-    mode = versionIndex == 0 || output.empty() ? Mode::TailError : Mode::CommandLine;
+    VersionIndex = VersionIndexOfWord(version);
+    mode = VersionIndex == 0 || output.empty() ? Mode::TailError : Mode::CommandLine;
   }
 
   if (!DrawBox(screen, 1, 5, 18, 69, 2)) return 1;
@@ -178,8 +178,8 @@ int ConvertNodeConfig(DefshiftContext& context, std::string_view tail) {
       for (;;) {
         std::optional<std::string> answer = AskField(screen, VersionRow);
         if (!answer) return EndOfInput(screen);
-        versionIndex = VersionIndexOfAnswer(*answer);
-        if (versionIndex != 0) break;
+        VersionIndex = VersionIndexOfAnswer(*answer);
+        if (VersionIndex != 0) break;
         screen.Bell();
       }
       ShowMessageLine(screen, "Enter the name of the output MORV-PC version 17.3C FILE");
@@ -214,24 +214,24 @@ int ConvertNodeConfig(DefshiftContext& context, std::string_view tail) {
   ConversionData data;
   int marker = MarkerOpenInput;
   int error = files.Open(1, input, FileMode::Input);
-  if (error != 0) return HandleConversionError(screen, marker, error, versionIndex);
+  if (error != 0) return HandleConversionError(screen, marker, error, VersionIndex);
   screen.WriteAt(10, 9, "READING DATA....");
   marker = MarkerRead;
-  error = ReadOldConfig(files, 1, versionIndex, data);
+  error = ReadOldConfig(files, 1, VersionIndex, data);
   files.Close(1);
-  if (error != 0) return HandleConversionError(screen, marker, error, versionIndex);
+  if (error != 0) return HandleConversionError(screen, marker, error, VersionIndex);
 
   screen.WriteAt(11, 9, "CONVERTING DATA...");
-  error = ConvertOldConfig(data, versionIndex, marker);
-  if (error != 0) return HandleConversionError(screen, marker, error, versionIndex);
+  error = ConvertOldConfig(data, VersionIndex, marker);
+  if (error != 0) return HandleConversionError(screen, marker, error, VersionIndex);
 
   NewConfigFile file(files, 2);
   marker = MarkerOpenOutput;
   error = file.Create(context.names, output);
-  if (error != 0) return HandleConversionError(screen, marker, error, versionIndex);
+  if (error != 0) return HandleConversionError(screen, marker, error, VersionIndex);
   screen.WriteAt(12, 9, "WRITING DATA...");
   error = WriteNewConfig(file, data, marker);
-  if (error != 0) return HandleConversionError(screen, marker, error, versionIndex);
+  if (error != 0) return HandleConversionError(screen, marker, error, VersionIndex);
 
   screen.WriteAt(13, 9, "FINISHED.");
   screen.MoveTo(22, 1);
