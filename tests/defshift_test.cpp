@@ -600,6 +600,11 @@ TEST(DefshiftRun, PlainLinesAndTheEndOfInput) {
             std::string::npos)
       << result.output;
   EXPECT_FALSE(dir.Exists("OTHER.DEF"));
+
+  // The upper-cased words find the lower-case host file.
+  result = RunDefshift(dir, "old.def 17.3C third.def", "y\n");
+  EXPECT_EQ(result.exit, 0) << result.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "THIRD.DEF"));
 }
 
 }  // namespace
