@@ -1,9 +1,6 @@
 #include "platform/network_line.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,87 +12,10 @@
 #include <vector>
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/socket_caller.h"
 
 namespace morv {
 namespace {
-
-// A caller's program: a plain socket to the line.
-class Client {
- public:
-  explicit Client(int port, bool ipv6 = false) {
-    if (ipv6) {
-      fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in6 to{};
-      to.sin6_family = AF_INET6;
-      to.sin6_addr = in6addr_loopback;
-      to.sin6_port = htons(static_cast<uint16_t>(port));
-      connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    } else {
-      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      to.sin_port = htons(static_cast<uint16_t>(port));
-      connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-    }
-  }
-  ~Client() { Close(); }
-  bool connected() const { return connected_; }
-  int fd() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  void Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  // What arrives within `millis` (real time), until a quiet spell of 50 ms.
-  std::string Receive(int millis = 300) {
-    std::string got;
-    for (int waited = 0; waited < millis; waited += 50) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) {
-        if (!got.empty()) break;
-        continue;
-      }
-      char buffer[4096];
-      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  // Reads until the line closes (true) or `millis` pass; what came meanwhile goes to `got`.
-  bool ReadToClose(std::string& got, int millis = 3000) {
-    for (int waited = 0; waited < millis && !closed_; waited += 50) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buffer[4096];
-      ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n < 0) reset_ = true;
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return closed_;
-  }
-  bool reset() const { return reset_; }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-  bool closed_ = false;
-  bool reset_ = false;
-};
 
 // What the node reads from the line now.
 std::string NodeReads(NetworkLine& line) {
@@ -133,9 +53,9 @@ class NetworkLineTest : public ::testing::Test {
     return NodeReads(*line);
   }
   // A caller whose connection the node answers (echo off, answering by itself).
-  std::unique_ptr<Client> Answered() {
+  std::unique_ptr<SocketCaller> Answered() {
     Command("ATE0S0=0\r");
-    auto client = std::make_unique<Client>(line->boundPort());
+    auto client = std::make_unique<SocketCaller>(line->boundPort());
     EXPECT_TRUE(client->connected());
     EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n");
     EXPECT_EQ(Command("ATA\r"), "\r\nCONNECT 19200\r\n");
@@ -215,7 +135,7 @@ TEST_F(NetworkLineTest, CommandsWithoutACaller) {
 TEST_F(NetworkLineTest, AConnectionRingsEveryTwoSecondsAndIsAnswered) {
   Reset(NetworkProtocol::Telnet, 38400);
   Command("ATE0S0=0\r");
-  Client caller(line->boundPort());
+  SocketCaller caller(line->boundPort());
   ASSERT_TRUE(caller.connected());
   EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n");
   EXPECT_TRUE(line->Ring());
@@ -249,13 +169,13 @@ TEST_F(NetworkLineTest, AConnectionRingsEveryTwoSecondsAndIsAnswered) {
 TEST_F(NetworkLineTest, TheLineAnswersAloneAfterS0Rings) {
   // S0=1 from the start: a node that sends no modem commands still takes calls.
   {
-    Client caller(line->boundPort());
+    SocketCaller caller(line->boundPort());
     EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n\r\nCONNECT 19200\r\n");
     EXPECT_TRUE(line->Carrier());
   }
   EXPECT_FALSE(line->Carrier());
   EXPECT_EQ(Command("ATE0S0=2\r"), "ATE0S0=2\r\r\nOK\r\n");
-  Client caller(line->boundPort());
+  SocketCaller caller(line->boundPort());
   EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n");
   clock.AdvanceMillis(2000);
   EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n\r\nCONNECT 19200\r\n");
@@ -264,7 +184,7 @@ TEST_F(NetworkLineTest, TheLineAnswersAloneAfterS0Rings) {
 
 TEST_F(NetworkLineTest, ThirtyUnansweredRingsAndTheCallerIsTurnedAway) {
   Command("ATE0S0=0\r");
-  Client caller(line->boundPort());
+  SocketCaller caller(line->boundPort());
   std::string rings = NodeReads(*line);
   for (int i = 1; i < 30; ++i) {
     clock.AdvanceMillis(2000);
@@ -277,12 +197,11 @@ TEST_F(NetworkLineTest, ThirtyUnansweredRingsAndTheCallerIsTurnedAway) {
   clock.AdvanceMillis(2000);
   EXPECT_EQ(NodeReads(*line), "");
   EXPECT_FALSE(line->Ring());
-  std::string heard;
-  EXPECT_TRUE(caller.ReadToClose(heard));
-  EXPECT_NE(heard.find(kAllLinesBusyText), std::string::npos);
+  EXPECT_TRUE(caller.ReadToClose());
+  EXPECT_NE(caller.received().find(kAllLinesBusyText), std::string::npos);
   EXPECT_EQ(Command("ATA\r"), "\r\nNO CARRIER\r\n");
   // The next caller rings from the first ring again.
-  Client next(line->boundPort());
+  SocketCaller next(line->boundPort());
   EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n");
   EXPECT_EQ(Command("ATS1?\r"), "\r\n001\r\n\r\nOK\r\n");
 }
@@ -291,21 +210,20 @@ TEST_F(NetworkLineTest, ASecondCallerHearsTheLinesAreBusy) {
   for (bool onLine : {false, true}) {
     SCOPED_TRACE(onLine ? "while a call is on line" : "while a call rings");
     Reset(NetworkProtocol::Telnet);
-    std::unique_ptr<Client> first;
+    std::unique_ptr<SocketCaller> first;
     if (onLine) {
       first = Answered();
     } else {
       Command("ATE0S0=0\r");
-      first = std::make_unique<Client>(line->boundPort());
+      first = std::make_unique<SocketCaller>(line->boundPort());
       EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n");
     }
     first->Receive();
-    Client second(line->boundPort());
+    SocketCaller second(line->boundPort());
     second.Send("typed ahead");
-    std::string heard;
     EXPECT_EQ(NodeReads(*line), "");
-    EXPECT_TRUE(second.ReadToClose(heard));
-    EXPECT_EQ(heard, kAllLinesBusyText);
+    EXPECT_TRUE(second.ReadToClose());
+    EXPECT_EQ(second.received(), kAllLinesBusyText);
     // The first call goes on undisturbed.
     if (onLine) {
       EXPECT_TRUE(line->Carrier());
@@ -319,7 +237,7 @@ TEST_F(NetworkLineTest, ASecondCallerHearsTheLinesAreBusy) {
 }
 
 TEST_F(NetworkLineTest, TheCallerClosingDropsTheCarrierQuietly) {
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   caller->Send("bye");
   caller->Close();
   EXPECT_EQ(NodeReads(*line), "bye");
@@ -328,12 +246,12 @@ TEST_F(NetworkLineTest, TheCallerClosingDropsTheCarrierQuietly) {
   // No NO CARRIER reaches the node; what it writes now is for the modem again.
   EXPECT_EQ(Command("Carrier dropped\r\nAT\r"), "\r\nOK\r\n");
   // And the next caller is answered.
-  Client next(line->boundPort());
+  SocketCaller next(line->boundPort());
   EXPECT_EQ(NodeReads(*line), "\r\nRING\r\n");
 }
 
 TEST_F(NetworkLineTest, HangingUpSendsTheWholeGoodbyeBeforeTheClose) {
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   caller->Send(AgreeToGreeting());
   caller->Receive();
   // Typed and never read by the node: closing over it would reset the connection.
@@ -344,9 +262,9 @@ TEST_F(NetworkLineTest, HangingUpSendsTheWholeGoodbyeBeforeTheClose) {
   goodbye += "\r\nGoodbye!\r\n";
   // The hang-up's waits move the test clock; the reader gets real time meanwhile.
   clock.SetSleepHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-  std::string heard;
+  const std::size_t from = caller->received().size();
   bool closed = false;
-  std::thread reader([&] { closed = caller->ReadToClose(heard, 10000); });
+  std::thread reader([&] { closed = caller->ReadToClose(10000); });
   std::string_view rest = goodbye;
   for (int i = 0; i < 100000 && !rest.empty(); ++i) {
     WriteResult result = line->Write(rest);
@@ -359,17 +277,16 @@ TEST_F(NetworkLineTest, HangingUpSendsTheWholeGoodbyeBeforeTheClose) {
   reader.join();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(caller->reset());
-  EXPECT_EQ(heard, goodbye);
+  EXPECT_TRUE(caller->received().substr(from) == goodbye);
 }
 
 TEST_F(NetworkLineTest, TheHangUpWaitsAtMostTwoSecondsForTheCallersClose) {
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   const int64_t before = clock.MonotonicMillis();
   line->SetDtr(false);
   EXPECT_GE(clock.MonotonicMillis() - before, 2000);
   EXPECT_LT(clock.MonotonicMillis() - before, 2100);
-  std::string heard;
-  EXPECT_TRUE(caller->ReadToClose(heard));
+  EXPECT_TRUE(caller->ReadToClose());
   EXPECT_FALSE(line->Carrier());
   line->SetDtr(true);
   EXPECT_EQ(Command("AT\r"), "\r\nOK\r\n");
@@ -396,7 +313,7 @@ TEST_F(NetworkLineTest, TheEscapeNeedsAGuardTimeOfSilenceBeforeAndAfter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset(NetworkProtocol::Raw);
-    std::unique_ptr<Client> caller = Answered();
+    std::unique_ptr<SocketCaller> caller = Answered();
     std::string written;
     for (const Step& step : c.steps) {
       clock.AdvanceMillis(step.waitMillis);
@@ -421,13 +338,12 @@ TEST_F(NetworkLineTest, TheEscapeNeedsAGuardTimeOfSilenceBeforeAndAfter) {
     EXPECT_EQ(NodeReads(*line), "\r\nOK\r\n");
     EXPECT_EQ(Command("ATH\r"), "\r\nOK\r\n");
     EXPECT_FALSE(line->Carrier());
-    std::string heard;
-    EXPECT_TRUE(caller->ReadToClose(heard));
+    EXPECT_TRUE(caller->ReadToClose());
   }
 }
 
 TEST_F(NetworkLineTest, BinaryBytesRichIn255GoThereAndBackByteExact) {
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   caller->Send(AgreeToGreeting());
   caller->Receive();
   NodeReads(*line);
@@ -464,7 +380,7 @@ TEST_F(NetworkLineTest, BinaryBytesRichIn255GoThereAndBackByteExact) {
 }
 
 TEST_F(NetworkLineTest, ACallerWithoutBinaryGetsCrNulAndSendsCrLf) {
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   caller->Receive();
   caller->Send(TelnetCommand(telnet::Do, telnet::Echo) +
                TelnetCommand(telnet::Dont, telnet::Binary) +
@@ -477,7 +393,7 @@ TEST_F(NetworkLineTest, ACallerWithoutBinaryGetsCrNulAndSendsCrLf) {
 
 TEST_F(NetworkLineTest, ATcpLinePassesBytesAsTheyAre) {
   Reset(NetworkProtocol::Raw);
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   std::string all;
   for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
   caller->Send(all);
@@ -487,7 +403,7 @@ TEST_F(NetworkLineTest, ATcpLinePassesBytesAsTheyAre) {
 }
 
 TEST_F(NetworkLineTest, ACallHandedOverIsAdoptedByTheNextRun) {
-  std::unique_ptr<Client> caller = Answered();
+  std::unique_ptr<SocketCaller> caller = Answered();
   caller->Send(AgreeToGreeting());
   caller->Receive();
   int spare = dup(caller->fd());  // a descriptor number to hand the call over on
@@ -506,8 +422,7 @@ TEST_F(NetworkLineTest, ACallHandedOverIsAdoptedByTheNextRun) {
   next.Write("resumed\r");
   EXPECT_EQ(caller->Receive(), "resumed\r");
   next.SetDtr(false);
-  std::string heard;
-  EXPECT_TRUE(caller->ReadToClose(heard));
+  EXPECT_TRUE(caller->ReadToClose());
 
   // Nothing else is adopted: a pipe, a listening socket, a second call.
   int pipeEnds[2];
@@ -524,15 +439,14 @@ TEST(NetworkLineAddresses, WithoutAnAddressTheLineListensOnIPv4AndIPv6) {
   FakeClock clock;
   NetworkLine line(NetworkAddress{NetworkProtocol::Raw, "", 0}, &clock);
   ASSERT_TRUE(line.Open(PortSettings{}));
-  Client v4(line.boundPort());
+  SocketCaller v4(line.boundPort());
   EXPECT_TRUE(v4.connected());
   EXPECT_EQ(NodeReads(line), "\r\nRING\r\n\r\nCONNECT 19200\r\n");
-  Client v6(line.boundPort(), true);
+  SocketCaller v6(line.boundPort(), true);
   if (!v6.connected()) GTEST_SKIP() << "no IPv6 on this host";
   EXPECT_EQ(NodeReads(line), "");
-  std::string heard;
-  EXPECT_TRUE(v6.ReadToClose(heard));
-  EXPECT_EQ(heard, kAllLinesBusyText);
+  EXPECT_TRUE(v6.ReadToClose());
+  EXPECT_EQ(v6.received(), kAllLinesBusyText);
 }
 
 TEST(NetworkLineAddresses, APortInUseFailsTheOpen) {
