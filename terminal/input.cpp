@@ -430,7 +430,7 @@ void ReadCallerLine(Node& node) {
     }
     // 13. An answer may name a macro; never a password line, never a typed name with a
     // point, never a word the name check would count as a device.
-    if (TryAnswerAsMacro && t.WordIndex <= 255 && !context.dotEchoed &&
+    if (t.WordIndex <= 255 && !context.dotEchoed &&
         !(context.source == LineSource::Typed && t.TypedLine.find('.') != std::string::npos)) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
