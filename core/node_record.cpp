@@ -155,7 +155,7 @@ bool ClaimNodeNumber(Node& node) {
   std::unique_ptr<RangeLockFile> file = RangeLockFile::Open(where.hostPath, true);
   if (!file) return true;
   int error = 0;
-  if (!file->TryLock(node.cycle.core.NodeRecordNumber, 1, &error)) return error != 0;
+  if (!file->TryLock(node.cycle.core.commandLine.NodeRecordNumber, 1, &error)) return error != 0;
   node.runLock = std::move(file);
   return true;
 }
