@@ -27,7 +27,8 @@ class ViewerBench {
     viewer.console = &console;
     viewer.names = names.get();
     viewer.localOut = &local;
-    viewer.settings.idleLimit = 0;
+    // A script that runs out of answers ends by the idle limit instead of waiting for ever.
+    viewer.settings.idleLimit = 3600;
     viewer.settings.maxLine = 0;
     viewer.settings.timeLimit = 0;
     viewer.openLine = [this](int number, bool fossil) -> std::unique_ptr<Port> {
