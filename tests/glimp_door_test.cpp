@@ -116,6 +116,27 @@ TEST(GlimpDoor, CallerHangingUpEndsTheViewer) {
   EXPECT_TRUE(WorkDirectoryEmpty(dir));
 }
 
+TEST(GlimpDoor, LineHandedOverAsStandardInputAndOutput) {
+  // As the node starts a door: the caller's line is the viewer's standard input and output
+  // ("fossil"), and with no other terminal for the sysop the local screen stays silent.
+  ScratchDir dir;
+  dir.Write("glimp.cfg", SampleFile("glimp.cfg"));
+  dir.Write("GLIMP/SAMPLE.LZH", SampleFile("GLIMP/SAMPLE.LZH"));
+  PtyProcess glimp(BuiltProgram("glimp"), {"GLIMP\\SAMPLE.LZH", "-p1", "-wNODE1"}, dir.path());
+  ASSERT_TRUE(glimp.WaitFor("[Main - 60 min left] <L,#,?=Help,[Enter]=Exit> ", 10000)) << glimp.Output();
+  glimp.Type("1\r");
+  ASSERT_TRUE(glimp.WaitFor("This text came out of an LZH archive.", 10000));
+  ASSERT_TRUE(glimp.WaitFor("Done viewing", 10000));
+  std::size_t at = glimp.Output().find("Done viewing");
+  ASSERT_TRUE(glimp.WaitFor("[Main - ", 10000, at));
+  glimp.Type("\r");
+  ASSERT_TRUE(glimp.WaitFor("Thanks for using Glimp!", 10000));
+  EXPECT_EQ(glimp.WaitExit(10000), 0);
+  EXPECT_EQ(glimp.Output().find(" File: "), std::string::npos);  // no status line on the line
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "NODE1", error) && !error);
+}
+
 TEST(GlimpDoor, StatusLineOnRow24OfTheSysopsScreen) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   ScratchDir dir;
