@@ -126,7 +126,6 @@ struct CoreState {
   std::string SysopFullName;             // 22 characters
   std::string FullArchiveExtension;      // DefaultArchiveExtension before it was cut at "."
   std::string SmartTextMarker;
-  int16_t LibraryAvailable = 0;
   bool WildcardSearchFileExists = false;
   bool DescribeAfterUpload = false;
   bool NoticeShown = false;
