@@ -153,6 +153,17 @@ Entry RefuseLowLevel(Node& node) {
   return Entry::LogonDenied;
 }
 
+// An empty user file: the board cannot take this caller or any other. The call ends first
+// (the caller is told, the node record goes idle), then the program with "Run CONFIG".
+Entry UserFileMissing(Node& node) {
+  ReleaseLogonLocks(node);
+  Core(node).ConfigMissingName = node.config.UsersFileName;
+  Core(node).ConfigMissingAfterCall = true;
+  Caller(node).CallerRecordNumber = 0;
+  SendLine(node, "Sorry, the board cannot take callers now.  Please call again later");
+  return Entry::AfterCall;
+}
+
 // --- the connected caller up to the look-up -----------------------------------------------
 
 Next ConnectBanner(Node& node) {
@@ -286,11 +297,7 @@ Next KeyFields(Node& node) {
   node.cycle.ModeWord = 1;
   ReadCheckpointRecord(node);  // the next user record, for the room left
   node.cycle.ErrorCode = 0;
-  const int16_t records = OpenUserFile(node);
-  if (records < 1) {
-    Core(node).ConfigMissingName = config.UsersFileName;
-    return Entry::ConfigMissingExit;
-  }
+  if (OpenUserFile(node) < 1) return UserFileMissing(node);
   const FindUserResult found =
       FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue);
   if (found.found) return KnownCaller(node);
@@ -499,10 +506,7 @@ Next NewCaller(Node& node) {
   } else {
     caller.NewCallerLogon = TrueValue;
     caller.IsNewCaller = TrueValue;
-    if (OpenUserFile(node) < 1) {
-      core.ConfigMissingName = config.UsersFileName;
-      return Entry::ConfigMissingExit;
-    }
+    if (OpenUserFile(node) < 1) return UserFileMissing(node);
     const int16_t mode = node.cycle.ModeWord;
     const NewCallerSlot claim =
         ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
@@ -524,9 +528,11 @@ Next NewCaller(Node& node) {
         return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
     }
     // The checkpoint's next user record grows for a blank slot, not for a reused one.
-    ReadCheckpointRecord(node);
-    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
-    WriteCheckpointRecord(node);
+    // A checkpoint that cannot be read is left alone: the slot is claimed all the same.
+    if (ReadCheckpointRecord(node)) {
+      if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
+      WriteCheckpointRecord(node);
+    }
     node.cycle.ErrorCode = 0;
     Lock(node, lock_action::ReopenAndRelease);
     AskCity(node);
@@ -873,8 +879,7 @@ Next AfterDoor(Node& node) {
     if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad) {
       return Entry::NegativeModeDispatch;
     }
-    ReadCheckpointRecord(node);
-    if (node.cycle.ErrorCode == 0) {
+    if (ReadCheckpointRecord(node)) {
       node.cycle.messages.CallerCounter += uncounted ? 0 : 1;
       WriteCheckpointRecord(node);
     }

@@ -1,6 +1,8 @@
 #include "callers/logon.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "callers/logon_checks.h"
 #include "callers/security.h"
@@ -9,6 +11,7 @@
 #include "core/logoff_menu.h"
 #include "core/time_accounting.h"
 #include "core/node.h"
+#include "core/node_record.h"
 #include "messages/message_file.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -286,6 +289,43 @@ TEST_F(LogonDialogueTest, FullUserFile) {
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
   EXPECT_EQ(RecordOf("JANE ROE"), 0);
+}
+
+TEST_F(LogonDialogueTest, AnUnreadableCheckpointIsNotWrittenOver) {
+  // Record 1 can be written but not read: file 1's descriptor is one open for writing only.
+  const std::string before = dir.Read("MESSAGES");
+  const OpenFileInfo* info = node.files->Info(1);
+  ASSERT_NE(info, nullptr);
+  const int writeOnly = ::open(info->hostPath.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  ASSERT_GE(::dup3(writeOnly, info->fd, O_CLOEXEC), 0);
+  ::close(writeOnly);
+  node.cycle.messages.MessageRecordBuffer = Record(std::string(128, 'N'));  // a node record
+  EXPECT_FALSE(ReadCheckpointRecord(node));
+  EXPECT_NE(node.cycle.ErrorCode, 0);
+  EXPECT_EQ(node.cycle.messages.MessageRecordBuffer.bytes(), std::string(128, 'N'));
+  node.cycle.ErrorCode = 0;
+
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "jane roe").Answer("Are you", "").Answer("CITY", "x");
+  caller.Answer("[R]egister", "d");
+  EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+  EXPECT_EQ(dir.Read("MESSAGES").substr(0, 128), before.substr(0, 128));
+}
+
+TEST_F(LogonDialogueTest, AnEmptyUserFileEndsTheCallThenTheProgram) {
+  dir.Write("USERS", "");
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "jane roe");
+  EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+  EXPECT_NE(caller.Transcript().find("Please call again later"), std::string::npos);
+  EXPECT_EQ(console->text().find("Run CONFIG"), std::string::npos) << "not before the call ends";
+  EXPECT_EQ(RunEntry(node, Entry::AfterCall), Entry::ConfigMissingExit);
+  EXPECT_EQ(OwnNodeRecord().Byte(57), NodeRecord::kIdle);
+  EXPECT_EQ(node.cycle.core.UserFileLocked, 0);
+  EXPECT_EQ(node.cycle.core.MessageFileLocked, 0);
+  EXPECT_EQ(RunEntry(node, Entry::ConfigMissingExit), Entry::ProgramEnd);
+  EXPECT_NE(console->text().find("USERS file missing/invalid.  Run CONFIG"), std::string::npos);
 }
 
 TEST_F(LogonDialogueTest, LogonConferenceWord) {

@@ -55,6 +55,7 @@ Entry AfterCallFromLockRelease(Node& node) {
   SetNodeRecordIdle(node);
   if (node.files) node.files->CloseAll();
   if (!noModem) node.platform.port->Close();
+  if (node.cycle.core.ConfigMissingAfterCall) return Entry::ConfigMissingExit;
   return node.config.ExitAfterCall ? Entry::ProgramEnd : Entry::StartCycle;
 }
 
