@@ -5,6 +5,7 @@
 
 #include "core/node.h"
 #include "platform/clock.h"
+#include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
@@ -317,18 +318,10 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
   return node.gone() ? LineEnd::Return : LineEnd::Line;
 }
 
-// Words that name a DOS device the way the file-name check sees them; never offered as a
-// macro name, since the check counts a device name as a violation.
-bool LooksLikeDevice(const std::string& word) {
-  std::string upper = UpperCase(word);
-  auto device = [](const std::string& name) {
-    if (name.size() >= 3 && std::string("PRN:CON:AUX:NUL:").find(name) != std::string::npos) return true;
-    return name.size() >= 4 &&
-           std::string("COM1:COM2:COM3:COM4:LPT1:LPT2:LPT3:SCRN:KYBD:CONS:").find(name) != std::string::npos;
-  };
-  if (device(upper)) return true;
-  std::size_t dot = upper.find('.');
-  return device(upper.substr(0, dot));
+// A word that names a DOS device is never offered as a macro name: opening it would reach
+// the device, not a file.
+bool NamesDevice(const std::string& word) {
+  return DosNames::DeviceOf(word).kind != DosDevice::None;
 }
 
 }  // namespace
@@ -433,7 +426,7 @@ void ReadCallerLine(Node& node) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
         const std::string word = t.InputWords[index];
-        if (!word.empty() && !HasPathPart(word) && !LooksLikeDevice(word) &&
+        if (!word.empty() && !HasPathPart(word) && !NamesDevice(word) &&
             node.terminalHooks.TryAnswerAsMacro(node, word)) {
           t.MaxWords = t.WordIndex;
           prompt.clear();
