@@ -23,7 +23,7 @@ struct CoreState {
   std::string ConfigFileOpenName;  // the configuration file read last
   std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
 
-  // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
+  // Set by the call cycle and the command loop, read by the caller terminal as well
   bool LocalSession = false;         // the sysop is the caller, at the console
   std::string CommandContext = "  "; // section letter + command scope letter
   int16_t FileSectionCode = 0;       // sub-command of the file section in progress

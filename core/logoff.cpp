@@ -243,25 +243,4 @@ void MarkedFilesWarning(Node& node) {
   SaveRestoreAnswers(node, 2);
 }
 
-std::optional<Entry> RunLogoffEntry(Node& node, Entry entry) {
-  switch (entry) {
-    case Entry::GoodbyeCommand:
-      return GoodbyeCommand(node);
-    case Entry::TimeLimitExceeded:
-      return TimeLimitExceeded(node);
-    case Entry::SleepDisconnect:
-      return SleepDisconnect(node);
-    case Entry::EndSession:
-      return EndSession(node);
-    case Entry::AfterCall:
-      return AfterCall(node);
-    case Entry::AfterCallSummary:
-      return AfterCallSummary(node);
-    case Entry::NoCallsRecycle:
-      return NoCallsRecycle(node);
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace morv

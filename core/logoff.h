@@ -55,7 +55,4 @@ Entry NoCallsRecycle(Node& node);
 // Files marked for download before leaving: the caller may download them first.
 void MarkedFilesWarning(Node& node);
 
-// Runs one of the entries above; none for an entry that is not this unit's.
-std::optional<Entry> RunLogoffEntry(Node& node, Entry entry);
-
 }  // namespace morv

@@ -1,5 +1,5 @@
-// Entry points of call-cycle steps whose units are not on the node yet. Each stands in for
-// its unit until that unit lands, and says so to the caller and the sysop.
+// Call-cycle steps whose units are not on the node yet: each does what a board without the
+// feature would do, until its unit lands and replaces it.
 #pragma once
 
 #include "core/main_program.h"
@@ -8,9 +8,9 @@ namespace morv {
 
 struct Node;
 
-// Operator page
+// The operator page's chat: no chat, back to the command prompt.
 Entry PageOperatorChat(Node& node);
-// Conferences: back to the main board.
+// The conferences' return to the main board: with no conferences the caller is there already.
 void ReturnToMainBoard(Node& node);
 
 }  // namespace morv

@@ -9,7 +9,6 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
-#include "terminal/input_text.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -318,12 +317,6 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
   return node.gone() ? LineEnd::Return : LineEnd::Line;
 }
 
-// A word that names a DOS device is never offered as a macro name: opening it would reach
-// the device, not a file.
-bool NamesDevice(const std::string& word) {
-  return DosNames::DeviceOf(word).kind != DosDevice::None;
-}
-
 }  // namespace
 
 void ReadCallerLine(Node& node) {
@@ -420,13 +413,14 @@ void ReadCallerLine(Node& node) {
       }
     }
     // 13. An answer may name a macro; never a password line, never a typed name with a
-    // point, never a word the name check would count as a device.
+    // point, and only a bare name: no drive or directory, no wildcard, no device (opening
+    // one would reach the device, not a file).
     if (node.terminalHooks.TryAnswerAsMacro && t.WordIndex <= 255 && !context.dotEchoed &&
         !(context.source == LineSource::Typed && t.TypedLine.find('.') != std::string::npos)) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
         const std::string word = t.InputWords[index];
-        if (!word.empty() && !HasPathPart(word) && !NamesDevice(word) &&
+        if (!word.empty() && DosNames::IsBareName(word) &&
             node.terminalHooks.TryAnswerAsMacro(node, word)) {
           t.MaxWords = t.WordIndex;
           prompt.clear();

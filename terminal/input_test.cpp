@@ -371,6 +371,9 @@ TEST(Input, AnswersOfferedAsMacroNames) {
               {"lpt3", false, false, false},
               {"NUL.TXT", false, false, false},
               {"C:FOO", false, false, false},
+              {"\\DIR\\FOO", false, false, false},
+              {"dir/foo", false, false, false},
+              {"FO*", false, false, false},
               // Another system's device names are plain words here.
               {"CONS", false, false, true},
               {"SCRN", false, false, true},
