@@ -1,6 +1,7 @@
 #include "callers/logon.h"
 
 #include <cstdio>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -441,16 +442,14 @@ void ChoosePasswordTwice(Node& node) {
   SendLine(node, "Please REMEMBER your password");
 }
 
-Next NewCaller(Node& node) {
+// Step 20: the speed, the sysop's name on a line, and the caller's word that the name is his.
+std::optional<Next> ConfirmNewCallerName(Node& node) {
   CallerState& caller = Caller(node);
-  CoreState& core = Core(node);
-  TerminalState& t = Term(node);
-  const NodeConfig& config = node.config;
   caller.ExpertMode = FalseValue;
   AskMoreYesNo(node, false);
   if (!CheckNewCallerSpeed(node)) return Entry::LogonDenied;
   // The sysop's logon name on a line is not the sysop: no record, no sysop level.
-  if (!core.LocalSession && IsSysopLogonName(node, caller.CallerName)) {
+  if (!Core(node).LocalSession && IsSysopLogonName(node, caller.CallerName)) {
     SetDenyReason(node, deny::SysopName);
     return Entry::LogonDenied;
   }
@@ -461,7 +460,13 @@ Next NewCaller(Node& node) {
     ReleaseLogonLocks(node);
     return Step::NameEntry;
   }
-  // The invalid names, the room left, the level and the two names.
+  return std::nullopt;
+}
+
+// Step 21: the invalid names, the room left, the level and the two names.
+std::optional<Next> CheckNewCallerName(Node& node) {
+  CallerState& caller = Caller(node);
+  const NodeConfig& config = node.config;
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
@@ -495,48 +500,58 @@ Next NewCaller(Node& node) {
     SetDenyReason(node, deny::SameNames);
     return Entry::LogonDenied;
   }
-  // A guest, or a registration with its slot reserved.
-  const bool registering = On(config.NewCallersRegister) && caller.CallerRecordNumber >= 1;
+  return std::nullopt;
+}
+
+// Step 22: a guest, or a registration with its slot reserved in the user file.
+std::optional<Next> SetUpRegistration(Node& node, bool registering) {
+  CallerState& caller = Caller(node);
+  caller.NewCallerLogon = TrueValue;
   if (!registering) {
     ReleaseLogonLocks(node);
     caller.CallerRecordNumber = 0;
-    caller.NewCallerLogon = TrueValue;
     AskCity(node);
     caller.CallerLastOnText = "00-00-00";
-  } else {
-    caller.NewCallerLogon = TrueValue;
-    caller.IsNewCaller = TrueValue;
-    if (OpenUserFile(node) < 1) return UserFileMissing(node);
-    const int16_t mode = node.cycle.ModeWord;
-    const NewCallerSlot claim =
-        ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
-    if (!Gone(node)) node.cycle.ModeWord = mode;
-    switch (claim) {
-      case NewCallerSlot::Reserved:
-        break;
-      case NewCallerSlot::FoundCaller:
-        // Another node registered this very caller meanwhile: a known caller now.
-        caller.NewCallerLogon = FalseValue;
-        caller.IsNewCaller = FalseValue;
-        return KnownCaller(node);
-      case NewCallerSlot::NotHad:
-        return Entry::NegativeModeDispatch;
-      case NewCallerSlot::NoRoom:
-      case NewCallerSlot::Failed:
-        ReleaseLogonLocks(node);
-        caller.CallerRecordNumber = 0;
-        return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
-    }
-    // The checkpoint's next user record grows for a blank slot, not for a reused one.
-    // A checkpoint that cannot be read is left alone: the slot is claimed all the same.
-    if (ReadCheckpointRecord(node)) {
-      if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
-      WriteCheckpointRecord(node);
-    }
-    node.cycle.ErrorCode = 0;
-    Lock(node, lock_action::ReopenAndRelease);
-    AskCity(node);
+    return std::nullopt;
   }
+  caller.IsNewCaller = TrueValue;
+  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  const int16_t mode = node.cycle.ModeWord;
+  const NewCallerSlot claim =
+      ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
+  if (!Gone(node)) node.cycle.ModeWord = mode;
+  switch (claim) {
+    case NewCallerSlot::Reserved:
+      break;
+    case NewCallerSlot::FoundCaller:
+      // Another node registered this very caller meanwhile: a known caller now.
+      caller.NewCallerLogon = FalseValue;
+      caller.IsNewCaller = FalseValue;
+      return KnownCaller(node);
+    case NewCallerSlot::NotHad:
+      return Entry::NegativeModeDispatch;
+    case NewCallerSlot::NoRoom:
+    case NewCallerSlot::Failed:
+      ReleaseLogonLocks(node);
+      caller.CallerRecordNumber = 0;
+      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
+  }
+  // The checkpoint's next user record grows for a blank slot, not for a reused one. A
+  // checkpoint that cannot be read is left alone: the slot is claimed all the same.
+  if (ReadCheckpointRecord(node)) {
+    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
+    WriteCheckpointRecord(node);
+  }
+  node.cycle.ErrorCode = 0;
+  Lock(node, lock_action::ReopenAndRelease);
+  AskCity(node);
+  return std::nullopt;
+}
+
+// Step 23: the new-user file and the caller's choice to change, leave or register.
+std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
+  CallerState& caller = Caller(node);
+  const NodeConfig& config = node.config;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
   ShowFile(node, config.NewUserFileName, DisplayStyle::Unstoppable);
@@ -571,15 +586,16 @@ Next NewCaller(Node& node) {
       caller.CallerRecordNumber = 0;
       return Entry::AfterCall;
     }
-    if (choice == 2) break;
+    if (choice == 2) return std::nullopt;
   }
-  if (!registering) {
-    SendLine(node, "GUEST privileges granted.  Re-register on future calls");
-    TakeLevelLimits(node);
-    ShowSectionPrompts(node);
-    caller.LogonCallerName = caller.CallerName;
-    return Step::Displays;
-  }
+}
+
+// The registration itself: the password, the preferences and the fresh record.
+Next Register(Node& node) {
+  CallerState& caller = Caller(node);
+  CoreState& core = Core(node);
+  TerminalState& t = Term(node);
+  const NodeConfig& config = node.config;
   if (!On(core.ExternalTransferPending)) {
     ChoosePasswordTwice(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -612,6 +628,22 @@ Next NewCaller(Node& node) {
   caller.LogonCallerName = caller.CallerName;
   caller.CallerLastOnText = "00-00-00";
   return Step::NewCallerPoint;
+}
+
+// A caller the user file does not know: a guest, or a registration.
+Next NewCaller(Node& node) {
+  if (auto next = ConfirmNewCallerName(node)) return *next;
+  if (auto next = CheckNewCallerName(node)) return *next;
+  const bool registering =
+      On(node.config.NewCallersRegister) && Caller(node).CallerRecordNumber >= 1;
+  if (auto next = SetUpRegistration(node, registering)) return *next;
+  if (auto next = ChangeLeaveOrRegister(node, registering)) return *next;
+  if (registering) return Register(node);
+  SendLine(node, "GUEST privileges granted.  Re-register on future calls");
+  TakeLevelLimits(node);
+  ShowSectionPrompts(node);
+  Caller(node).LogonCallerName = Caller(node).CallerName;
+  return Step::Displays;
 }
 
 Next NewCallerPoint(Node& node) {
