@@ -780,37 +780,74 @@ Next Common(Node& node) {
   return Step::Displays;
 }
 
+// The level file and the logon lines: the caller's name, the node and the speeds, the
+// summary line for the log and the printer.
+void ShowLogonLines(Node& node) {
+  CallerState& caller = Caller(node);
+  CoreState& core = Core(node);
+  const NodeConfig& config = node.config;
+  if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
+  SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
+  Speak(node, 1);
+  const std::string speed = LineSpeedText(node);
+  if (On(config.KeepPortSpeed)) {
+    SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
+                       " Node " + Hc(node, 6) + core.commandLine.NodeId + Normal(node));
+    SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
+                       Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
+  } else {
+    SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
+                       " Node " + Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) +
+                       ", operating at" + Hc(node, 6) + speed + Normal(node));
+  }
+  SendLineEnds(node, 1);
+  caller.LogonNameTries = 0;
+  const std::string line = LogonLineText(node);
+  core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
+  PrintLogLine(node, "  " + line);
+  if (On(caller.NewCallerLogon)) {
+    WriteCallersLog(node, "NEWUSER", 1);
+    Tune(node, 2);
+  }
+}
+
+// The logon screens: the logon file, the caller's counts and profile.
+void ShowLogonScreens(Node& node) {
+  const CallerState& caller = Caller(node);
+  const NodeConfig& config = node.config;
+  const bool skipByWord =
+      On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
+  if (!skipByWord && !On(caller.LastCallerAgain)) {
+    ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
+    if (Term(node).RipEnabled) SendLine(node, RipResetText);
+  }
+  if (!On(caller.NewCallerLogon)) {
+    SendLineEnds(node, 1);
+    SendLine(node, Hc(node, 9) + "Times on:" + Hc(node, 10) + IntegerText(caller.TimesOn) +
+                       Hc(node, 9) + "  Last on: " + Hc(node, 10) + caller.CallerLastOnText +
+                       Normal(node));
+  }
+  if (On(config.ShowTransferCountsAtLogon) && !On(caller.NewCallerLogon)) {
+    node.cycle.OutputLine = Hc(node, 9) + "Files Downloaded:" + Hc(node, 10) +
+                            IntegerText(caller.UserRecordBuffer.UserRecDownloads()) +
+                            Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
+                            IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
+    EmitOutputLine(node, 3);
+    if (Seams(node).reportDownloadLimits) Seams(node).reportDownloadLimits(node);
+    PagePause(node);
+  }
+  if (On(config.ShowProfileAtLogon)) {
+    if (Seams(node).showUserProfile) Seams(node).showUserProfile(node);
+    PagePause(node);
+  }
+}
+
 Next Displays(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
-  // The level file and the logon lines.
-  if (!SubboardEntered(node) && !resuming) {
-    if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
-    SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
-    Speak(node, 1);
-    const std::string speed = LineSpeedText(node);
-    if (On(config.KeepPortSpeed)) {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
-                         " Node " + Hc(node, 6) + core.commandLine.NodeId + Normal(node));
-      SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
-                         Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
-    } else {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
-                         " Node " + Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) +
-                         ", operating at" + Hc(node, 6) + speed + Normal(node));
-    }
-    SendLineEnds(node, 1);
-    caller.LogonNameTries = 0;
-    const std::string line = LogonLineText(node);
-    core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
-    PrintLogLine(node, "  " + line);
-    if (On(caller.NewCallerLogon)) {
-      WriteCallersLog(node, "NEWUSER", 1);
-      Tune(node, 2);
-    }
-  }
+  if (!SubboardEntered(node) && !resuming) ShowLogonLines(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // The record written; from here on the end-of-call save may write it too.
   WriteLogonRecord(node);
@@ -819,34 +856,7 @@ Next Displays(Node& node) {
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
-  // The logon screens.
-  if (!On(node.cycle.messages.QuietJoin)) {
-    const bool skipByWord =
-        On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
-    if (!skipByWord && !On(caller.LastCallerAgain)) {
-      ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
-      if (Term(node).RipEnabled) SendLine(node, RipResetText);
-    }
-    if (!On(caller.NewCallerLogon)) {
-      SendLineEnds(node, 1);
-      SendLine(node, Hc(node, 9) + "Times on:" + Hc(node, 10) + IntegerText(caller.TimesOn) +
-                         Hc(node, 9) + "  Last on: " + Hc(node, 10) + caller.CallerLastOnText +
-                         Normal(node));
-    }
-    if (On(config.ShowTransferCountsAtLogon) && !On(caller.NewCallerLogon)) {
-      node.cycle.OutputLine = Hc(node, 9) + "Files Downloaded:" + Hc(node, 10) +
-                              IntegerText(caller.UserRecordBuffer.UserRecDownloads()) +
-                              Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
-                              IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
-      EmitOutputLine(node, 3);
-      if (Seams(node).reportDownloadLimits) Seams(node).reportDownloadLimits(node);
-      PagePause(node);
-    }
-    if (On(config.ShowProfileAtLogon)) {
-      if (Seams(node).showUserProfile) Seams(node).showUserProfile(node);
-      PagePause(node);
-    }
-  }
+  if (!On(node.cycle.messages.QuietJoin)) ShowLogonScreens(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // This node's record.
   UpdateNodeRecord(node,

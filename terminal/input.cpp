@@ -317,6 +317,55 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
   return node.gone() ? LineEnd::Return : LineEnd::Line;
 }
 
+// 9. Split. (A stacked answer being checked keeps its place: splitting it again would write
+// over the answers still pending.)
+void SplitTypedLine(Node& node) {
+  TerminalState& t = Term(node);
+  if (t.TypedLine.empty()) {
+    t.InputWordCount = 0;
+  } else if (t.WholeLineAnswer) {
+    t.InputWords[t.MaxWords] = t.TypedLine;
+  } else {
+    SplitStackedAnswers(node);
+  }
+  t.WholeLineAnswer = false;
+  t.SplitAtSemicolonOnly = false;
+  t.NoContinuousWord = false;
+}
+
+// 10. Short answers.
+void NoteShortAnswer(TerminalState& t) {
+  if (t.TypedLine.size() >= 4) return;
+  const std::string x = UpperCase(t.TypedLine.substr(0, 3));
+  t.YesAnswer = x == "Y" || x == "YE" || x == "YES";
+  t.OutputStopped = x == "N" || x == "NO" || x == "A" || x == "Q";
+  if (x == "RE") t.ReadAgainAnswer = true;
+  if (x == "K") t.KillAnswer = true;
+}
+
+// A running macro takes the accepted answer for itself: into the variable its prompt named,
+// or as the key that ends its typing pause. True when it did.
+bool MacroTakesAnswer(Node& node, bool wasPause) {
+  TerminalState& t = Term(node);
+  if (!t.MacroRunning) return false;
+  if (t.MacroPromptVariable > 0) {
+    const int n = t.MacroPromptVariable;
+    if (n < static_cast<int>(t.MacroVariables.size())) t.MacroVariables[n] = t.TypedLine;
+    t.MacroPromptVariable = 0;
+    return true;
+  }
+  if (wasPause && (t.MacroTypingPaused || !t.MacroTemplate.empty())) {
+    EraseCallerLine(node, 38);
+    if (t.OutputStopped) {
+      t.MacroTemplate.clear();
+      t.MacroTypingPaused = false;
+      t.OutputStopped = false;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ReadCallerLine(Node& node) {
@@ -353,28 +402,10 @@ void ReadCallerLine(Node& node) {
         prompt = askedPrompt;
         continue;
       }
-      // 9. Split. (A stacked answer being checked keeps its place: splitting it again would
-      // write over the answers still pending.)
-      if (t.TypedLine.empty()) {
-        t.InputWordCount = 0;
-      } else if (t.WholeLineAnswer) {
-        t.InputWords[t.MaxWords] = t.TypedLine;
-      } else {
-        SplitStackedAnswers(node);
-      }
-      t.WholeLineAnswer = false;
-      t.SplitAtSemicolonOnly = false;
-      t.NoContinuousWord = false;
+      SplitTypedLine(node);
     }
     checkOnly = false;
-    // 10. Short answers.
-    if (t.TypedLine.size() < 4) {
-      std::string x = UpperCase(t.TypedLine.substr(0, 3));
-      t.YesAnswer = x == "Y" || x == "YE" || x == "YES";
-      t.OutputStopped = x == "N" || x == "NO" || x == "A" || x == "Q";
-      if (x == "RE") t.ReadAgainAnswer = true;
-      if (x == "K") t.KillAnswer = true;
-    }
+    NoteShortAnswer(t);
     // 11. The answer check of a macro.
     node.cycle.CheckResult = TrueValue;
     if (node.terminalHooks.CheckAnswerInRange) node.terminalHooks.CheckAnswerInRange(node);
@@ -389,21 +420,8 @@ void ReadCallerLine(Node& node) {
     const bool wasPause = t.AnyKeyPrompt;
     t.SavedPrompt.clear();
     t.AnyKeyPrompt = false;
-    if (t.MacroRunning && t.MacroPromptVariable > 0) {
-      const int n = t.MacroPromptVariable;
-      if (n < static_cast<int>(t.MacroVariables.size())) t.MacroVariables[n] = t.TypedLine;
-      t.MacroPromptVariable = 0;
+    if (MacroTakesAnswer(node, wasPause)) {
       prompt.clear();  // reading goes on for the macro
-      continue;
-    }
-    if (t.MacroRunning && wasPause && (t.MacroTypingPaused || !t.MacroTemplate.empty())) {
-      EraseCallerLine(node, 38);
-      if (t.OutputStopped) {
-        t.MacroTemplate.clear();
-        t.MacroTypingPaused = false;
-        t.OutputStopped = false;
-      }
-      prompt.clear();
       continue;
     }
     if (t.MacroRunning) {
