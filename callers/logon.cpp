@@ -186,10 +186,10 @@ void TakeLogonConferenceWord(Node& node) {
   std::string word = t.InputWords[index];
   if (word.empty()) return;
   if (word[0] == '!') {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     word.erase(0, 1);
   } else if (word[0] == '$') {
-    caller.SkipLogonFile = TrueValue;
+    caller.SkipLogonFile = true;
     word.erase(0, 1);
   }
   node.cycle.messages.NextLinkedConference = UpperCase(word);
@@ -252,8 +252,7 @@ Next DuplicateName(Node& node) {
   // This node's last caller, the sysop's names, the name's characters.
   NodeRecord ownRecord;
   if (ReadNodeRecord(node, own, ownRecord)) {
-    caller.LastCallerAgain =
-        NodeRecordHoldsName(ownRecord.record(), caller.CallerName) ? TrueValue : FalseValue;
+    caller.LastCallerAgain = NodeRecordHoldsName(ownRecord.record(), caller.CallerName);
   }
   node.cycle.ErrorCode = 0;
   if (IsSysopNameAttempt(node.config, caller.CallerName)) {
@@ -336,7 +335,7 @@ Next KnownCaller(Node& node) {
   node.cycle.ModeWord = 1;
   caller.PasswordTries = 4;
   caller.CallerPassword = caller.UserRecordBuffer.UserRecPassword();
-  caller.NoPasswordFailLog = FalseValue;
+  caller.NoPasswordFailLog = false;
   if (!SubboardEntered(node)) {
     core.MinutesUsedToday = caller.UserRecordBuffer.UserRecTimeUsed();
     const bool firstCallToday = LastOnDate(caller.CallerLastOnText) != core.ShortDateText;
@@ -367,7 +366,7 @@ Next KnownCaller(Node& node) {
       }
     }
   }
-  caller.NewCallerLogon = FalseValue;
+  caller.NewCallerLogon = false;
   Tune(node, 1);
   return Step::Common;
 }
@@ -474,7 +473,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
     caller.DenyReason = 0;  // the refusal writes no reason line
     return Entry::LogonDenied;
   }
-  node.cycle.messages.QuietJoin = FalseValue;
+  node.cycle.messages.QuietJoin = false;
   if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
     const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
@@ -506,7 +505,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
 // Step 22: a guest, or a registration with its slot reserved in the user file.
 std::optional<Next> SetUpRegistration(Node& node, bool registering) {
   CallerState& caller = Caller(node);
-  caller.NewCallerLogon = TrueValue;
+  caller.NewCallerLogon = true;
   if (!registering) {
     ReleaseLogonLocks(node);
     caller.CallerRecordNumber = 0;
@@ -514,7 +513,7 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
     caller.CallerLastOnText = "00-00-00";
     return std::nullopt;
   }
-  caller.IsNewCaller = TrueValue;
+  caller.IsNewCaller = true;
   if (OpenUserFile(node) < 1) return UserFileMissing(node);
   const int16_t mode = node.cycle.ModeWord;
   const NewCallerSlot claim =
@@ -525,8 +524,8 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
       break;
     case NewCallerSlot::FoundCaller:
       // Another node registered this very caller meanwhile: a known caller now.
-      caller.NewCallerLogon = FalseValue;
-      caller.IsNewCaller = FalseValue;
+      caller.NewCallerLogon = false;
+      caller.IsNewCaller = false;
       return KnownCaller(node);
     case NewCallerSlot::NotHad:
       return Entry::NegativeModeDispatch;
@@ -572,8 +571,8 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
-      caller.NewCallerLogon = FalseValue;
-      caller.IsNewCaller = FalseValue;
+      caller.NewCallerLogon = false;
+      caller.IsNewCaller = false;
       return Step::NameEntry;
     }
     if (choice == 1) {
@@ -727,7 +726,7 @@ Next Common(Node& node) {
     // A "!" keeps the logon quiet only for a caller at the skip level (or a resumed call).
     if (!resuming && !On(core.ExternalTransferPending) &&
         caller.CallerSecurity < config.SkipLogonFilesSecurity) {
-      node.cycle.messages.QuietJoin = FalseValue;
+      node.cycle.messages.QuietJoin = false;
     }
     SetSecurityText(node);
     // The logon lines of the callers log and the forced password change.
@@ -852,7 +851,7 @@ Next Displays(Node& node) {
   // The record written; from here on the end-of-call save may write it too.
   WriteLogonRecord(node);
   Lock(node, lock_action::ReleaseUserBlock);
-  caller.LogonCompleted = TrueValue;
+  caller.LogonCompleted = true;
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
@@ -866,10 +865,10 @@ Next Displays(Node& node) {
   // Back from the logon door, or off to it.
   if (resuming) {
     if (core.TransferDirection == 3) {
-      caller.IsNewCaller = TrueValue;
-      caller.NewCallerLogon = TrueValue;
-      node.cycle.messages.QuietJoin = FalseValue;
-      caller.LastCallerAgain = FalseValue;
+      caller.IsNewCaller = true;
+      caller.NewCallerLogon = true;
+      node.cycle.messages.QuietJoin = false;
+      caller.LastCallerAgain = false;
       core.TransferDirection = 0;
       RestartSessionClock(node);
     }
@@ -899,7 +898,7 @@ Next AfterDoor(Node& node) {
   const NodeConfig& config = node.config;
   // A guest sees the logon file.
   if (caller.CallerRecordNumber < 1 && On(caller.NewCallerLogon)) {
-    caller.NewCallerLogon = FalseValue;
+    caller.NewCallerLogon = false;
     ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
   }
   WarnRegistrationExpiry(node);
@@ -912,7 +911,7 @@ Next AfterDoor(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   RecomputeSessionMinutes(node);
-  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
+  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity;
   Lock(node, lock_action::ReleaseMessageFile);
   // The board's caller count.
   if (!SubboardEntered(node)) {
@@ -979,7 +978,7 @@ Entry BulletinsAndOn(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   Term(node).OutputUnstoppable = false;
-  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
+  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity;
   const bool skip = caller.CallerSecurity < config.CommandSecurity[2] || config.BulletinCount < 1 ||
                     On(caller.SysopFlag) || On(caller.LastCallerAgain) ||
                     config.BulletinMenuFile == core.LastBulletinMenu;
@@ -1064,7 +1063,7 @@ Entry MailAndLastSteps(Node& node) {
     SendLineEnds(node, 1);
     PagePause(node);
   }
-  messages.QuietJoin = FalseValue;
+  messages.QuietJoin = false;
   return Gone(node) ? Entry::NegativeModeDispatch : Entry::CommandLoopEntry;
 }
 
@@ -1157,7 +1156,7 @@ Entry LocalLogon(Node& node) {
   caller.CallerName = SysopLogonName(node.config);
   TakeLogonTime(node);
   t.LinesOnPage = 0;
-  caller.SysopFlag = TrueValue;
+  caller.SysopFlag = true;
   return RunFrom(node, Step::KeyFields);
 }
 

@@ -357,7 +357,7 @@ int16_t CheckBanFile(Node& node, const std::string& conferenceUserFile, int16_t 
 bool AskPassword(Node& node, int step) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
-  caller.PasswordFailed = FalseValue;
+  caller.PasswordFailed = false;
   if (step <= 1) {
     if (caller.CallerPassword == caller.UserRecordBuffer.UserRecPassword()) return true;
     step = 2;
@@ -392,7 +392,7 @@ bool AskPassword(Node& node, int step) {
     DiscardPendingInput(node);
     if (caller.NoPasswordFailLog == 0) WriteCallersLog(node, caller.CallerName + " PW fail", 1);
   }
-  caller.PasswordFailed = TrueValue;
+  caller.PasswordFailed = true;
   return false;
 }
 
@@ -496,7 +496,7 @@ void DetectSysopName(Node& node) {
       node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0 &&
       (core.ConfigFileOpenName.empty() || core.commandLine.NodeOwnConfigName.empty() ||
        UpperCase(core.ConfigFileOpenName) == UpperCase(core.commandLine.NodeOwnConfigName));
-  if (mainConfiguration) caller.SysopSessionFlag = TrueValue;
+  if (mainConfiguration) caller.SysopSessionFlag = true;
 }
 
 // --- registration -----------------------------------------------------------------------
@@ -683,7 +683,7 @@ bool ApplyPasswordFileLimits(Node& node, std::string_view typed) {
     defaults.TimeLockSeconds = caller.Limits.TimeLockSeconds;
     caller.Limits = defaults;
     caller.ExpiredLevel = node.config.ExpiredSecurity;
-    node.cycle.core.TimeBankDisabled = 0;
+    node.cycle.core.TimeBankDisabled = false;
     node.cycle.terminal.AutoLogoffSeconds = defaults.AutoLogoffSeconds;
   }
   return false;
@@ -742,7 +742,7 @@ void ChangePersonalInfo(Node& node) {
     std::string granted = "Granted access level" + IntegerText(entry.Level);
     if (entry.Level >= config.SysopSecurity) granted += " (SYSOP)";
     SendLine(node, granted);
-    caller.SysopFlag = entry.Level >= config.SysopSecurity ? TrueValue : FalseValue;
+    caller.SysopFlag = entry.Level >= config.SysopSecurity;
     ShowSectionPrompts(node);
     if (node.seams.logon.chooseTransferProtocol) node.seams.logon.chooseTransferProtocol(node, 2);
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {

@@ -77,7 +77,7 @@ class CommandLoopTest : public ::testing::Test {
     h.recordSecurityViolation = [this](Node& nd) {
       violations.push_back(nd.cycle.caller.ViolationText);
       if (lockOutAfter > 0 && static_cast<int>(violations.size()) >= lockOutAfter) {
-        nd.cycle.caller.LockOutPending = -1;
+        nd.cycle.caller.LockOutPending = true;
       }
     };
     h.writeCallerSecurity = [this](Node&) { ++securityWrites; };
@@ -225,7 +225,7 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
     nd.cycle.core.ConferenceCommandCode = 0;
   };
   node().cycle.messages.NextLinkedConference = "SALES";
-  node().cycle.messages.ResumeReadAfterJoin = -1;
+  node().cycle.messages.ResumeReadAfterJoin = true;
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   int warnings = 0;
   node().commandHooks.markedFilesWarning = [&](Node&) { ++warnings; };
@@ -234,7 +234,7 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(s().CommandContext, "MJ");
-  EXPECT_NE(node().cycle.messages.QuietJoin, 0);
+  EXPECT_TRUE(node().cycle.messages.QuietJoin);
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
   EXPECT_EQ(timeChecks, 0) << "the join runs before the prompt";
 
@@ -243,14 +243,14 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_EQ(bodies.back(), "message 6");
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
-  node().cycle.messages.ResumeReadAfterJoin = 0;
-  node().cycle.messages.JoinLinkedPending = -1;
+  node().cycle.messages.ResumeReadAfterJoin = false;
+  node().cycle.messages.JoinLinkedPending = true;
   node().cycle.messages.NextLinkedConference = "MAIN";
   answers.clear();
   CommandLoopTop(node());
   EXPECT_EQ(answers, std::vector<std::string>{"M"});
-  EXPECT_EQ(node().cycle.messages.QuietJoin, 0);
-  EXPECT_EQ(node().cycle.messages.JoinLinkedPending, 0);
+  EXPECT_FALSE(node().cycle.messages.QuietJoin);
+  EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
 TEST_F(CommandLoopTest, DispatchTable) {
@@ -319,7 +319,7 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
   Type("H ? 5 Z");
   CommandLoopTop(node());
   EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
-  node().cycle.caller.SysopFlag = -1;
+  node().cycle.caller.SysopFlag = true;
   shown.clear();
   Type("H 5");
   CommandLoopTop(node());
@@ -421,7 +421,7 @@ TEST_F(CommandLoopTest, SectionChange) {
 }
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   int warnings = 0;
   node().commandHooks.markedFilesWarning = [&](Node&) { ++warnings; };
@@ -448,20 +448,20 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
   EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
   EXPECT_TRUE(cdModes.empty());
 
   dir.Write("WORK/CDR3.CFG", "x");
   EnterSection(node(), LibrarySection);
-  EXPECT_NE(node().cycle.library.CdRomActive, 0);
+  EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
   EXPECT_EQ(sized, 1);
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
   EXPECT_EQ(s().SectionTag, "MAIN");
   EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
@@ -559,7 +559,7 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }

@@ -88,7 +88,7 @@ Entry GoodbyeCommand(Node& node) {
       MarkedFilesWarning(node);
       if (node.gone()) return Entry::NegativeModeDispatch;
     }
-    core.LogoffChosen = FalseValue;
+    core.LogoffChosen = false;
     LogoffMenu(node);
     if (node.gone()) return Entry::NegativeModeDispatch;
     switch (core.LogoffChoice) {
@@ -97,12 +97,12 @@ Entry GoodbyeCommand(Node& node) {
         if (node.gone()) return Entry::NegativeModeDispatch;
         continue;
       case logoff_choice::CommentAndLogoff: {
-        core.LogoffChosen = TrueValue;
+        core.LogoffChosen = true;
         // The message part's exit 1 (the comment done) comes back as the goodbye command.
         return CallMessageSub(node, LeaveCommentEntry, false, true).value_or(Entry::CommandLoopTop);
       }
       case logoff_choice::Logoff:
-        core.LogoffChosen = TrueValue;
+        core.LogoffChosen = true;
         return LogoffSequence(node, LogoffStep::TimeCheck);
       default:  // abort
         return Entry::CommandLoopTop;
@@ -168,7 +168,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
 
 Entry SleepDisconnect(Node& node) {
   WriteCallersLog(node, "Sleep Disconnect", 1);
-  node.cycle.messages.SubboardFlag = FalseValue;
+  node.cycle.messages.SubboardFlag = false;
   return Entry::EndSession;
 }
 
@@ -184,13 +184,13 @@ Entry EndSession(Node& node) {
     gone = CallerGone(node);
   }
   if (!gone) {
-    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = TrueValue;
+    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = true;
     if (!core.LogoffChosen && messages.SubboardFlag && !t.TimedOut && !t.AutoLogoffRequested) {
       // The subboard's time is up, not the call: back to the main board.
       if (node.cycle.caller.CallerRecordNumber >= 1) SaveCallerAtLogoff(node, false);
       messages.NextLinkedConference = "M";
       SendLine(node, "Time limit exceeded in " + messages.ConferenceName);
-      messages.SubboardFlag = FalseValue;
+      messages.SubboardFlag = false;
       return Entry::CommandLoopTop;
     }
   }

@@ -136,8 +136,8 @@ TEST(CallCycle, ASubboardSwitchThatWouldEndTheProgramEndsTheCallInstead) {
   ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
   // The subboard's message file is empty: at a cycle start that ends the program.
   b.board.Write("SUBBOARD", "");
-  b.node.cycle.messages.SubboardFlag = TrueValue;
-  b.node.cycle.messages.InConference = TrueValue;
+  b.node.cycle.messages.SubboardFlag = true;
+  b.node.cycle.messages.InConference = true;
   b.node.config.MessagesFileName = "C:\\SUBBOARD";
   b.node.cycle.core.commandLine.NodeOwnConfigName = b.node.cycle.core.ConfigFileOpenName;
   EXPECT_EQ(RunEntry(b.node, Entry::ReenterNodeSetup), Entry::EndSession);

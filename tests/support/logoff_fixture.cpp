@@ -136,7 +136,7 @@ void LogoffFixture::LogOn(int number) {
   caller.MainUserRecordNumber = static_cast<int16_t>(number);
   LoadCallerCounters(node);
   SnapshotLogonCounters(node);
-  caller.LogonCompleted = TrueValue;
+  caller.LogonCompleted = true;
 }
 
 void LogoffFixture::JoinConference(const std::string& file, int number) {
