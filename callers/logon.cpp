@@ -441,7 +441,7 @@ void ChoosePasswordTwice(Node& node) {
   SendLine(node, "Please REMEMBER your password");
 }
 
-// Step 20: the speed, the sysop's name on a line, and the caller's word that the name is his.
+// The speed, the sysop's name on a line, and the caller's word that the name is his.
 std::optional<Next> ConfirmNewCallerName(Node& node) {
   CallerState& caller = Caller(node);
   caller.ExpertMode = FalseValue;
@@ -462,7 +462,7 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   return std::nullopt;
 }
 
-// Step 21: the invalid names, the room left, the level and the two names.
+// The invalid names, the room left, the level and the two names.
 std::optional<Next> CheckNewCallerName(Node& node) {
   CallerState& caller = Caller(node);
   const NodeConfig& config = node.config;
@@ -502,7 +502,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
   return std::nullopt;
 }
 
-// Step 22: a guest, or a registration with its slot reserved in the user file.
+// A guest, or a registration with its slot reserved in the user file.
 std::optional<Next> SetUpRegistration(Node& node, bool registering) {
   CallerState& caller = Caller(node);
   caller.NewCallerLogon = true;
@@ -547,7 +547,7 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
   return std::nullopt;
 }
 
-// Step 23: the new-user file and the caller's choice to change, leave or register.
+// The new-user file and the caller's choice to change, leave or register.
 std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
   CallerState& caller = Caller(node);
   const NodeConfig& config = node.config;
