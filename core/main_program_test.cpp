@@ -25,7 +25,6 @@ struct BoardNode : TerminalFixture {
     node.startDirectory = board.path();
     node.platform.names = std::make_unique<DosNames>(board.path());
     node.files->SetNames(node.platform.names.get());
-    WireNode(node);
   }
   Entry Run(Entry from, Entry until, int steps = 40) {
     Entry e = from;

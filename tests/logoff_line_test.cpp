@@ -40,11 +40,6 @@ class LogoffLineTest : public ::testing::Test {
     node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); }, 5);
     node.platform.console = std::make_unique<FakeConsole>();
     node.startDirectory = dir.path();
-    // Wired as the node program wires them.
-    node.terminalHooks.TestCarrierAndLog = TestCarrierAndLog;
-    node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
-      WriteCallersLog(n, text, kind);
-    };
     NodeConfig& c = node.config;
     c.PortName = "COM1";
     c.PortSpeedText = "2400";
