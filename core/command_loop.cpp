@@ -149,9 +149,7 @@ Entry CommandLoopTop(Node& node) {
   for (;;) {
     // The time check runs before every prompt, also after an empty line or an unknown word:
     // pressing Enter must not keep a caller on past the limit or hold off the event.
-    if (ProcessTransfersAtLogoff) {
-      if (std::optional<Entry> jump = ProcessTransfersAtLogoff(node)) return *jump;
-    }
+    if (std::optional<Entry> jump = ProcessTransfersAtLogoff(node)) return *jump;
     if (node.gone()) return Entry::NegativeModeDispatch;
     if (firstPass) {
       firstPass = false;

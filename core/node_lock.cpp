@@ -73,11 +73,8 @@ void ShowLetters(Node& node, int column, const char* letters) {
 
 void ReportNotHad(Node& node, const std::string& what) {
   SendLine(node, "Shared files are held by another node - ending the call");
-  if (WriteCallersLog) {
-    WriteCallersLog(
-        node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what,
-        2);
-  }
+  WriteCallersLog(
+      node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what, 2);
   MarkCallerGone(node);
 }
 
