@@ -21,6 +21,7 @@ struct CoreState {
   // Node configuration reader (core/config)
   CommandLineValues commandLine;  // NodeConfigName, NodeText ... parsed from the command tail
   std::string ConfigFileOpenName;  // the configuration file read last
+  std::string ConfigErrorText;     // what the last failed read stopped at, for the sysop
   std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
 
   // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
