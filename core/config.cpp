@@ -446,7 +446,6 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   c.NodeWorkDir = c.UploadPath + "\\NODE" + node.cycle.core.commandLine.NodeText + "\\";
   node.cycle.library.CdRomActive = false;
   if (!good) return;
-  if (!CheckValueBounds(node)) return;
 
   node.cycle.core.commandLine.NodeConfigName = name;
   // Compared as text, character by character: "17.5A" and "18.0" pass, "17.10" does not.
@@ -455,6 +454,7 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
     node.cycle.core.ConfigErrorText = "Version \"" + c.ConfigVersion + "\" is older than 17.5";
     return;
   }
+  if (!CheckValueBounds(node)) return;
   if (!ReadPositions(node, items, 316, 329)) return;
 
   StartupAfterConfig(node, items);
