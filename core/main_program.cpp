@@ -46,9 +46,18 @@ void ReportEnd(Node& node, const std::string& text) {
   ReportToSysop(node.platform.console.get(), text);
 }
 
+// The system's own line, then what the sysop needs to mend it: where the read stopped, or
+// why the drive map keeps the file from being found.
 void ShowConfigurationMissing(Node& node) {
-  ReportEnd(node, "Configuration " + node.cycle.core.commandLine.NodeConfigName +
-                          " missing/improper format");
+  const CoreState& core = node.cycle.core;
+  ReportEnd(node, "Configuration " + core.commandLine.NodeConfigName + " missing/improper format");
+  if (!core.ConfigErrorText.empty()) {
+    ReportEnd(node, core.ConfigErrorText);
+    return;
+  }
+  for (const std::string& line : node.platform.names->MapTroubleFor(core.commandLine.NodeConfigName)) {
+    ReportEnd(node, line);
+  }
 }
 
 Entry StartUpOnce(Node& node) {
@@ -122,8 +131,7 @@ void TakeOverNodeRecord(Node& node) {
   core.SysopAvailable = before.SysopAvailable() != 0;
   core.PageAlertOn = before.PageAlertOn() != 0;
   core.SysopNext = before.SysopNext() != 0;
-  core.PrinterLogOn =
-      node.config.PrinterLogOffAtStart ? int16_t{0} : before.PrinterLogOn();
+  core.PrinterLogOn = !node.config.PrinterLogOffAtStart && before.PrinterLogOn() != 0;
   core.ResumingSession = before.OutInDoor() && core.commandLine.HandedOverSpeedText.empty() &&
                          !HasWord(node.commandTail, "LOCAL");
   terminal.EightBitLine = before.EightBitLine() != 0;
@@ -135,7 +143,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     core.ResumedOrExternal = true;
   }
 }
