@@ -187,6 +187,23 @@ TEST_F(NodeProcess, OneProcessPerNodeNumberAndNoStaleLock) {
   EXPECT_EQ(fourth->Output().find("already running"), std::string::npos);
 }
 
+TEST_F(NodeProcess, ARemoteCallerTypingTheSysopsLogonNameIsRefused) {
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  auto node = Start();
+  ASSERT_FALSE(WaitEvent(*node, "CMD ATE0").empty()) << node->Output();
+  ASSERT_TRUE(modem.Command("RING"));
+  ASSERT_FALSE(WaitEvent(*node, "CONNECTED").empty());
+  const std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees(*node, "FIRST name", from));
+  ASSERT_TRUE(modem.Command("SEND", "night\r"));
+  ASSERT_TRUE(CallerSees(*node, "LAST name", from));
+  ASSERT_TRUE(modem.Command("SEND", "owl\r"));
+  EXPECT_TRUE(CallerSees(*node, "Access denied!", from)) << modem.ReceivedData().substr(from);
+  ASSERT_EQ(kill(node->pid(), SIGTERM), 0);
+  EXPECT_EQ(node->WaitExit(30000), 0);
+}
+
 TEST(NodeWithoutTerminal, SaysWhatIsMissingOnStandardError) {
   ScratchDir dir;
   const std::string command = "cd '" + dir.path() + "' && '" + BuiltProgram("morv-pc") +
@@ -197,6 +214,50 @@ TEST(NodeWithoutTerminal, SaysWhatIsMissingOnStandardError) {
   EXPECT_NE(dir.Read("err").find("Configuration MORV1.DEF missing/improper format"),
             std::string::npos)
       << dir.Read("err");
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// The sample board as it ships: the sysop logs on at the console with the logon name the
+// README gives, chooses a password the first time and is known as the sysop the next.
+TEST(SampleBoard, TheSysopLogsOnAtTheConsoleWithTheSamplesLogonName) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  {
+    PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
+    ASSERT_TRUE(node.WaitFor("FIRST name", 20000)) << node.Output();
+    std::size_t at = node.Output().size();
+    node.Type("night\r");
+    ASSERT_TRUE(node.WaitFor("LAST name", 10000, at));
+    node.Type("owl\r");
+    ASSERT_TRUE(node.WaitFor("([Y],N)", 10000, at)) << node.Output().substr(at);
+    node.Type("\r");
+    ASSERT_TRUE(node.WaitFor("CITY and STATE", 10000, at));
+    node.Type("home town\r");
+    ASSERT_TRUE(node.WaitFor("[R]egister", 10000, at));
+    node.Type("\r");
+    ASSERT_TRUE(node.WaitFor("Enter PASSWORD", 10000, at));
+    node.Type("owlpass\r");
+    ASSERT_TRUE(node.WaitFor("Re-Enter", 10000, at));
+    node.Type("owlpass\r");
+    ASSERT_TRUE(node.WaitFor("TurboKey (Y,[N])", 10000, at));
+    node.Type("\r");
+    ASSERT_TRUE(node.WaitFor("Logging SYSOP", 10000, at)) << node.Output().substr(at);
+    ASSERT_EQ(kill(node.pid(), SIGTERM), 0);
+    EXPECT_EQ(node.WaitExit(10000), 0);
+  }
+  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
+  ASSERT_TRUE(node.WaitFor("FIRST name", 20000)) << node.Output();
+  node.Type("night owl\r");
+  ASSERT_TRUE(node.WaitFor("Enter Password", 10000)) << node.Output();
+  node.Type("owlpass\r");
+  EXPECT_TRUE(node.WaitFor(" (SYSOP)", 10000)) << node.Output();
+  ASSERT_EQ(kill(node.pid(), SIGTERM), 0);
+  EXPECT_EQ(node.WaitExit(10000), 0);
 }
 
 }  // namespace
