@@ -27,9 +27,6 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = node();
-    n.startDirectory = dir.path();
-    n.platform.names = std::make_unique<DosNames>(dir.path());
-    n.files->SetNames(n.platform.names.get());
     n.config.CallersLogName = "C:\\CALLERS.LOG";
     OpenCallersLog(n);
     n.config.KeyboardTimeout = 30;
@@ -97,7 +94,7 @@ class CommandLoopTest : public ::testing::Test {
   std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
 
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
   std::vector<std::string> shown;
   std::set<std::string> present;

@@ -13,6 +13,7 @@
 #include "tests/support/message_fixture.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -404,9 +405,6 @@ TEST(TimeBankCommand, DepositStopsAtWhatOneByteHolds) {
 
 TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   CallFixture f;
-  ScratchDir dir;
-  f.node.platform.names = std::make_unique<DosNames>(dir.path());
-  f.node.files->SetNames(f.node.platform.names.get());
   f.node.config.CallersLogName = "C:\\CALLERS.LOG";
   OpenCallersLog(f.node);
   f.node.cycle.core.TimeBankBalance = 12;
@@ -420,7 +418,7 @@ TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   EXPECT_NE(out.find("ithdraw"), std::string::npos);
   EXPECT_EQ(f.node.cycle.core.TimeBankBalance, 5);
   EXPECT_EQ(ComputeMinutesLeft(f.node), 67);
-  EXPECT_EQ(dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
+  EXPECT_EQ(f.dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
   // Withdrawals switched off: the prompt leaves W out and W is refused.
   f.port->TakeOutput();
   f.node.cycle.core.TimeBankDisabled = -1;
@@ -439,14 +437,12 @@ TEST(ClockCommand, DateTimeAndTimeOn) {
 }
 
 struct EventMarkerFixture : CallFixture {
-  ScratchDir dir;
   fixtures::MessageFileFixture messages{4};
   int lineResets = 0;
 
   EventMarkerFixture() {
     messages.WriteTo(dir / "MESSAGES");
     dir.MakeDir("LOGS");
-    node.startDirectory = dir.path();
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "MESSAGES";
     node.cycle.core.NodeRecordNumber = 3;
@@ -481,11 +477,9 @@ TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
   EventMarkerFixture f;
   f.node.config.PortName = "COM0";  // local only: the line is left alone
   f.node.config.NetworkType = 3;
-  Node other;
-  other.startDirectory = f.dir.path();
+  Node other(FakePlatform(f.dir.path()));
   other.config.NetworkType = 3;
   other.cycle.messages.MessageFileName = "MESSAGES";
-  other.platform.clock = std::make_unique<FakeClock>();
   ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
   OpenMessageFile(f.node);  // as node set-up left it
   WriteEventMarkerFile(f.node);

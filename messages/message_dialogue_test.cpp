@@ -15,7 +15,7 @@ namespace {
 // A kill through the real caller terminal: the question on the line, the caller's answer.
 struct KillOverTheLine {
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   TerminalMessageDialogue dialogue;
   std::vector<std::string> log;
   int32_t first = 0;
@@ -30,7 +30,6 @@ struct KillOverTheLine {
     first = static_cast<int32_t>(file.Add(message));
     file.WriteTo(dir / "MESSAGES");
     Node& node = f.node;
-    node.startDirectory = dir.path();
     node.config.KillAnySecurity = 100;
     node.cycle.messages.MessageFileName = node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageIndex = {{first, 2}};

@@ -74,12 +74,11 @@ void SetLocalColours(Node& node, int foreground, int background) {
 }
 
 void ShowCursor(Node& node, bool shown) {
-  if (node.platform.console) node.platform.console->ShowCursor(shown);
+  node.platform.console->ShowCursor(shown);
 }
 
 // The display file as it stands, for a node without the display-file unit.
 bool CopyDisplayFile(Node& node, const std::string& name) {
-  if (!node.platform.names) return false;
   ResolvedName file = node.platform.names->Resolve(name);
   if (!file.ok() || file.isDevice()) return false;
   std::ifstream in(file.hostPath, std::ios::binary);
@@ -257,7 +256,7 @@ class CallWait {
     noCallDeadline_.reset();
     if (node_.config.WaitMinutes > 0) noCallDeadline_ = now + node_.config.WaitMinutes * 60000LL;
     blankAt_ = now + kScreenBlankMillis;
-    if (node_.platform.port) node_.platform.port->PurgeInput();
+    node_.platform.port->PurgeInput();
     return Step::RingLoop;
   }
 
@@ -288,7 +287,7 @@ class CallWait {
     }
     // 4. The screen is blanked once it has stood for two minutes.
     if (!screenBlanked_ && now >= blankAt_) {
-      if (node_.platform.console) node_.platform.console->Clear();
+      node_.platform.console->Clear();
       ShowCursor(node_, false);
       screenBlanked_ = true;
       blankAt_ = now + kScreenBlankMillis;
@@ -426,9 +425,7 @@ class CallWait {
 }  // namespace
 
 void WaitForCall(Node& node) {
-  if (!node.platform.port) {
-    node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
-  }
+  UseConfiguredLine(node);
   CallWait wait(node);
   wait.Run(node.cycle.ModeWord);
 }
@@ -477,7 +474,7 @@ void BuildConnectDescription(Node& node) {
 void ShowWaitingScreen(Node& node) {
   const NodeConfig& config = node.config;
   const CoreState& core = node.cycle.core;
-  if (node.platform.console) node.platform.console->Clear();
+  node.platform.console->Clear();
   ShowCursor(node, true);
   bool shown = node.modemHooks.TypeLocalDisplayFile
                    ? node.modemHooks.TypeLocalDisplayFile(node, "MENU0")
