@@ -168,9 +168,12 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   EXPECT_EQ(f.node.cycle.core.UserBlockLocked, FalseValue);
   EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");  // no stale "A" for the other nodes
   EXPECT_TRUE(f.SummaryWritten());
-  // Nobody to say goodbye to; the line is dropped all the same.
+  // Nobody to say goodbye to. The carrier test found the drop, logged it and reset the
+  // modem itself, so the line is not hung up a second time.
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
-  EXPECT_EQ(f.port->dtrDrops, 1);
+  EXPECT_TRUE(f.LogHolds("Carrier dropped"));
+  EXPECT_TRUE(f.node.cycle.terminal.ModemResetAfterDrop);
+  EXPECT_EQ(f.port->dtrDrops, 0);
 }
 
 TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {

@@ -93,7 +93,10 @@ TEST(Output, CarrierDropDuringXoffEndsTheWaitAtOnce) {
   f.node.cycle.OutputLine = "Line1";
   EmitOutputLine(f.node, 3);
   EXPECT_TRUE(f.node.gone());
-  EXPECT_LT(f.Elapsed(), 2100);
+  // The drop at 2 s, then the after-call command to the modem and its 3 s: far short of the
+  // stalled-output limit.
+  EXPECT_LT(f.Elapsed(), 2000 + 3000 + 100);
+  EXPECT_LT(f.Elapsed() + 1000, OutputStallMillis);
 }
 
 TEST(Output, ModesPutLineEndsAroundTheText) {
