@@ -10,8 +10,9 @@
 #include "core/error_handler.h"
 #include "core/node.h"
 #include "platform/clock.h"
-#include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_port.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 

@@ -11,8 +11,6 @@
 #include "core/command_translators.h"
 #include "core/node.h"
 #include "core/section_prompts.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/scratch_dir.h"
 #include "terminal/input.h"

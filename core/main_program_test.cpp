@@ -4,8 +4,6 @@
 
 #include "core/node.h"
 #include "core/node_record.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/board_fixture.h"
 
 namespace morv {

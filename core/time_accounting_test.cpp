@@ -11,8 +11,6 @@
 #include "core/node_record.h"
 #include "messages/message_file.h"
 #include "tests/support/message_fixture.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
