@@ -7,7 +7,6 @@
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
 #include "core/callers_log.h"
-#include "core/command_hooks.h"
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
 #include "core/command_translators.h"
@@ -15,6 +14,7 @@
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "core/section_prompts.h"
@@ -50,7 +50,6 @@ using Next = std::variant<Step, Entry>;
 CallerState& Caller(Node& node) { return node.cycle.caller; }
 CoreState& Core(Node& node) { return node.cycle.core; }
 TerminalState& Term(Node& node) { return node.cycle.terminal; }
-LogonSeams& Seams(Node& node) { return node.seams.logon; }
 
 bool On(int16_t flag) { return flag != 0; }
 
@@ -71,11 +70,11 @@ std::string Tc(Node& node, int n) { return Term(node).TextColor[n]; }
 std::string Normal(Node& node) { return Term(node).NormalColor; }
 
 void Tune(Node& node, int tune) {
-  if (Seams(node).playTune) Seams(node).playTune(node, tune);
+  node.seams->display.PlayTune(node, tune);
 }
 
 void Speak(Node& node, int phrase) {
-  if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, phrase, "");
+  node.seams->voice.SpeakPhrase(node, phrase, "");
 }
 
 void StatusLine(Node& node) { RedrawStatusLine(node); }
@@ -312,8 +311,8 @@ Next KnownCaller(Node& node) {
   DetectSysopName(node);
   LoadCallerSettings(node);
   caller.CallerLastOnText = caller.UserRecordBuffer.UserRecLastOn();
-  if (On(core.ResumingSession) && Seams(node).chargeResumedMinutes) {
-    Seams(node).chargeResumedMinutes(node);
+  if (On(core.ResumingSession)) {
+    node.seams->doors.ChargeResumedMinutes(node);
   }
   TakeLevelLimits(node);
   CheckRegistrationExpiry(node);
@@ -583,8 +582,8 @@ Next NewCaller(Node& node) {
   caller.DefaultProtocol = "N";
   // Preferences.
   if (On(config.AskNewCallerPreferences)) {
-    if (Seams(node).changeGraphicsPreferences) Seams(node).changeGraphicsPreferences(node);
-    if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 3);
+    node.seams->preferences.ChangeGraphicsPreferences(node);
+    node.seams->transfers.ChooseTransferProtocol(node, 3);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     const std::string turbo = config.HelpFilePrefix + "TURBO.HLP";
     if (!FileExists(node, turbo) || !ShowFile(node, turbo, DisplayStyle::Unstoppable)) {
@@ -610,9 +609,8 @@ Next NewCaller(Node& node) {
 
 Next NewCallerPoint(Node& node) {
   CallerState& caller = Caller(node);
-  if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty() &&
-      Seams(node).runQuestionnaire) {
-    Seams(node).runQuestionnaire(node, node.config.NewCallerQuestionnaireName);
+  if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty()) {
+    node.seams->questionnaires.RunQuestionnaire(node, node.config.NewCallerQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
   }
   caller.UserRecordBuffer.SetUserRecSecurity(caller.CallerSecurity);
@@ -648,8 +646,8 @@ void WriteLogonRecord(Node& node) {
   if (caller.CallerRecordNumber < 1) return;
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
-  if (!SubboardEntered(node) && !On(core.ResumingSession) && Seams(node).checkSysopNotifyList) {
-    Seams(node).checkSysopNotifyList(node);
+  if (!SubboardEntered(node) && !On(core.ResumingSession)) {
+    node.seams->sysopConsole.CheckSysopNotifyList(node);
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
   if (!InConference(node)) {
@@ -717,9 +715,10 @@ Next Common(Node& node) {
         SendLine(node, Hc(node, 9) + "Time Lock " + Hc(node, 10) + "EXEMPT" + Hc(node, 9) +
                            " this call!" + Normal(node));
         SendLineEnds(node, 1);
-        if (Seams(node).creditTimeLock) Seams(node).creditTimeLock(node, -1);
-      } else if (Seams(node).creditTimeLock) {
-        Seams(node).creditTimeLock(node, used);
+        caller.Limits.TimeLockSeconds = 0;
+      } else {
+        caller.Limits.TimeLockSeconds =
+            static_cast<int16_t>(caller.Limits.TimeLockSeconds - static_cast<int>(used));
       }
     }
     // A console session's line texts, the line end, section prompts, protocol.
@@ -732,7 +731,7 @@ Next Common(Node& node) {
     }
     BuildLineEnd(node);
     ShowSectionPrompts(node);
-    if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 2);
+    node.seams->transfers.ChooseTransferProtocol(node, 2);
     if (IsSysopLogonName(node, caller.CallerName)) {
       caller.CallerName = "SYSOP";
       caller.CallerFirstName = "SysOp";
@@ -801,11 +800,11 @@ Next Displays(Node& node) {
                               Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
                               IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
       EmitOutputLine(node, 3);
-      if (Seams(node).reportDownloadLimits) Seams(node).reportDownloadLimits(node);
+      node.seams->fileSection.ReportDownloadLimits(node);
       PagePause(node);
     }
     if (On(config.ShowProfileAtLogon)) {
-      if (Seams(node).showUserProfile) Seams(node).showUserProfile(node);
+      node.seams->preferences.ShowUserProfile(node);
       PagePause(node);
     }
   }
@@ -833,10 +832,10 @@ Next Displays(Node& node) {
   const bool doorExempt =
       SubboardEntered(node) ||
       (!On(caller.NewCallerLogon) && caller.CallerSecurity > config.LogonDoorSecurity);
-  if (!doorExempt && !door.empty() && UpperCase(door) != "NONE" && Seams(node).openLogonDoor) {
+  if (!doorExempt && !door.empty() && UpperCase(door) != "NONE") {
     core.CommandWord = door;
     core.TransferDirection = 3;
-    Seams(node).openLogonDoor(node, door);
+    node.seams->doors.OpenLogonDoor(node, door);
     core.TransferDirection = 0;
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }
@@ -856,9 +855,8 @@ Next AfterDoor(Node& node) {
   }
   WarnRegistrationExpiry(node);
   // The required questionnaire.
-  if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone &&
-      Seams(node).runQuestionnaire) {
-    const bool answered = Seams(node).runQuestionnaire(node, config.RequiredQuestionnaireName);
+  if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone) {
+    const bool answered = node.seams->questionnaires.RunQuestionnaire(node, config.RequiredQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
     if (answered) caller.RequiredQuestionnaireDone = TrueValue;
   }
@@ -887,14 +885,14 @@ Next AfterDoor(Node& node) {
   // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
-    if (Seams(node).countNewBulletins) Seams(node).countNewBulletins(node);
+    node.seams->display.CheckNewBulletins(node);
     return Step::Mail;
   }
   // New files since the last call.
-  if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) && Seams(node).countNewFiles &&
+  if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) &&
       !config.DefaultDirectoryName.empty()) {
     std::string directoryText;
-    const int count = Seams(node).countNewFiles(node, directoryText);
+    const int count = node.seams->fileSection.CountNewFiles(node, directoryText);
     SendLineEnds(node, 1);
     if (count > 0) {
       SendLine(node, Tc(node, 4) + "There are" + directoryText + Hc(node, 10) + IntegerText(count) +
@@ -940,10 +938,10 @@ Entry BulletinsAndOn(Node& node) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     PagePause(node);
     if (On(caller.NewCallerLogon) || On(caller.IsNewCaller) || !On(config.OfferNewBulletinsOnly)) {
-      if (Seams(node).showBulletins) Seams(node).showBulletins(node);
+      node.seams->mainBoard.ShowBulletins(node);
       RestartSessionClock(node);
     } else if (!caller.CheckOldBulletins) {
-      if (Seams(node).offerNewBulletins) Seams(node).offerNewBulletins(node);
+      node.seams->mainBoard.OfferNewBulletins(node);
     } else {
       SendLineEnds(node, 1);
       const bool skipThem = AskYesNo(
@@ -951,7 +949,7 @@ Entry BulletinsAndOn(Node& node) {
           true);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       if (!skipThem) {
-        if (Seams(node).showBulletins) Seams(node).showBulletins(node);
+        node.seams->mainBoard.ShowBulletins(node);
         RestartSessionClock(node);
       }
     }
@@ -968,8 +966,8 @@ Entry MailAndLastSteps(Node& node) {
   MessageState& messages = node.cycle.messages;
   const bool quiet = On(messages.QuietJoin);
   // Statistics and the logon mail check.
-  if (!quiet && !SubboardEntered(node) && !InConference(node) && Seams(node).showStatistics) {
-    Seams(node).showStatistics(node);
+  if (!quiet && !SubboardEntered(node) && !InConference(node)) {
+    node.seams->preferences.ShowStatistics(node);
   }
   if (const std::optional<Entry> jump = CallMessageSub(node, 11, config.LogonMailCheckMode == "S",
                                                        false, config.LogonMailCheckMode == "N")) {
@@ -986,16 +984,14 @@ Entry MailAndLastSteps(Node& node) {
   // The conference scan.
   // (The scan asks first unless the caller's password-file entry says otherwise:
   // `Limits.ConferenceScanNoAsk`.)
-  if (!InConference(node) && !SubboardEntered(node) && !quiet &&
-      node.commandHooks.conferenceBodies) {
-    const Entry next = node.commandHooks.conferenceBodies(node, command::ConferenceMailScan);
+  if (!InConference(node) && !SubboardEntered(node) && !quiet) {
+    const Entry next = node.seams->conferences.RunCommand(node, command::ConferenceMailScan);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     if (next != Entry::CommandLoopTop) return next;
   }
   // The door's return screen, the menu interface, a pending transfer, new messages.
-  if (On(core.ResumingSession) && !On(core.ExternalTransferPending) &&
-      Seams(node).showDoorReturnScreen) {
-    Seams(node).showDoorReturnScreen(node);
+  if (On(core.ResumingSession) && !On(core.ExternalTransferPending)) {
+    node.seams->doors.ShowDoorReturnScreen(node);
   }
   core.ResumingSession = FalseValue;
   if (messages.NextLinkedConference.empty()) {

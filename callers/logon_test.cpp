@@ -7,8 +7,9 @@
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
-#include "core/time_accounting.h"
 #include "core/node.h"
+#include "core/seams.h"
+#include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -326,7 +327,7 @@ TEST_F(LogonDialogueTest, DollarSkipsTheLogonFileFromTheSkipLevelOn) {
 TEST_F(LogonDialogueTest, CommentAfterAFailedPasswordStillRefuses) {
   AddUser("JOHN SMITH", "PLUGH", 20);
   int16_t messageEntry = 0;
-  node.commandHooks.runMessageCommand = [&](Node& n, bool, bool, bool, bool) {
+  node.seams->messages.RunMessageCommand = [&](Node& n, bool, bool, bool, bool) {
     messageEntry = n.cycle.core.MessageCommandCode;
     n.cycle.core.MessageCommandCode = 0;
   };

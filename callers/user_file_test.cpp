@@ -12,6 +12,8 @@
 
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
+#include "terminal/output.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch_dir.h"
@@ -174,17 +176,15 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.caller.IdlePortMode = "C";
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
-  CallerHooks& steps = node.callerHooks;
-  steps.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  steps.SetColourStrings = [&](Node&, int16_t mode) {
+  node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
+  node.seams->colours.SetColourStrings = [&](Node&, int16_t mode) {
     ran.push_back("colours " + std::to_string(mode));
   };
-  steps.SetHighlightStrings = [&](Node&, bool off) {
+  node.seams->colours.SetHighlightStrings = [&](Node&, bool off) {
     ran.push_back("highlight " + std::to_string(off));
   };
-  steps.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
-  steps.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
-  steps.BuildLineEnd = [&](Node&) { ran.push_back("line end"); };
+  node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
+  node.seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -208,7 +208,8 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
   EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight 1", "confirm M",
-                                           "port", "line end"}));
+                                           "port"}));
+  EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
 
 TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
@@ -227,9 +228,8 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node.cycle.messages.SubboardFlag = true;
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
-  CallerHooks& steps = node.callerHooks;
-  steps.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
-  steps.SwitchPortMode = [&](Node&) { ++portCalls; };
+  node.seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
+  node.seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;

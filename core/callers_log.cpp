@@ -219,11 +219,6 @@ void WriteCallSummary(Node& node) {
   }
 }
 
-void ConnectCallersLog(Node& node) {
-  node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
-    WriteCallersLog(n, text, kind);
-  };
-}
 
 void PrintLogLine(Node& node, std::string_view text) {
   CoreState& core = node.cycle.core;

@@ -188,11 +188,10 @@ TEST(CallersLog, ConferenceCallIsSummarisedInBothLogs) {
   EXPECT_EQ(f.node.config.CallersLogName, "C:\\CALLERS.LOG");
 }
 
-TEST(CallersLog, OtherUnitsWriteThroughTheirSeams) {
+TEST(CallersLog, OtherUnitsWriteToTheLog) {
   LogFixture f;
-  ConnectCallersLog(f.node);
   OpenCallersLog(f.node);
-  f.node.terminalHooks.WriteCallersLog(f.node, "Sleep disconnect", 2);
+  WriteCallersLog(f.node, "Sleep disconnect", 2);
   // An untrapped error of the error handler lands in the log as a kind-2 line.
   Sub1ErrorHandler(f.node, StepFailure{12345, 57});
   EXPECT_EQ(f.Log(), Line("     Sleep disconnect") + Line("     MORV-SUB1 Untrapped Error 57 in line 12345"));
@@ -217,7 +216,6 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   LogFixture f;
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   f.ReadNameMap();
-  ConnectCallersLog(f.node);
   f.node.cycle.core.PrinterLogOn = -1;
   OpenCallersLog(f.node);
   WriteCallersLog(f.node, "printed", 2);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "core/node.h"
+#include "core/seams.h"
+#include "core/startup.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text_input.h"
@@ -172,7 +174,18 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
   NodeConfig& c = node.config;
   for (int n = 1; n <= NodeConfigPositionCount; ++n) {
     const ConfigPosition& p = positions[n - 1];
-    if (n == 13 || n == 251) continue;  // formed again after the read
+    // Formed again after the read: 13 and 251; the help prefix (152) put before four help
+    // names and the upload categories, a point before the help extension.
+    if (n == 13 || n == 251) continue;
+    if ((n >= 53 && n <= 56) || n == 226) {
+      EXPECT_EQ(c.*p.text, c.HelpFilePrefix + items[n - 1] + (n == 226 ? c.HelpFileExtension : ""))
+          << n;
+      continue;
+    }
+    if (n == 153) {
+      EXPECT_EQ(c.*p.text, "." + items[n - 1]) << n;
+      continue;
+    }
     if (p.text) { EXPECT_EQ(c.*p.text, items[n - 1]) << n; }
     if (p.textArray) { EXPECT_EQ((c.*p.textArray)[p.element], items[n - 1]) << n; }
     if (p.integer) { EXPECT_EQ(c.*p.integer, n) << n; }
@@ -472,16 +485,12 @@ TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
   EXPECT_TRUE(first.config.DownloadPaths.empty());
   EXPECT_EQ(first.config.UploadDirFileName, "UPLOAD");
 
-  std::string nextItem;
   int colourReads = 0;
-  node.seams.startupAfterConfig = [&nextItem](Node& n, const ConfigItems& items) {
-    items(nextItem);
-    n.cycle.library.DirectoryFileName = "C:\\FILES\\MAIN.DIR";
-  };
-  node.seams.readColourConfig = [&colourReads](Node&) { ++colourReads; };
+  node.seams->colours.ReadColourConfig = [&colourReads](Node&) { ++colourReads; };
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
-  EXPECT_EQ(nextItem, "C:\\FILES\\");
-  EXPECT_EQ(node.config.SavedDirectoryFileName, "C:\\FILES\\MAIN.DIR");
+  ASSERT_FALSE(node.config.DownloadPaths.empty());
+  EXPECT_EQ(node.config.DownloadPaths.front(), "C:\\FILES\\");
+  EXPECT_EQ(node.config.SavedDirectoryFileName, node.cycle.library.DirectoryFileName);
   EXPECT_EQ(colourReads, 1);
   node.cycle.messages.SubboardFlag = TrueValue;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);

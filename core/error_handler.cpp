@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
+#include "terminal/modem.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -23,7 +24,7 @@ void LocalLine(Node& node, const std::string& text) { WriteLocalLine(node, text,
 void LocalText(Node& node, const std::string& text) { WriteLocalText(node, text); }
 void CallerAndLocal(Node& node, const std::string& text) { SendLine(node, text); }
 void CallersLog(Node& node, const std::string& text, int kind) {
-  if (node.terminalHooks.WriteCallersLog) node.terminalHooks.WriteCallersLog(node, text, kind);
+  WriteCallersLog(node, text, kind);
 }
 
 bool Any(const Node&, int) { return true; }
@@ -244,7 +245,7 @@ std::string LogUntrappedError(Node& node, int error, int stepNumber) {
 }
 
 void TakeFatalExit(Node& node, const std::string& why) {
-  if (node.seams.fatalExitLine) node.seams.fatalExitLine(node);
+  ResetLineAfterCall(node);
   throw ProgramExit{ExitKind::FatalExit, why};
 }
 

@@ -8,6 +8,7 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_record.h"
+#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "platform/dos_files.h"
@@ -125,7 +126,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
                        "Processing files " + "before logging off");
     // The file section itself, not its translator: the results' code is no outcome to act on.
     core.FileSectionCode = ProcessTransferResultsCode;
-    if (node.commandHooks.runFileSection) node.commandHooks.runFileSection(node);
+    node.seams->fileSection.RunFileSection(node);
     core.FileSectionCode = keptCode;
   }
   return Entry::TimeLimitExceeded;
@@ -150,18 +151,17 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     // A logoff text per security level.
     const std::string name =
         node.config.HelpFilePrefix + "XMSG" + std::to_string(caller.CallerSecurity) + ".HLP";
-    if (node.seams.showDisplayFile && node.seams.showDisplayFile(node, name, false)) {
+    if (node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
       WaitSeconds(node, 2);
     }
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
-  if (caller.CallerSecurity < node.config.LogoffQuestionnaireSecurity &&
-      node.seams.runQuestionnaire) {
-    node.seams.runQuestionnaire(node, node.config.LogoffQuestionnaireName);
+  if (caller.CallerSecurity < node.config.LogoffQuestionnaireSecurity) {
+    node.seams->questionnaires.RunQuestionnaire(node, node.config.LogoffQuestionnaireName);
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
   if (!(core.LocalSession && !core.LocalOnlyNode)) WriteCallersLog(node, "Logged off", 1);
-  if (node.seams.playTune) node.seams.playTune(node, 4);
+  node.seams->display.PlayTune(node, 4);
   return Entry::EndSession;
 }
 

@@ -8,6 +8,7 @@
 #include "core/callers_log.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
@@ -250,7 +251,7 @@ int16_t LogoffMenu(Node& node) {
     const std::string name =
         node.config.TextFilePath + "LOGOFF." + node.config.TextFileExtension;
     t.MarkUnavailableOptions = true;
-    const bool shown = node.seams.showDisplayFile && node.seams.showDisplayFile(node, name, true);
+    const bool shown = node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
     t.MarkUnavailableOptions = false;
     showMenu = !shown;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callers/user_file.h"
+#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/text.h"
 #include "tests/support/logoff_fixture.h"
@@ -140,9 +141,9 @@ TEST(LogoffMenu, MenuFileStarsWhatIsNotThereAndHelpShowsTheBuiltInMenu) {
   f.node.cycle.messages.NetworkedMessageBase = TrueValue;
   f.node.cycle.core.UnavailableOptionLetters = "Q";
   std::vector<std::string> shown;
-  f.node.seams.showDisplayFile = [&](Node& node, const std::string& name, bool stoppable) {
+  f.node.seams->display.ShowDisplayFile = [&](Node& node, const std::string& name, DisplayStyle style) {
     shown.push_back(name);
-    EXPECT_TRUE(stoppable);
+    EXPECT_EQ(style, DisplayStyle::Stoppable);
     EXPECT_TRUE(node.cycle.terminal.MarkUnavailableOptions);
     EXPECT_EQ(node.cycle.core.UnavailableOptionLetters, "BbCc");
     return true;

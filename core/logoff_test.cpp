@@ -10,6 +10,7 @@
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
 #include "platform/dos_files.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"
@@ -46,7 +47,7 @@ struct AfterCallFixture : LogoffFixture {
     fixtures::PutAt(own, 72, "-1");
     fixtures::PutAt(own, 101, "\r\r");
     messages.WriteTo(dir / "MESSAGES");
-    node.seams.playTune = [this](Node&, int tune) { events.push_back("tune " + std::to_string(tune)); };
+    node.seams->display.PlayTune = [this](Node&, int tune) { events.push_back("tune " + std::to_string(tune)); };
     WriteUsers("USERS", 8, {{3, CallerRecord("JOHN SMITH", 20)}});
     LogOn(3);
   }
@@ -168,8 +169,8 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   EXPECT_EQ(f.node.cycle.core.UserBlockLocked, FalseValue);
   EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");  // no stale "A" for the other nodes
   EXPECT_TRUE(f.SummaryWritten());
-  // Nobody to say goodbye to. The carrier test found the drop, logged it and reset the
-  // modem itself, so the line is not hung up a second time.
+  // Nobody to say goodbye to; the drop itself sent the modem its after-call command, so
+  // no second hang-up by DTR.
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
   EXPECT_TRUE(f.LogHolds("Carrier dropped"));
   EXPECT_TRUE(f.node.cycle.terminal.ModemResetAfterDrop);
@@ -256,7 +257,7 @@ TEST(Logoff, GoodbyeCommandChoices) {
     SCOPED_TRACE(row.typed);
     AfterCallFixture f;
     f.node.config.TimeBankMax = 10;
-    f.node.commandHooks.runMessageCommand = [&](Node& node, bool, bool logoffAfter, bool, bool) {
+    f.node.seams->messages.RunMessageCommand = [&](Node& node, bool, bool logoffAfter, bool, bool) {
       CoreState& core = node.cycle.core;
       f.events.push_back("message " + std::to_string(core.MessageCommandCode) +
                          (logoffAfter ? " after" : ""));
@@ -277,12 +278,13 @@ TEST(Logoff, LogoffTextQuestionnaireAndTune) {
   f.node.config.HelpFilePrefix = "C:\\HELP\\";
   f.node.config.LogoffQuestionnaireSecurity = 21;
   f.node.config.LogoffQuestionnaireName = "BYE";
-  f.node.seams.showDisplayFile = [&](Node&, const std::string& name, bool stoppable) {
-    f.events.push_back("show " + name + (stoppable ? "" : " unstoppable"));
+  f.node.seams->display.ShowDisplayFile = [&](Node&, const std::string& name, DisplayStyle style) {
+    f.events.push_back("show " + name + (style == DisplayStyle::Stoppable ? "" : " unstoppable"));
     return true;
   };
-  f.node.seams.runQuestionnaire = [&](Node&, const std::string& name) {
+  f.node.seams->questionnaires.RunQuestionnaire = [&](Node&, const std::string& name) {
     f.events.push_back("questionnaire " + name);
+    return true;
   };
   const int64_t before = f.Elapsed();
   EXPECT_EQ(LogoffSequence(f.node, LogoffStep::ShowClock), Entry::EndSession);
@@ -299,7 +301,7 @@ TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   f.node.cycle.core.FileSectionCode = 2;
   f.node.cycle.core.SessionAllowedSeconds = 60;
   f.clock->Advance(120);
-  f.node.commandHooks.runFileSection = [&](Node& node) {
+  f.node.seams->fileSection.RunFileSection = [&](Node& node) {
     f.events.push_back("file section " + std::to_string(node.cycle.core.FileSectionCode));
     EXPECT_FALSE(node.gone());
   };
@@ -395,7 +397,7 @@ TEST(Logoff, MarkedFilesWarning) {
     t.WordIndex = 1;
     t.WordLimit = 1;
     std::string wordSeen;
-    f.node.commandHooks.runFileSection = [&](Node& node) {
+    f.node.seams->fileSection.RunFileSection = [&](Node& node) {
       wordSeen = std::to_string(node.cycle.core.FileSectionCode) + " " +
                  t.InputWords[t.WordIndex] + " " + std::to_string(t.WordLimit - t.WordIndex);
     };

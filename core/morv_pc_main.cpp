@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
 
   morv::Node node(morv::RealPlatform(start));
   node.commandTail = tail;
-  morv::WireNode(node);
   // Every way out ends with 0: a batch file that runs a node reads why from marker files.
   return morv::MainProgram(node);
 }

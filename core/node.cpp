@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/seams.h"
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -26,7 +28,9 @@ Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
 
 Node::Node(Platform services)
-    : files(std::make_unique<FileTable>()), platform(std::move(services)) {
+    : files(std::make_unique<FileTable>()),
+      platform(std::move(services)),
+      seams(std::make_unique<Seams>()) {
   files->SetNames(platform.names.get());
 }
 Node::~Node() = default;

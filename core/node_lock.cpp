@@ -7,9 +7,12 @@
 #include <cmath>
 #include <memory>
 
+#include "core/callers_log.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/seams.h"
+#include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -62,13 +65,13 @@ void ShowLetters(Node& node, int column, const char* letters) {
   if (text.size() < 11) text.resize(11, ' ');
   text.replace(std::size_t(column - 1), 2, letters);
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = 2;
-  if (node.terminalHooks.ShowStatusLine) node.terminalHooks.ShowStatusLine(node);
+  node.seams->sysopConsole.ShowStatusLine(node);
 }
 
 void ReportNotHad(Node& node, const std::string& what) {
   SendLine(node, "Shared files are held by another node - ending the call");
-  if (node.terminalHooks.WriteCallersLog) {
-    node.terminalHooks.WriteCallersLog(
+  if (WriteCallersLog) {
+    WriteCallersLog(
         node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what,
         2);
   }
@@ -232,7 +235,7 @@ LockOutcome NodeLock(Node& node, int action) {
       // What was written through file 1 reaches the disk before another node may read it.
       NodeFiles(node).Close(1);
       ReleaseMessage(node);
-      if (node.seams.openMessageFile) node.seams.openMessageFile(node);
+      OpenMessageFile(node);
       break;
     case lock_action::LockMessageFile:
       if (LockMessage(node) == LockOutcome::NotHad) return LockOutcome::NotHad;

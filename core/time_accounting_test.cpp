@@ -10,8 +10,9 @@
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "messages/message_file.h"
-#include "tests/support/message_fixture.h"
+#include "terminal/modem.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -436,8 +437,6 @@ TEST(ClockCommand, DateTimeAndTimeOn) {
 
 struct EventMarkerFixture : CallFixture {
   fixtures::MessageFileFixture messages{4};
-  int lineResets = 0;
-
   EventMarkerFixture() {
     messages.WriteTo(dir / "MESSAGES");
     dir.MakeDir("LOGS");
@@ -448,7 +447,6 @@ struct EventMarkerFixture : CallFixture {
     node.cycle.core.commandLine.NodeText = "2";
     node.config.CallersLogName = "C:\\LOGS\\CALLERS.LOG";
     node.config.PortName = "COM2";
-    node.seams.resetLineAfterCall = [this](Node&) { ++lineResets; };
   }
   // Columns 77-78 of this node's record.
   uint16_t EventDay() {
@@ -462,7 +460,7 @@ TEST(EventMarker, RecordsTheDayAndLeavesTheMarker) {
   WriteEventMarkerFile(f.node);
   EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));
   EXPECT_EQ(f.dir.Read("LOGS/MVTM2.DEF"), "\\LOGS\\M\r\n");
-  EXPECT_EQ(f.lineResets, 1);
+  EXPECT_EQ(f.port->opens, 1) << "the line is made ready for the event";
   EXPECT_EQ(DosDateLongText(f.EventDay()), "03-07-2026");
   // The rest of the message file is as it was.
   std::string want = f.messages.Bytes();
@@ -484,7 +482,7 @@ TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
   EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));
   EXPECT_EQ(f.node.cycle.ModeWord, 1);
   EXPECT_TRUE(f.dir.Exists("LOGS/MVTM2.DEF"));
-  EXPECT_EQ(f.lineResets, 0);
+  EXPECT_EQ(f.port->opens, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"

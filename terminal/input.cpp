@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/callers_log.h"
+#include "core/command_lookup.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/port.h"
@@ -85,8 +88,8 @@ bool TimeCheck(Node& node, LineContext& context) {
     t.OutputStopped = true;
     t.OutputInterrupted = true;
     t.TimedOut = !t.AutoLogoffRequested;
-    if (t.AutoLogoffDone != "ALO" && node.terminalHooks.WriteCallersLog) {
-      node.terminalHooks.WriteCallersLog(
+    if (t.AutoLogoffDone != "ALO") {
+      WriteCallersLog(
           node, t.AutoLogoffRequested ? "Auto-logoff" : "Sleep disconnect", 1);
     }
     t.AutoLogoffDone = "ALO";
@@ -225,7 +228,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     } else {
       text = prompt;
       if (t.DotEcho) text += DotsWillEchoText;
-      if (node.terminalHooks.ExpandHighlightMarkers) node.terminalHooks.ExpandHighlightMarkers(node, text);
+      node.seams->colours.ExpandHighlightMarkers(node, text);
       text += t.PromptTurboKey == 0 ? "? " : t.PromptTurboKey == 1 ? "! " : "  ";
       t.SavedPrompt = text;
     }
@@ -267,10 +270,9 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
       key = static_cast<unsigned char>(t.TypeAhead[0]);
       t.TypeAhead.erase(0, 1);
       fromCaller = true;
-    } else if (key < 0 && t.MacroRunning && t.MacroPromptVariable == 0 && !t.AnyKeyPrompt &&
-               node.terminalHooks.RunMacroLines) {
+    } else if (key < 0 && t.MacroRunning && t.MacroPromptVariable == 0 && !t.AnyKeyPrompt) {
       // c. A running macro supplies the line.
-      node.terminalHooks.RunMacroLines(node);
+      node.seams->macros.RunMacroLines(node);
       if (node.gone()) return LineEnd::Return;
       if (!t.MacroRunning) {
         t.InputWordCount = 0;
@@ -391,7 +393,7 @@ void ReadCallerLine(Node& node) {
     }
     // 11. The answer check of a macro.
     node.cycle.CheckResult = TrueValue;
-    if (node.terminalHooks.CheckAnswerInRange) node.terminalHooks.CheckAnswerInRange(node);
+    node.seams->macros.CheckAnswerInRange(node);
     if (node.gone()) return;
     if (node.cycle.CheckResult == FalseValue) {
       SendLine(node, "Invalid answer <" + t.InputWords[1] + ">");
@@ -422,19 +424,19 @@ void ReadCallerLine(Node& node) {
     }
     if (t.MacroRunning) {
       t.WordLimit = t.InputWordCount;
-      if (node.terminalHooks.MacroFileAtEnd && node.terminalHooks.MacroFileAtEnd(node)) {
+      if (node.seams->macros.MacroFileAtEnd(node)) {
         t.MacroRunning = false;
       }
     }
     // 13. An answer may name a macro; never a password line, never a typed name with a
     // point, never a word the name check would count as a device.
-    if (node.terminalHooks.TryAnswerAsMacro && t.WordIndex <= 255 && !context.dotEchoed &&
+    if (TryAnswerAsMacro && t.WordIndex <= 255 && !context.dotEchoed &&
         !(context.source == LineSource::Typed && t.TypedLine.find('.') != std::string::npos)) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
         const std::string word = t.InputWords[index];
         if (!word.empty() && !HasPathPart(word) && !LooksLikeDevice(word) &&
-            node.terminalHooks.TryAnswerAsMacro(node, word)) {
+            TryAnswerAsMacro(node, word)) {
           t.MaxWords = t.WordIndex;
           prompt.clear();
           continue;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/node_lock.h"
+#include "core/shared_steps.h"
+#include "platform/dos_files.h"
 #include "platform/text.h"
 
 namespace morv {
@@ -81,21 +85,32 @@ bool HasPathPart(std::string_view spec) {
   return spec.find_first_of(":\\/") != std::string_view::npos;
 }
 
-void OpenFile2ForInput(Node& node, const std::string& name) {
-  bool ok = node.terminalHooks.OpenFile2ForInput && node.terminalHooks.OpenFile2ForInput(node, name);
-  node.cycle.CheckResult = ok ? TrueValue : FalseValue;
-}
+void OpenFile2ForInput(Node& node, const std::string& name) { OpenTextForInput(node, name, 2); }
 
 bool ReadArrayFromFile2(Node& node, std::vector<std::string>& items) {
-  return node.terminalHooks.ReadArrayFromFile2 && node.terminalHooks.ReadArrayFromFile2(node, items);
+  items.clear();
+  FileTable& files = NodeFiles(node);
+  std::string item;
+  while (static_cast<int>(items.size()) < kMaxFileItems && !files.Eof(2)) {
+    node.cycle.ErrorCode = files.ReadItem(2, item);
+    if (node.cycle.ErrorCode != 0) return false;
+    items.push_back(item);
+  }
+  return true;
 }
 
 bool OpenAppendLocked(Node& node, const std::string& name) {
-  return node.terminalHooks.OpenAppendLocked && node.terminalHooks.OpenAppendLocked(node, name);
+  node.cycle.core.AppendLockTarget = name;
+  if (!NodeLockAction(node, lock_action::LockAppend)) return false;
+  OpenTextFile(node, 2, name, 1);
+  if (node.cycle.ErrorCode == 0) return true;
+  NodeLock(node, lock_action::ReleaseAppend);
+  return false;
 }
 
 void CloseAppendLocked(Node& node) {
-  if (node.terminalHooks.CloseAppendLocked) node.terminalHooks.CloseAppendLocked(node);
+  NodeLock(node, lock_action::ReleaseAppend);
+  NodeFiles(node).Close(2);
 }
 
 }  // namespace morv

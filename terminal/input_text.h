@@ -37,8 +37,10 @@ void UpcaseArrayElement(std::vector<std::string>& list, int n);
 // True when the file specification has a drive or directory part.
 bool HasPathPart(std::string_view spec);
 
-// File 2 for the line input's callers. These go through the file layer and the node lock
-// (TerminalHooks); without them the open fails (CheckResult FALSE).
+// File 2 for the line input's callers: opened for input after an existence check
+// (`CheckResult` TRUE when open); its comma-separated items read to the end (at most
+// kMaxFileItems), false on a read error.
+constexpr int kMaxFileItems = 4096;
 void OpenFile2ForInput(Node& node, const std::string& name);
 bool ReadArrayFromFile2(Node& node, std::vector<std::string>& items);
 // Takes the append lock (node lock action 9) and opens the file named by the shared file

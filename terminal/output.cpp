@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
 #include "terminal/input.h"
+#include "terminal/serial_line.h"
 
 namespace morv {
 
@@ -75,8 +77,8 @@ bool CallerGone(Node& node) {
   if (node.gone()) return true;
   if (IsLocalLogon(node)) return false;
   int16_t entry = node.cycle.ModeWord;
-  if (node.terminalHooks.TestCarrierAndLog) {
-    node.terminalHooks.TestCarrierAndLog(node);
+  if (TestCarrierAndLog) {
+    TestCarrierAndLog(node);
   } else if (!node.platform.port->Carrier()) {
     node.cycle.ModeWord = -1;
   }
@@ -89,23 +91,23 @@ int PollSysopKeys(Node& node) {
   TerminalState& t = Term(node);
   int16_t entry = node.cycle.ModeWord;
   int key = 0;
-  if (node.terminalHooks.HandleSysopKey) {
-    key = node.terminalHooks.HandleSysopKey(node);
+  if (node.seams->sysopConsole.HandleSysopKey) {
+    key = node.seams->sysopConsole.HandleSysopKey(node);
   } else {
     if (t.KeyPressed.empty()) t.KeyPressed = node.platform.console->ReadKey();
   }
   // Only ordinary keys are handed on as typed; an extended key nobody acted on is dropped.
   if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
-  if (!node.gone() && node.terminalHooks.HandleSysopKey) node.cycle.ModeWord = entry;
+  if (!node.gone()) node.cycle.ModeWord = entry;
   if (key != 0) t.LastSysopKey = static_cast<int16_t>(key);
   return key;
 }
 
 void RedrawStatusLine(Node& node) {
-  if (!node.terminalHooks.ShowStatusLine) return;
+  if (!node.seams->sysopConsole.ShowStatusLine) return;
   int16_t entry = node.cycle.ModeWord;
   if (entry >= 0) node.cycle.ModeWord = 1;
-  node.terminalHooks.ShowStatusLine(node);
+  node.seams->sysopConsole.ShowStatusLine(node);
   if (!node.gone()) node.cycle.ModeWord = entry;
 }
 
@@ -127,8 +129,8 @@ void WriteLocalLine(Node& node, std::string_view text, int newLines) {
   TerminalState& t = Term(node);
   if (!t.LocalDisplayOn) return;
   WriteLocalText(node, text);
-  if (node.config.VoiceType > 0 && t.VoiceEcho && !text.empty() && node.terminalHooks.SpeakPhrase) {
-    node.terminalHooks.SpeakPhrase(node, 65, std::string(text));
+  if (node.config.VoiceType > 0 && t.VoiceEcho && !text.empty()) {
+    node.seams->voice.SpeakPhrase(node, 65, std::string(text));
   }
   for (int i = 0; i < newLines; ++i) WriteLocalText(node, "\r\n");
 }
@@ -331,8 +333,8 @@ void EmitMultiLineText(Node& node, std::string_view text) {
 }
 
 void PrintMarkedLine(Node& node) {
-  if (node.terminalHooks.ExpandHighlightMarkers) {
-    node.terminalHooks.ExpandHighlightMarkers(node, node.cycle.OutputLine);
+  if (node.seams->colours.ExpandHighlightMarkers) {
+    node.seams->colours.ExpandHighlightMarkers(node, node.cycle.OutputLine);
   }
   std::string line = node.cycle.OutputLine;
   SendLine(node, line);

@@ -35,11 +35,6 @@ class LogoffLineTest : public ::testing::Test {
   LogoffLineTest()
       : modem(dir / "modem-line"), node(LinePlatform(modem.link(), dir.path(), 5)) {
     port = static_cast<SerialPort*>(node.platform.port.get());
-    // Wired as the node program wires them.
-    node.terminalHooks.TestCarrierAndLog = TestCarrierAndLog;
-    node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
-      WriteCallersLog(n, text, kind);
-    };
     NodeConfig& c = node.config;
     c.PortName = "COM1";
     c.PortSpeedText = "2400";

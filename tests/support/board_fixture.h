@@ -1,4 +1,4 @@
-// A node on a board of real files, built and wired as the real node is, with the doubles of
+// A node on a board of real files, built as the real node is, with the doubles of
 // TerminalFixture: the tests of the call cycle and of units that read the board's files.
 #pragma once
 

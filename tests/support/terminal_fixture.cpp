@@ -1,6 +1,5 @@
 #include "tests/support/terminal_fixture.h"
 
-#include "core/node_wiring.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "terminal/output.h"
@@ -16,7 +15,6 @@ TerminalFixture::TerminalFixture(const std::string& startDirectory)
   port = static_cast<FakePort*>(node.platform.port.get());
   console = static_cast<FakeConsole*>(node.platform.console.get());
   start = clock->MonotonicMillis();
-  WireNode(node);
   node.config.KeyboardTimeout = 300;
   node.cycle.ModeWord = 1;
   BuildLineEnd(node);
