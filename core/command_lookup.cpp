@@ -100,7 +100,7 @@ int16_t FindCommand(const Node& node, std::string_view typed, int sectionStart, 
 
   // With no library drive a library letter stands for the same letter of an earlier section.
   if (n >= s.LibrarySectionStart && n < length - GlobalAndSysopLetters &&
-      node.cycle.library.LibraryAvailable == 0) {
+      !node.cycle.library.LibraryAvailable) {
     n = firstFrom(1);
     if (n == 0 || n >= s.LibrarySectionStart) return 0;
   }
@@ -150,7 +150,7 @@ int16_t LookUpCommand(Node& node, int sectionStart) {
     const std::string& word = s.CommandWord;
     if (word.size() < 2 || node.cycle.terminal.MacroRunning) return 0;
     // Only a plain name is a macro name: a typed path would run any text file as a macro.
-    if (!IsBareWord(word) || !node.seams->macros.StartMacro) return 0;
+    if (!IsBareWord(word)) return 0;
     if (!node.seams->macros.StartMacro(node, word)) return 0;
     ReadLineNoPrompt(node);
     if (node.gone()) return 0;

@@ -388,7 +388,7 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   c.SavedMasterDirectoryName = c.MasterDirectoryName;
   c.SavedUploadPath = c.UploadPath;
   c.NodeWorkDir = c.UploadPath + "\\NODE" + node.cycle.core.commandLine.NodeText + "\\";
-  node.cycle.library.CdRomActive = FalseValue;
+  node.cycle.library.CdRomActive = false;
   if (!good) return;
 
   node.cycle.core.commandLine.NodeConfigName = name;

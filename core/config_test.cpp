@@ -376,7 +376,7 @@ TEST_F(NodeConfigTest, ConferenceKeepsTheNodesOwnSettings) {
   At(272) = "766";
   At(306) = "-1";
   At(248) = "9";
-  node.cycle.messages.InConference = TrueValue;
+  node.cycle.messages.InConference = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines), "SUBC.DEF"), 0);
   const NodeConfig& c = node.config;
   EXPECT_EQ(c.BoardName, "SUBBOARD");
@@ -422,7 +422,7 @@ TEST_F(NodeConfigTest, PasswordFileOfTheMainBoard) {
       {true, "NONE", "NONE", "NONE"},
   };
   for (const auto& s : steps) {
-    node.cycle.messages.InConference = s.inConference ? TrueValue : FalseValue;
+    node.cycle.messages.InConference = s.inConference;
     At(83) = Quoted(s.value);
     ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
     EXPECT_EQ(node.config.PasswordFileName, s.taken) << s.value;
@@ -492,10 +492,10 @@ TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
   EXPECT_EQ(node.config.DownloadPaths.front(), "C:\\FILES\\");
   EXPECT_EQ(node.config.SavedDirectoryFileName, node.cycle.library.DirectoryFileName);
   EXPECT_EQ(colourReads, 1);
-  node.cycle.messages.SubboardFlag = TrueValue;
+  node.cycle.messages.SubboardFlag = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
-  node.cycle.messages.SubboardFlag = FalseValue;
-  node.cycle.messages.InConference = TrueValue;
+  node.cycle.messages.SubboardFlag = false;
+  node.cycle.messages.InConference = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(colourReads, 1) << "no colour file in a conference or subboard";
 }

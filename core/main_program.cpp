@@ -110,8 +110,7 @@ void TakeOverNodeRecord(Node& node) {
   core.SysopAvailable = before.SysopAvailable() != 0;
   core.PageAlertOn = before.PageAlertOn() != 0;
   core.SysopNext = before.SysopNext() != 0;
-  core.PrinterLogOn =
-      node.config.PrinterLogOffAtStart ? int16_t{0} : before.PrinterLogOn();
+  core.PrinterLogOn = !node.config.PrinterLogOffAtStart && before.PrinterLogOn() != 0;
   core.ResumingSession = before.OutInDoor() && core.commandLine.HandedOverSpeedText.empty() &&
                          !HasWord(node.commandTail, "LOCAL");
   terminal.EightBitLine = before.EightBitLine() != 0;
@@ -123,7 +122,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     core.ResumedOrExternal = true;
   }
 }

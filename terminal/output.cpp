@@ -77,11 +77,7 @@ bool CallerGone(Node& node) {
   if (node.gone()) return true;
   if (IsLocalLogon(node)) return false;
   int16_t entry = node.cycle.ModeWord;
-  if (TestCarrierAndLog) {
-    TestCarrierAndLog(node);
-  } else if (!node.platform.port->Carrier()) {
-    node.cycle.ModeWord = -1;
-  }
+  TestCarrierAndLog(node);
   if (node.gone()) return true;
   node.cycle.ModeWord = entry;
   return false;
@@ -90,12 +86,7 @@ bool CallerGone(Node& node) {
 int PollSysopKeys(Node& node) {
   TerminalState& t = Term(node);
   int16_t entry = node.cycle.ModeWord;
-  int key = 0;
-  if (node.seams->sysopConsole.HandleSysopKey) {
-    key = node.seams->sysopConsole.HandleSysopKey(node);
-  } else {
-    if (t.KeyPressed.empty()) t.KeyPressed = node.platform.console->ReadKey();
-  }
+  const int key = node.seams->sysopConsole.HandleSysopKey(node);
   // Only ordinary keys are handed on as typed; an extended key nobody acted on is dropped.
   if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
   if (!node.gone()) node.cycle.ModeWord = entry;
@@ -104,7 +95,6 @@ int PollSysopKeys(Node& node) {
 }
 
 void RedrawStatusLine(Node& node) {
-  if (!node.seams->sysopConsole.ShowStatusLine) return;
   int16_t entry = node.cycle.ModeWord;
   if (entry >= 0) node.cycle.ModeWord = 1;
   node.seams->sysopConsole.ShowStatusLine(node);
@@ -333,9 +323,7 @@ void EmitMultiLineText(Node& node, std::string_view text) {
 }
 
 void PrintMarkedLine(Node& node) {
-  if (node.seams->colours.ExpandHighlightMarkers) {
-    node.seams->colours.ExpandHighlightMarkers(node, node.cycle.OutputLine);
-  }
+  node.seams->colours.ExpandHighlightMarkers(node, node.cycle.OutputLine);
   std::string line = node.cycle.OutputLine;
   SendLine(node, line);
 }
