@@ -729,7 +729,7 @@ Next Common(Node& node) {
     SetSecurityText(node);
     // The logon lines of the callers log and the forced password change.
     if (!resuming && !SubboardEntered(node)) {
-      const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
+      const LocalTime now = node.platform.clock->Now();
       WriteCallersLog(node,
                       caller.CallerName + " from " + caller.CityText + " Lvl" +
                           IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
@@ -1213,7 +1213,7 @@ void RestartSessionClock(Node& node) {
   RecomputeSessionMinutes(node);
   ComputeMinutesLeft(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
-  const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
+  const LocalTime now = node.platform.clock->Now();
   record.SetUserRecLastCallDate(LastCallDate{static_cast<uint8_t>(now.year % 100),
                                              static_cast<uint8_t>(now.month),
                                              static_cast<uint8_t>(now.day)});

@@ -14,8 +14,6 @@
 #include "core/seams.h"
 #include "core/time_accounting.h"
 #include "core/section_prompts.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/scratch_dir.h"
 #include "terminal/input.h"
@@ -30,9 +28,6 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = node();
-    n.startDirectory = dir.path();
-    n.platform.names = std::make_unique<DosNames>(dir.path());
-    n.files->SetNames(n.platform.names.get());
     n.config.CallersLogName = "C:\\CALLERS.LOG";
     OpenCallersLog(n);
     n.config.KeyboardTimeout = 30;
@@ -105,7 +100,7 @@ class CommandLoopTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
   std::vector<std::string> shown;
   std::set<std::string> present;

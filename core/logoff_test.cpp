@@ -172,6 +172,7 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   // Nobody to say goodbye to; the drop itself sent the modem its after-call command, so
   // no second hang-up by DTR.
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
+  EXPECT_TRUE(f.LogHolds("Carrier dropped"));
   EXPECT_TRUE(f.node.cycle.terminal.ModemResetAfterDrop);
   EXPECT_EQ(f.port->dtrDrops, 0);
 }

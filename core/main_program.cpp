@@ -330,7 +330,7 @@ Entry MainErrorBlock(Node& node) {
 }
 
 Entry ConfigMissingExit(Node& node) {
-  if (node.platform.console) node.platform.console->Clear();
+  node.platform.console->Clear();
   ShowLocalOnly(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
   node.platform.clock->SleepMillis(3000);
   return Entry::ProgramEnd;
