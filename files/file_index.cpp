@@ -132,6 +132,8 @@ bool TabBounds(const std::string& tabRecord, char first, int32_t& low, int32_t& 
 }
 
 void LoadFileIndex(Node& node) {
+  // Whatever the configuration read left in ErrorCode stays for its reader.
+  const int keptError = node.cycle.ErrorCode;
   LibraryState& library = node.cycle.library;
   library.FileIndexActive = !node.config.FileIndexName.empty() &&
                             !node.config.FileLocationListName.empty() &&
@@ -148,7 +150,7 @@ void LoadFileIndex(Node& node) {
       library.TabRecord = record;
     files.Close(IndexFileNumber);
   }
-  node.cycle.ErrorCode = 0;
+  node.cycle.ErrorCode = keptError;
 }
 
 int32_t LookupFileIndex(std::string_view name, int32_t recordCount, const std::string& tabRecord,

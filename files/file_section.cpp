@@ -13,6 +13,7 @@ void RunFileSection(Node& node) {
   CoreState& core = node.cycle.core;
   LibraryState& library = node.cycle.library;
   const int16_t code = core.FileSectionCode;
+  library.FileSubCommand = code;
   core.FileSectionCode = FileResultDone;
   library.DirectoryFileName.clear();
   library.CarryText.clear();

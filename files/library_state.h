@@ -22,6 +22,7 @@ struct LibraryState {
   int16_t LibraryAvailable = 0;    // 1 when a library drive is configured
 
   // --- the listing (files/directory_listing) ---
+  int16_t FileSubCommand = 0;      // the sub-command the section was last entered with
   int16_t DirectoryScanMode = 0;   // 0 every entry, 1 dated on/after, 2 holding the pattern
   std::string ScanPattern;         // search text, wildcard name or date key YYYYMMDD
   std::string SavedScanPattern;    // the caller's own pattern while a jump is pending
