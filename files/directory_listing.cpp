@@ -113,6 +113,10 @@ void ShowListingLine(Node& node, std::string line, int32_t record, bool) {
   if (continuation && !library.CarryText.empty()) {
     line = "  " + library.CarryText + line.substr(1);
     library.CarryText.clear();
+  } else if (!library.CarryText.empty()) {
+    // The rest of the entry above comes before the next entry.
+    SendLine(node, "        " + library.CarryText);
+    library.CarryText.clear();
   }
   node.cycle.OutputLine = line;
   WrapOutputLine(node, library.CarryText);

@@ -173,7 +173,7 @@ TEST_F(ProtectedTest, FirstMatchDecides) {
     f.port->QueueInput(r.typed);
     EXPECT_EQ(CheckProtectedFile(n, action, r.file), r.allowed) << r.file << " " << r.typed;
   }
-  EXPECT_EQ(f.port->TakeOutput().find("word"), std::string::npos) << "the password is never shown";
+  EXPECT_EQ(f.port->TakeOutput().find("bad"), std::string::npos) << "what is typed is never shown";
   n.config.ProtectedFilesListName = "C:\\NOLIST";
   EXPECT_TRUE(CheckProtectedFile(n, action, "SECRET.ZIP"));
 }
