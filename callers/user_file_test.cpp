@@ -356,7 +356,7 @@ TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
   ScratchDir dir;
   dir.MakeDir("USERS");  // cannot be opened as a file by anyone
   auto node = BoardNode(dir);
-  node->cycle.core.ShareActive = -1;
+  node->cycle.core.ShareActive = true;
   auto& clock = static_cast<FakeClock&>(*node->platform.clock);
   EXPECT_EQ(OpenUserFile(*node), 0);
   EXPECT_EQ(node->cycle.ErrorCode, 75);
@@ -502,8 +502,8 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   ASSERT_EQ(a->cycle.caller.CallerRecordNumber, 10);
   EXPECT_EQ(ClaimNewCallerSlot(*a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
   EXPECT_EQ(RecordOf(dir_, 10).substr(0, 9), "NEWUSER  ");
-  EXPECT_EQ(a->cycle.core.UserBlockLocked, -1);
-  EXPECT_EQ(a->cycle.core.UserFileLocked, 0);
+  EXPECT_TRUE(a->cycle.core.UserBlockLocked);
+  EXPECT_FALSE(a->cycle.core.UserFileLocked);
 
   // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
   // stale one, so B is given record 10 too.
@@ -527,7 +527,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   EXPECT_FALSE(b->cycle.caller.NewUserSlotReused);
   EXPECT_EQ(RecordOf(dir_, 10).substr(0, 10), "JOHN SMITH");
   EXPECT_EQ(RecordOf(dir_, 4).substr(0, 9), "NEWUSER  ");
-  EXPECT_EQ(b->cycle.core.UserBlockLocked, -1);
+  EXPECT_TRUE(b->cycle.core.UserBlockLocked);
 }
 
 TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
@@ -541,8 +541,8 @@ TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
   EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::FoundCaller);
   EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 10);
   EXPECT_EQ(b->cycle.caller.UserRecordBuffer.UserRecName().substr(0, 10), "JOHN SMITH");
-  EXPECT_EQ(b->cycle.core.UserFileLocked, -1);
-  EXPECT_EQ(b->cycle.core.UserBlockLocked, 0);
+  EXPECT_TRUE(b->cycle.core.UserFileLocked);
+  EXPECT_FALSE(b->cycle.core.UserBlockLocked);
 }
 
 TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {

@@ -237,12 +237,12 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
     nd.cycle.core.ConferenceCommandCode = 0;
   };
   node().cycle.messages.NextLinkedConference = "SALES";
-  node().cycle.messages.ResumeReadAfterJoin = -1;
+  node().cycle.messages.ResumeReadAfterJoin = true;
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, std::vector<std::string>{"conferencepart 1"});
   EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
   EXPECT_EQ(s().CommandContext, "MJ");
-  EXPECT_NE(node().cycle.messages.QuietJoin, 0);
+  EXPECT_TRUE(node().cycle.messages.QuietJoin);
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
 
@@ -251,14 +251,14 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_EQ(bodies.back(), "message 6");
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
-  node().cycle.messages.ResumeReadAfterJoin = 0;
-  node().cycle.messages.JoinLinkedPending = -1;
+  node().cycle.messages.ResumeReadAfterJoin = false;
+  node().cycle.messages.JoinLinkedPending = true;
   node().cycle.messages.NextLinkedConference = "MAIN";
   answers.clear();
   CommandLoopTop(node());
   EXPECT_EQ(answers, std::vector<std::string>{"M"});
-  EXPECT_EQ(node().cycle.messages.QuietJoin, 0);
-  EXPECT_EQ(node().cycle.messages.JoinLinkedPending, 0);
+  EXPECT_FALSE(node().cycle.messages.QuietJoin);
+  EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
 TEST_F(CommandLoopTest, DispatchTable) {
@@ -332,7 +332,7 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
   Type("H ? 5 Z");
   CommandLoopTop(node());
   EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
-  node().cycle.caller.SysopFlag = -1;
+  node().cycle.caller.SysopFlag = true;
   shown.clear();
   Type("H 5");
   CommandLoopTop(node());
@@ -433,7 +433,7 @@ TEST_F(CommandLoopTest, SectionChange) {
 }
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   std::string joined;
   node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
@@ -458,20 +458,20 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
   EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
   EXPECT_TRUE(cdModes.empty());
 
   dir.Write("WORK/CDR3.CFG", "x");
   EnterSection(node(), LibrarySection);
-  EXPECT_NE(node().cycle.library.CdRomActive, 0);
+  EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
   EXPECT_NE(node().cycle.library.ChoiceCodes.size(), unsized) << "the directory lists sized";
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
   EXPECT_EQ(s().SectionTag, "MAIN");
   EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
@@ -569,7 +569,7 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }

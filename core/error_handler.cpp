@@ -96,7 +96,7 @@ const ErrorRule kRules[] = {
     // The printer log switches itself off; the step runs again and now prints nothing.
     {13, step::PrintLogLine, step::PrintLogLine, Any,
      [](Node& node, const StepFailure& f) {
-       node.cycle.core.PrinterLogOn = FalseValue;
+       node.cycle.core.PrinterLogOn = false;
        return f.retries >= 1 ? ErrorAction::GoOn : ErrorAction::Retry;
      }},
     {14, step::ChangeDirectory, step::ChangeDirectory, Any,
@@ -121,7 +121,7 @@ const ErrorRule kRules[] = {
     {19, step::ReadPendingInput, step::ReadPendingInput,
      [](const Node&, int e) { return e == 69; },
      [](Node& node, const StepFailure&) {
-       node.cycle.library.UploadAbandoned = TrueValue;
+       node.cycle.library.UploadAbandoned = true;
        MarkCallerGone(node);
        return ErrorAction::GoOn;
      }},

@@ -126,10 +126,10 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"random open", 1487, 70, 7, A::GoOn, none,
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ErrorCode, 70); }},
       {"user file held, SHARE", 9400, 75, 8, A::Retry,
-       [](Node& n) { n.cycle.core.ShareActive = TrueValue; },
+       [](Node& n) { n.cycle.core.ShareActive = true; },
        [](Node& n, const Seen&) { EXPECT_EQ(ClockOf(n).SleptMillis(), 30000); }},
       {"user file held, bound spent", 9400, 75, 8, A::GoOn,
-       [](Node& n) { n.cycle.core.ShareActive = TrueValue; },
+       [](Node& n) { n.cycle.core.ShareActive = true; },
        [](Node& n, const Seen&) {
          EXPECT_EQ(n.cycle.ErrorCode, 75);
          EXPECT_EQ(ClockOf(n).SleptMillis(), 0);
@@ -155,8 +155,8 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
        [](Node& n) { n.cycle.core.CallersLogRecords = 9; },
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.core.CallersLogRecords, 8); }},
       {"printer", 13674, 25, 13, A::Retry,
-       [](Node& n) { n.cycle.core.PrinterLogOn = TrueValue; },
-       [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.core.PrinterLogOn, FalseValue); }},
+       [](Node& n) { n.cycle.core.PrinterLogOn = true; },
+       [](Node& n, const Seen&) { EXPECT_FALSE(n.cycle.core.PrinterLogOn); }},
       {"printer again", 13674, 25, 13, A::GoOn, none, nothing, 1},
       {"change directory", 20103, 76, 14, A::GoOn,
        [](Node& n) { n.cycle.CheckResult = TrueValue; },
@@ -175,7 +175,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ModeWord, 0); }},
       {"pending input, overflow", 20311, 69, 19, A::GoOn, none,
        [](Node& n, const Seen&) {
-         EXPECT_EQ(n.cycle.library.UploadAbandoned, TrueValue);
+         EXPECT_TRUE(n.cycle.library.UploadAbandoned);
          EXPECT_EQ(n.cycle.ModeWord, -1);
        }},
       {"record lock", 29900, 70, 20, A::GoOn, none, nothing},
@@ -262,7 +262,7 @@ TEST(Sub1ErrorHandler, CtsTroubleWithABoundTakesTheCallerAsGone) {
 TEST(Sub1ErrorHandler, UserFileHeldByAnotherNodeIsWaitedForWithABound) {
   Seen seen;
   auto node = MakeNode(seen);
-  node->cycle.core.ShareActive = TrueValue;
+  node->cycle.core.ShareActive = true;
   int attempts = 0;
   EXPECT_EQ(RunGuardedStep(*node, step::OpenUserFile, [&] {
               ++attempts;
@@ -290,14 +290,14 @@ TEST(Sub1ErrorHandler, CloseIsTriedOnceAndPrinterOnceMore) {
             57);
   EXPECT_EQ(closes, 1);
 
-  node->cycle.core.PrinterLogOn = TrueValue;
+  node->cycle.core.PrinterLogOn = true;
   int prints = 0;
   RunGuardedStep(*node, step::PrintLogLine, [&] {
     ++prints;
     return 25;
   });
   EXPECT_EQ(prints, 2);
-  EXPECT_EQ(node->cycle.core.PrinterLogOn, FalseValue);
+  EXPECT_FALSE(node->cycle.core.PrinterLogOn);
 }
 
 TEST(Sub1ErrorHandler, TenSlowDeviceRetriesInACycleThenUntrapped) {
@@ -337,7 +337,7 @@ TEST(Sub1ErrorHandler, DebugTraceGoesToPrinterOrScreen) {
   ScratchDir dir;
   dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   node->platform.names = std::make_unique<DosNames>(dir.path());
-  node->cycle.core.PrinterLogOn = TrueValue;
+  node->cycle.core.PrinterLogOn = true;
   Sub1ErrorHandler(*node, {step::OpenRandomFile, 53});
   EXPECT_EQ(dir.Read("printer.log"), "MORVSUB1 DEBUG Error Trap Entry ERL= 1487 ERR= 53\r\n");
   EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");

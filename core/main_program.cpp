@@ -39,9 +39,18 @@ void ShowLocalOnly(Node& node, const std::string& text) {
   WriteLocalLine(node, text, 1);
 }
 
+// The system's own line, then what the sysop needs to mend it: where the read stopped, or
+// why the drive map keeps the file from being found.
 void ShowConfigurationMissing(Node& node) {
-  ShowLocalOnly(node, "Configuration " + node.cycle.core.commandLine.NodeConfigName +
-                          " missing/improper format");
+  const CoreState& core = node.cycle.core;
+  ShowLocalOnly(node, "Configuration " + core.commandLine.NodeConfigName + " missing/improper format");
+  if (!core.ConfigErrorText.empty()) {
+    ShowLocalOnly(node, core.ConfigErrorText);
+    return;
+  }
+  for (const std::string& line : node.platform.names->MapTroubleFor(core.commandLine.NodeConfigName)) {
+    ShowLocalOnly(node, line);
+  }
 }
 
 Entry StartUpOnce(Node& node) {
@@ -111,8 +120,7 @@ void TakeOverNodeRecord(Node& node) {
   core.SysopAvailable = before.SysopAvailable() != 0;
   core.PageAlertOn = before.PageAlertOn() != 0;
   core.SysopNext = before.SysopNext() != 0;
-  core.PrinterLogOn =
-      node.config.PrinterLogOffAtStart ? int16_t{0} : before.PrinterLogOn();
+  core.PrinterLogOn = !node.config.PrinterLogOffAtStart && before.PrinterLogOn() != 0;
   core.ResumingSession = before.OutInDoor() && core.commandLine.HandedOverSpeedText.empty() &&
                          !HasWord(node.commandTail, "LOCAL");
   terminal.EightBitLine = before.EightBitLine() != 0;
@@ -124,7 +132,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     core.ResumedOrExternal = true;
   }
 }

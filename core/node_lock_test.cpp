@@ -265,7 +265,7 @@ TEST_F(NodeLockTest, FlagFileIsMadeOnceAndOutlivesOtherOpens) {
   auto b = MakeNode(6);
   a->config.MessagesFileName = b->config.MessagesFileName = "C:\\MSGS\\MESSAGES";
   CreateIbmFlags(*a);
-  EXPECT_EQ(a->cycle.core.ShareActive, TrueValue);
+  EXPECT_TRUE(a->cycle.core.ShareActive);
   EXPECT_EQ(a->cycle.ErrorCode, 0);
   std::string path = dir_ + "/MSGS/IBMFLAGS";
   std::ifstream in(path, std::ios::binary);
@@ -306,7 +306,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     const char* os2;
     const char* desqview;
     const char* shown;
-    int16_t share;
+    bool share;
   };
   EnvironmentAnswers os2;
   os2.dosMajor = 20;
@@ -317,11 +317,11 @@ TEST_F(NodeLockTest, DetectEnvironment) {
   dv.desqviewMajor = 2;
   dv.desqviewMinor = 60;
   const Case cases[] = {
-      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", -1},
+      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", true},
       {"DESQview and SHARE, no lock", dv, 1, 1, "6.22", "", "2.60",
-       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", false},
       {"DESQview and SHARE, record locks", dv, 6, 6, "6.22", "", "2.60",
-       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,7 +344,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     EXPECT_EQ(node->cycle.core.DosVersionText, "6.22");
     EXPECT_EQ(node->config.NetworkType, type);
     EXPECT_EQ(seen.console->text(), "SHARE detected!\r\n");
-    EXPECT_EQ(node->cycle.core.ShareActive, type == 3 || type == 4 ? 0 : -1) << type;
+    EXPECT_EQ(node->cycle.core.ShareActive, type != 3 && type != 4) << type;
   }
 }
 

@@ -301,7 +301,7 @@ TEST(TimeUp, BankUnavailableWhenWithdrawalsAreOff) {
   CallFixture f;
   f.node.cycle.caller.StoredBankMinutes = 10;
   f.node.cycle.core.TimeBankBalance = 10;
-  f.node.cycle.core.TimeBankDisabled = -1;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.clock->Advance(3601);
   HandleTimeUp(f.node);
   EXPECT_EQ(f.node.cycle.ModeWord, -1);
@@ -327,7 +327,7 @@ TEST(TimeUp, DecliningTheBankEndsTheCall) {
   CallFixture f;
   f.node.cycle.caller.StoredBankMinutes = 10;
   f.node.cycle.core.TimeBankBalance = 10;
-  f.node.cycle.core.EventShortened = 1;
+  f.node.cycle.core.EventShortened = true;
   f.node.cycle.caller.CallerFirstName = "JOHN";
   f.clock->Advance(3601);
   f.port->QueueInput("N\r");
@@ -343,7 +343,7 @@ TEST(HandedOverMinutes, MoreThanADayIsNoLimit) {
   EXPECT_EQ(f.node.config.SessionMinutes, 60);
   EXPECT_EQ(ComputeMinutesLeft(f.node), 60);
   EXPECT_EQ(LimitExternalTime(f.node, 10), 10);
-  EXPECT_EQ(f.node.cycle.core.EventShortened, 0);
+  EXPECT_FALSE(f.node.cycle.core.EventShortened);
   EXPECT_EQ(f.Output(), "");
 }
 
@@ -352,7 +352,7 @@ TEST(HandedOverMinutes, AShorterHandOverShortensTheCall) {
   f.node.cycle.core.HandedOverMinutes = 45;
   WarnOfEvent(f.node);
   EXPECT_EQ(f.node.config.SessionMinutes, 45);
-  EXPECT_EQ(f.node.cycle.core.EventShortened, 1);
+  EXPECT_TRUE(f.node.cycle.core.EventShortened);
   EXPECT_NE(f.Output().find("Mail/Maintenance event scheduled to start in  45 Minutes.\r\n"
                             "Shortened your time on for this call"), std::string::npos);
   EXPECT_EQ(LimitExternalTime(f.node, 10), 0);
@@ -424,7 +424,7 @@ TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   EXPECT_EQ(dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
   // Withdrawals switched off: the prompt leaves W out and W is refused.
   f.port->TakeOutput();
-  f.node.cycle.core.TimeBankDisabled = -1;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.port->QueueInput("W\rQ\r");
   TimeBank(f.node);
   EXPECT_EQ(f.Output().find("ithdraw,"), std::string::npos);

@@ -101,7 +101,7 @@ class LogoffLineTest : public ::testing::Test {
     node.cycle.core.SessionAllowedSeconds = 3600;
     LoadCallerCounters(node);
     SnapshotLogonCounters(node);
-    caller.LogonCompleted = TrueValue;
+    caller.LogonCompleted = true;
     const std::string line = "JOHN SMITH on at 01-01-26, 12:00 PM from HOME, 2400 BPS,N,8,1";
     node.cycle.core.CallSummaryText = line + std::string(128 - line.size(), ' ');
     node.platform.clock->SleepMillis(600 * 1000);
