@@ -19,6 +19,7 @@
 #include "core/shared_steps.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
+#include "files/directory_files.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -236,6 +237,7 @@ Entry NodeSetup(Node& node) {
   }
 
   ReopenMessageFile(node);
+  SizeDirectoryLists(node);
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {
@@ -344,7 +346,7 @@ Entry MainErrorBlock(Node& node) {
 }
 
 Entry ConfigMissingExit(Node& node) {
-  if (node.platform.console) node.platform.console->Clear();
+  node.platform.console->Clear();
   ReportEnd(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
   node.platform.clock->SleepMillis(3000);
   return Entry::ProgramEnd;

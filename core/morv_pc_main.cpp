@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
   std::string start = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
 
   morv::InstallStopSignals();
-  morv::Node node;
+  morv::Node node(morv::RealPlatform(start));
   node.commandTail = tail;
-  morv::UseRealPlatform(node, start);
   // Every way out ends with 0: a batch file that runs a node reads why from marker files.
   return morv::MainProgram(node);
 }

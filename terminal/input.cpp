@@ -21,7 +21,7 @@ namespace {
 TerminalState& Term(Node& node) { return node.cycle.terminal; }
 
 int64_t NowMillis(Node& node) {
-  return node.platform.clock ? node.platform.clock->MonotonicMillis() : 0;
+  return node.platform.clock->MonotonicMillis();
 }
 
 // Where a finished line came from.

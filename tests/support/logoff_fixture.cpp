@@ -42,7 +42,6 @@ Entry RunLogoffEntries(Node& node, Entry entry) {
 }
 
 LogoffFixture::LogoffFixture() {
-  node.startDirectory = dir.path();
   NodeConfig& config = node.config;
   config.UsersFileName = "USERS";
   config.HashFieldStart = 1;
