@@ -362,6 +362,7 @@ TEST(OpenUserFile, AFileOthersCouldReadIsMadeTheOwnersAloneAndLoggedOnce) {
   TerminalFixture f;
   Node* node = &f.node;
   ScratchCallersLog log(*node);
+  node->config.UsersFileName = "USERS";
   log.dir().Write("USERS", std::string(128, ' '));
   const std::string path = log.dir() / "USERS";
   struct {
