@@ -162,10 +162,10 @@ NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_v
   // is being filled faster than one caller can be placed, and this caller gets no record.
   constexpr int MaxPasses = 10;
   for (int pass = 0; pass < MaxPasses; ++pass) {
-    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+    if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
       return NewCallerSlot::NotHad;
     }
-    NodeLock(node, lock_action::ReleaseUserFile);
+    NodeLock(node, LockAction::ReleaseUserFile);
     switch (ReserveNewCallerSlot(node, secondKey)) {
       case SlotClaim::Reserved:
         return NewCallerSlot::Reserved;
@@ -174,8 +174,8 @@ NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_v
       case SlotClaim::Taken:
         break;
     }
-    NodeLock(node, lock_action::ReleaseUserBlock);
-    if (NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+    NodeLock(node, LockAction::ReleaseUserBlock);
+    if (NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
       return NewCallerSlot::NotHad;
     }
     FindUserResult again = FindUserInFile(node, key, secondKey);
