@@ -27,7 +27,7 @@ void RecordSecurityViolation(Node& node) {
     SendLine(node, "Sorry, " + caller.CallerFirstName + ", action not permitted");
   }
   if (node.gone()) return;
-  WriteCallersLog(node, "SV!-" + caller.ViolationText, 2);
+  WriteCallersLog(node, "SV!-" + caller.ViolationText, LogKind::Untimed);
   node.seams->display.PlayTune(node, 3);
   if (caller.SecurityViolationCount < 32767) ++caller.SecurityViolationCount;
   if (config.MaxViolations != 0 && caller.SecurityViolationCount > config.MaxViolations &&

@@ -538,7 +538,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   Node& b = bFixture->node;
 
   // Node A's caller JOHN SMITH gets the blank record 10 and reserves it.
-  ASSERT_EQ(NodeLock(a, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(a, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(a, "JOHN SMITH", "");
   ASSERT_EQ(a.cycle.caller.CallerRecordNumber, 10);
   EXPECT_EQ(ClaimNewCallerSlot(a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
@@ -548,7 +548,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
 
   // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
   // stale one, so B is given record 10 too.
-  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(b, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(b, "JOAN SMITH", "");
   ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   EXPECT_TRUE(b.cycle.caller.NewUserSlotReused);
@@ -560,7 +560,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
     InitUserRecord(a);
     a.cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
     ASSERT_EQ(WriteUserRecord(a, 10), 0);
-    NodeLock(a, lock_action::ReleaseUserBlock);
+    NodeLock(a, LockAction::ReleaseUserBlock);
   });
   EXPECT_EQ(ClaimNewCallerSlot(b, "JOAN SMITH", ""), NewCallerSlot::Reserved);
   EXPECT_GT(clock.SleepCount(), 0);
@@ -575,7 +575,7 @@ TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
   WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
   auto bFixture = LockingNode();
   Node& b = bFixture->node;
-  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(b, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(b, "JOHN SMITH", "");
   ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   // Before B claims the slot, another node places JOHN SMITH there.
@@ -596,7 +596,7 @@ TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {
   WriteUserFile(dir_, 11, callers);
   auto bFixture = LockingNode();
   Node& b = bFixture->node;
-  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(b, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(b, "JOHN SMITH", "");
   ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   callers.push_back({10, "JOAN SMITH"});

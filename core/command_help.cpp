@@ -67,7 +67,7 @@ void ShowHelpTopic(Node& node, const std::string& word, int sectionStart) {
   if (node.gone()) return;
   const std::string text = "No help for " + name;
   SendLine(node, text);
-  WriteCallersLog(node, text, 2);
+  WriteCallersLog(node, text, LogKind::Untimed);
 }
 
 Entry CommandHelp(Node& node, int sectionStart) {

@@ -88,12 +88,12 @@ void ShowPromptHeader(Node& node) {
   CoreState& s = node.cycle.core;
   node.seams->sysopConsole.ShowStatusLine(node);
   node.cycle.OutputLine = node.cycle.messages.ConferenceName + ":";
-  EmitOutputLine(node, 4);
+  EmitOutputLine(node, OutputMode::NoLineEnd);
   if (node.gone()) return;
   Speak(node, TextPhrase, node.cycle.messages.ConferenceName);
   ShowMinutesLeft(node);
   if (node.gone()) return;
-  if (s.SectionNumber == LibrarySection && node.cycle.library.CdRomActive == 0) {
+  if (s.SectionNumber == LibrarySection && !node.cycle.library.CdRomActive) {
     node.seams->libraryDisks.RunLibraryDiskCommand(node, 1);
   }
   Speak(node, s.SectionNumber);
@@ -397,7 +397,7 @@ Entry EnterSection(Node& node, int16_t section) {
     library.DirectoryFileName.clear();
     library.CdRomActive =
         FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
-    if (library.CdRomActive != 0) {
+    if (library.CdRomActive) {
       disks.ListCdRomDisks(node, 1);
       SizeDirectoryLists(node);
     }

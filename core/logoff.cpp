@@ -137,7 +137,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
 }
 
 Entry TimeLimitExceeded(Node& node) {
-  WriteCallersLog(node, "Time limit exceeded", 1);
+  WriteCallersLog(node, "Time limit exceeded", LogKind::TimedIfAllEvents);
   SendLine(node, "You have no time left");
   return LogoffSequence(node, LogoffStep::ShowClock);
 }
@@ -164,13 +164,15 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     node.seams->questionnaires.RunQuestionnaire(node, node.config.LogoffQuestionnaireName);
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
-  if (!(core.LocalSession && !core.LocalOnlyNode)) WriteCallersLog(node, "Logged off", 1);
+  if (!(core.LocalSession && !core.LocalOnlyNode)) {
+    WriteCallersLog(node, "Logged off", LogKind::TimedIfAllEvents);
+  }
   node.seams->display.PlayTune(node, 4);
   return Entry::EndSession;
 }
 
 Entry SleepDisconnect(Node& node) {
-  WriteCallersLog(node, "Sleep Disconnect", 1);
+  WriteCallersLog(node, "Sleep Disconnect", LogKind::TimedIfAllEvents);
   node.cycle.messages.SubboardFlag = false;
   return Entry::EndSession;
 }
@@ -221,7 +223,7 @@ Entry AfterCallSummary(Node& node) {
 }
 
 Entry NoCallsRecycle(Node& node) {
-  WriteCallersLog(node, "No calls.  Recycling.", 1);
+  WriteCallersLog(node, "No calls.  Recycling.", LogKind::TimedIfAllEvents);
   return AfterCallFromLockRelease(node);
 }
 

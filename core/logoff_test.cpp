@@ -157,7 +157,7 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   caller.MainCounters.Downloads += 1;
   f.clock->Advance(600);
   // A command holds the user block when the line drops.
-  ASSERT_EQ(NodeLock(f.node, lock_action::LockUserBlock), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(f.node, LockAction::LockUserBlock), LockOutcome::Done);
   f.port->DropCarrier();
   f.node.cycle.ModeWord = -1;
 

@@ -10,7 +10,7 @@
 
 namespace morv {
 
-void PromptInMode(Node& node, int mode) {
+void PromptInMode(Node& node, OutputMode mode) {
   EmitOutputLine(node, mode);
   if (node.cycle.ModeWord == 8) AskLine(node);
 }
@@ -44,7 +44,7 @@ void ReadCommandWords(Node& node, bool keepTurboKey) {
   GetNextAnswer(node);
 }
 
-bool NodeLockAction(Node& node, int action) {
+bool NodeLockAction(Node& node, LockAction action) {
   if (NodeLock(node, action) == LockOutcome::NotHad) {
     // A lock another node will not give up ends the call, never the program: the lock
     // unit has told the caller and left ModeWord -1, so the caller's record is saved.
@@ -75,9 +75,9 @@ void ReopenMessageFile(Node& node) {
 
 void ReleaseLocks(Node& node) {
   const CoreState& core = node.cycle.core;
-  if (core.MessageFileLocked) NodeLock(node, 4);
-  if (core.UserFileLocked) NodeLock(node, 7);
-  if (core.UserBlockLocked) NodeLock(node, 8);
+  if (core.MessageFileLocked) NodeLock(node, LockAction::ReleaseMessageFile);
+  if (core.UserFileLocked) NodeLock(node, LockAction::ReleaseUserFile);
+  if (core.UserBlockLocked) NodeLock(node, LockAction::ReleaseUserBlock);
 }
 
 }  // namespace morv

@@ -432,7 +432,7 @@ void BankTransaction(Node& node, bool withdraw) {
   std::optional<int> answer = node.seams->userMaintenance.EditNumberField(node, action + " how many mins", 0, most);
   if (!answer || *answer == 0) return;
   int minutes = *answer;
-  WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", 2);
+  WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", LogKind::Untimed);
   if (withdraw) {
     minutes = LimitExternalTime(node, minutes);
     if (minutes == 0) return;

@@ -145,7 +145,7 @@ void ApplyFmsHeader(Node& node, const std::string& header, bool personalByName) 
     library.DirectoryTimeExtra = static_cast<int16_t>(Val(header.substr(extra + 11)));
   if (!InLibrary(node)) {
     const bool cd = header.find("CDROM") != std::string::npos;
-    library.CdRomActive = cd ? TrueValue : FalseValue;
+    library.CdRomActive = cd;
     library.CdCopyEnabled = cd;
   }
 }
@@ -238,8 +238,9 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
   int32_t records = 0;
   int categoryWidth = 3;
   if (!OpenDirectoryFile(node, records, categoryWidth)) {
-    WriteCallersLog(node, "Drive/path does not exist or bad name for FMS dir " +
-                              library.DirectoryFileName, 2);
+    WriteCallersLog(
+        node, "Drive/path does not exist or bad name for FMS dir " + library.DirectoryFileName,
+        LogKind::Untimed);
     SendLine(node, "Drive/path does not exist or bad name for FMS dir " + library.DirectoryFileName);
     library.DirectoryFileName.clear();
     node.cycle.ModeWord = -1;
@@ -484,7 +485,8 @@ int CountNewFmsFiles(Node& node, const std::string& sinceKey, std::string& prefi
       if (key.empty()) {
         if (!invalidLogged) {
           WriteLocalLine(node, "Invalid FMS format " + library.OpenDirectoryName, 1);
-          WriteCallersLog(node, "Invalid FMS format " + library.OpenDirectoryName, 2);
+          WriteCallersLog(node, "Invalid FMS format " + library.OpenDirectoryName,
+                          LogKind::Untimed);
           invalidLogged = true;
         }
         continue;
@@ -690,7 +692,7 @@ void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
   int32_t records = 0;
   int width = 0;
   node.cycle.core.AppendLockTarget = library.DirectoryFileName;
-  if (!NodeLockAction(node, lock_action::LockAppend)) return;
+  if (!NodeLockAction(node, LockAction::LockAppend)) return;
   if (OpenDirectoryFile(node, records, width)) {
     FileTable& files = NodeFiles(node);
     // Numbered entries and their records, side by side.
@@ -712,7 +714,7 @@ void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
     }
     files.Close(DirectoryFileNumber);
   }
-  NodeLockAction(node, lock_action::LockAppend + 1);
+  NodeLockAction(node, LockAction::ReleaseAppend);
   library.DirectoryFileName.clear();
   node.cycle.ErrorCode = 0;
 }

@@ -148,7 +148,7 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
   FileTable& files = NodeFiles(node);
   if (files.Open(TextFileNumber, name, FileMode::Input) != 0) {
     node.cycle.ErrorCode = 0;
-    WriteCallersLog(node, "Missing File " + name, 2);
+    WriteCallersLog(node, "Missing File " + name, LogKind::Untimed);
     SendLine(node, "Missing File " + name + ". Please tell SysOp");
     return;
   }

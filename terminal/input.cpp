@@ -89,8 +89,8 @@ bool TimeCheck(Node& node, LineContext& context) {
     t.OutputInterrupted = true;
     t.TimedOut = !t.AutoLogoffRequested;
     if (t.AutoLogoffDone != "ALO") {
-      WriteCallersLog(
-          node, t.AutoLogoffRequested ? "Auto-logoff" : "Sleep disconnect", 1);
+      WriteCallersLog(node, t.AutoLogoffRequested ? "Auto-logoff" : "Sleep disconnect",
+                      LogKind::TimedIfAllEvents);
     }
     t.AutoLogoffDone = "ALO";
     return false;
@@ -175,7 +175,7 @@ bool TakeKey(Node& node, LineContext& context, int c, bool fromCaller) {
   }
   if (static_cast<int>(t.TypedLine.size()) >= MaxTypedLength) {
     node.cycle.OutputLine = InputTooLongText;
-    EmitOutputLine(node, 5);
+    EmitOutputLine(node, OutputMode::NoticeLineEndAfter);
     return true;
   }
   EchoKey(node, context, key);
@@ -255,7 +255,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     node.cycle.OutputLine = text;
     // The prompt is sent with the sysop's keys polled; a sysop key there ends the question.
     t.LastSysopKey = 0;
-    EmitOutputLine(node, 4);
+    EmitOutputLine(node, OutputMode::NoLineEnd);
     t.OutputUnstoppable = unstoppable;
     if (node.gone()) return LineEnd::Return;
     if (t.LastSysopKey != 0) return LineEnd::Return;
@@ -419,7 +419,7 @@ void ReadCallerLine(Node& node) {
       if (static_cast<int>(t.TypedLine.size()) > MaxLineLength) {
         node.cycle.OutputLine = "Try again, " + node.cycle.caller.CallerFirstName;
         t.LastSysopKey = 0;
-        EmitOutputLine(node, 5);
+        EmitOutputLine(node, OutputMode::NoticeLineEndAfter);
         if (node.gone() || t.LastSysopKey != 0) return;
         prompt = askedPrompt;
         continue;

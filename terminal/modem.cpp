@@ -357,7 +357,7 @@ class CallWait {
   }
 
   Step ConnectTimedOut() {
-    WriteCallersLog(node_, "Connect timeout", 1);
+    WriteCallersLog(node_, "Connect timeout", LogKind::TimedIfAllEvents);
     return Finish(WaitResult::NoCarrier);
   }
 
