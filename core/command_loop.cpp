@@ -16,7 +16,9 @@
 #include "core/time_accounting.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
+#include "terminal/menus.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -35,7 +37,7 @@ void Speak(Node& node, int phrase, const std::string& text = "") {
 }
 
 bool ShowFile(Node& node, const std::string& name) {
-  return node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
+  return ShowDisplayFile(node, name, DisplayStyle::Stoppable);
 }
 
 Entry Continue(const std::optional<Entry>& jump) {
@@ -168,7 +170,7 @@ Entry CommandLoopTop(Node& node) {
 
     if (s.CommandContext.size() >= 2) s.CommandContext[1] = ' ';
     if (t.MenuMode) {
-      node.seams->display.ShowSectionMenu(node);
+      ShowSectionMenu(node);
     } else {
       node.cycle.OutputLine = s.SectionPromptText;
       ReadCommandWords(node);
@@ -254,7 +256,7 @@ Entry DispatchCommand(Node& node) {
     case command::GoToLibrary:
       return EnterSection(node, LibrarySection);
     case command::PreLogonScreens:
-      return seams.display.RunCommand(node, n);
+      return RunDisplayCommand(node, n);
     case command::JoinConference:
       if (!node.cycle.library.MarkedFiles.empty()) {
         MarkedFilesWarning(node);

@@ -22,6 +22,7 @@ struct CoreState {
   CommandLineValues commandLine;  // NodeConfigName, NodeText ... parsed from the command tail
   std::string ConfigFileOpenName;  // the configuration file read last
   std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
+  std::string CheckedBulletinPrefix;  // the bulletin prefix CheckNewBulletins last ran for
 
   // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
   bool LocalSession = false;         // the sysop is the caller, at the console

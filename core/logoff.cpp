@@ -14,6 +14,7 @@
 #include "platform/dos_files.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -151,7 +152,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     // A logoff text per security level.
     const std::string name =
         node.config.HelpFilePrefix + "XMSG" + std::to_string(caller.CallerSecurity) + ".HLP";
-    if (node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
+    if (ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
       WaitSeconds(node, 2);
     }
     if (node.gone()) return Entry::NegativeModeDispatch;
@@ -161,7 +162,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
   if (!(core.LocalSession && !core.LocalOnlyNode)) WriteCallersLog(node, "Logged off", 1);
-  node.seams->display.PlayTune(node, 4);
+  PlayTune(node, 4);
   return Entry::EndSession;
 }
 

@@ -8,8 +8,11 @@
 #include "callers/user_file.h"
 #include "core/seams.h"
 #include "core/time_accounting.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/text.h"
 #include "tests/support/logoff_fixture.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {
@@ -140,17 +143,16 @@ TEST(LogoffMenu, MenuFileStarsWhatIsNotThereAndHelpShowsTheBuiltInMenu) {
   f.node.config.TimeBankMax = 0;
   f.node.cycle.messages.NetworkedMessageBase = TrueValue;
   f.node.cycle.core.UnavailableOptionLetters = "Q";
-  std::vector<std::string> shown;
-  f.node.seams->display.ShowDisplayFile = [&](Node& node, const std::string& name, DisplayStyle style) {
-    shown.push_back(name);
-    EXPECT_EQ(style, DisplayStyle::Stoppable);
-    EXPECT_TRUE(node.cycle.terminal.MarkUnavailableOptions);
-    EXPECT_EQ(node.cycle.core.UnavailableOptionLetters, "BbCc");
-    return true;
-  };
+  ScratchDir dir;
+  f.node.startDirectory = dir.path();
+  f.node.platform.names = std::make_unique<DosNames>(dir.path());
+  f.node.files->SetNames(f.node.platform.names.get());
+  dir.MakeDir("TEXT");
+  dir.Write("TEXT/LOGOFF.TXT", "[A]bort [B]ank [C]omment [G]o [Q]uit\r\n");
   f.port->QueueInput("?\rB\rG\r");
   EXPECT_EQ(LogoffMenu(f.node), logoff_choice::Logoff);
-  EXPECT_EQ(shown, std::vector<std::string>{"C:\\TEXT\\LOGOFF.TXT"});
+  // The file once, its unavailable letters starred (Q is not one of the logoff menu's).
+  EXPECT_EQ(Count(f.port->output(), "[A]bort [*]ank [*]omment [G]o [Q]uit"), 1);
   EXPECT_FALSE(f.t().MarkUnavailableOptions);
   EXPECT_EQ(f.node.cycle.core.UnavailableOptionLetters, "Q");
   // After "?" and after the refused B the built-in menu, never the file again.

@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/input_text.h"
 #include "terminal/output.h"
 
@@ -228,7 +229,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     } else {
       text = prompt;
       if (t.DotEcho) text += DotsWillEchoText;
-      node.seams->colours.ExpandHighlightMarkers(node, text);
+      ExpandHighlightMarkers(node, text);
       text += t.PromptTurboKey == 0 ? "? " : t.PromptTurboKey == 1 ? "! " : "  ";
       t.SavedPrompt = text;
     }
