@@ -14,6 +14,7 @@
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/directory_files.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
@@ -56,8 +57,8 @@ void StackPendingJoin(Node& node) {
   MessageState& m = node.cycle.messages;
   TerminalState& t = node.cycle.terminal;
   CoreState& s = node.cycle.core;
-  m.QuietJoin = (m.JoinLinkedPending == 0 || m.ResumeReadAfterJoin != 0) ? -1 : 0;
-  m.JoinLinkedPending = 0;
+  m.QuietJoin = !m.JoinLinkedPending || m.ResumeReadAfterJoin;
+  m.JoinLinkedPending = false;
   s.CommandNumber = command::JoinConference;
   const int last = static_cast<int>(t.InputWords.size()) - 2;
   t.WordIndex = static_cast<int16_t>(std::clamp<int>(t.WordIndex, 1, last));
@@ -368,7 +369,7 @@ Entry QuitCommand(Node& node) {
       t.InputWords[index] = "M";
       return Continue(CallConferenceSub(node, JoinNamedConferenceEntry));
     }
-    node.cycle.library.CdRomActive = 0;
+    node.cycle.library.CdRomActive = false;
     if (word.empty()) continue;
     const std::size_t at = s.SectionChangeLetters.find(word);
     switch (at == std::string::npos ? 0 : at + 1) {
@@ -392,15 +393,15 @@ Entry EnterSection(Node& node, int16_t section) {
   CoreState& s = node.cycle.core;
   LibraryState& library = node.cycle.library;
   LibraryDiskSeams& disks = node.seams->libraryDisks;
-  library.CdRomActive = 0;
+  library.CdRomActive = false;
   s.SectionNumber = section;
   if (section == LibrarySection) {
     library.DirectoryFileName.clear();
     library.CdRomActive =
-        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG") ? -1 : 0;
+        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
     if (library.CdRomActive != 0) {
       disks.ListCdRomDisks(node, 1);
-      node.seams->fileSection.SizeDirectoryLists(node);
+      SizeDirectoryLists(node);
     }
   } else {
     disks.ListCdRomDisks(node, 3);

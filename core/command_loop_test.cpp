@@ -13,8 +13,6 @@
 #include "core/seams.h"
 #include "core/time_accounting.h"
 #include "core/section_prompts.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/scratch_dir.h"
 #include "terminal/input.h"
@@ -29,9 +27,6 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = node();
-    n.startDirectory = dir.path();
-    n.platform.names = std::make_unique<DosNames>(dir.path());
-    n.files->SetNames(n.platform.names.get());
     n.config.CallersLogName = "C:\\CALLERS.LOG";
     OpenCallersLog(n);
     n.config.KeyboardTimeout = 30;
@@ -65,10 +60,6 @@ class CommandLoopTest : public ::testing::Test {
     h.conferences.RunConferenceCommand = [this](Node& nd, bool&) {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
       nd.cycle.core.ConferenceCommandCode = 0;
-    };
-    h.fileSection.RunFileSection = [this](Node& nd) {
-      bodies.push_back("file " + std::to_string(nd.cycle.core.FileSectionCode));
-      nd.cycle.core.FileSectionCode = 0;
     };
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
@@ -132,7 +123,7 @@ class CommandLoopTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
   std::string seen;  // the caller's output since the last ClearShown
   std::vector<int> cdModes;
@@ -213,7 +204,8 @@ TEST_F(CommandLoopTest, StackedAnswersSkipTheMenuAndFeedTheNextPrompts) {
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Shown().empty()) << "no menu while stacked answers remain";
   EXPECT_EQ(Output().find("FILE command"), std::string::npos) << "no prompt either";
-  EXPECT_EQ(bodies, std::vector<std::string>{"file 5"}) << "U in FILE is the upload";
+  EXPECT_EQ(node().cycle.library.FileSubCommand, 5) << "U in FILE is the upload";
+  EXPECT_TRUE(bodies.empty());
 }
 
 TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
@@ -266,12 +258,12 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
     nd.cycle.core.ConferenceCommandCode = 0;
   };
   node().cycle.messages.NextLinkedConference = "SALES";
-  node().cycle.messages.ResumeReadAfterJoin = -1;
+  node().cycle.messages.ResumeReadAfterJoin = true;
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, std::vector<std::string>{"conferencepart 1"});
   EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
   EXPECT_EQ(s().CommandContext, "MJ");
-  EXPECT_NE(node().cycle.messages.QuietJoin, 0);
+  EXPECT_TRUE(node().cycle.messages.QuietJoin);
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
 
@@ -280,14 +272,14 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_EQ(bodies.back(), "message 6");
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
-  node().cycle.messages.ResumeReadAfterJoin = 0;
-  node().cycle.messages.JoinLinkedPending = -1;
+  node().cycle.messages.ResumeReadAfterJoin = false;
+  node().cycle.messages.JoinLinkedPending = true;
   node().cycle.messages.NextLinkedConference = "MAIN";
   answers.clear();
   CommandLoopTop(node());
   EXPECT_EQ(answers, std::vector<std::string>{"M"});
-  EXPECT_EQ(node().cycle.messages.QuietJoin, 0);
-  EXPECT_EQ(node().cycle.messages.JoinLinkedPending, 0);
+  EXPECT_FALSE(node().cycle.messages.QuietJoin);
+  EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
 TEST_F(CommandLoopTest, DispatchTable) {
@@ -319,10 +311,13 @@ TEST_F(CommandLoopTest, DispatchTable) {
     t().InputWordCount = 1;
     Type("");  // each question of a body gets an empty answer
     Output();
+    node().cycle.library.FileSubCommand = 0;
     const Entry next = DispatchCommand(node());
     const std::string out = Output();
     std::string got;
-    if (out.find("Time Bank Statistics") != std::string::npos) {
+    if (node().cycle.library.FileSubCommand != 0) {
+      got = "file " + std::to_string(node().cycle.library.FileSubCommand);
+    } else if (out.find("Time Bank Statistics") != std::string::npos) {
       got = "time 27";
     } else if (out.find("It's Now: ") != std::string::npos) {
       got = "time 28";
@@ -363,7 +358,7 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
   Type("H ? 5 Z");
   CommandLoopTop(node());
   EXPECT_EQ(Shown(), (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
-  node().cycle.caller.SysopFlag = -1;
+  node().cycle.caller.SysopFlag = true;
   ClearShown();
   Type("H 5");
   CommandLoopTop(node());
@@ -464,7 +459,7 @@ TEST_F(CommandLoopTest, SectionChange) {
 }
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   std::string joined;
   node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
@@ -485,25 +480,24 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   node().config.LibraryDirectoryPrefix = "C:\\LIB\\";
   s().NodeWorkPath = "C:\\WORK\\";
   s().commandLine.NodeId = "3";
-  int sized = 0;
-  node().seams->fileSection.SizeDirectoryLists = [&](Node&) { ++sized; };
+  const std::size_t unsized = node().cycle.library.ChoiceCodes.size();
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
   EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
   EXPECT_TRUE(cdModes.empty());
 
   dir.Write("WORK/CDR3.CFG", "x");
   EnterSection(node(), LibrarySection);
-  EXPECT_NE(node().cycle.library.CdRomActive, 0);
+  EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
-  EXPECT_EQ(sized, 1);
+  EXPECT_NE(node().cycle.library.ChoiceCodes.size(), unsized) << "the directory lists sized";
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
   EXPECT_EQ(s().SectionTag, "MAIN");
   EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
@@ -601,7 +595,7 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }
@@ -619,18 +613,16 @@ TEST_F(CommandLoopTest, FileSectionCodes) {
                {7, Entry::EndSession, 7},
                {0, std::nullopt, 0},
                {8, std::nullopt, 8}};
-  int16_t code = 0;
-  node().seams->fileSection.RunFileSection = [&](Node& nd) { nd.cycle.core.FileSectionCode = code; };
   for (const Case& c : cases) {
-    code = c.code;
-    EXPECT_EQ(FileSectionCommand(node(), 2), c.next) << c.code;
+    s().FileSectionCode = c.code;
+    EXPECT_EQ(FileSectionOutcome(node()), c.next) << c.code;
     EXPECT_EQ(s().FileSectionCode, c.left);
   }
   EXPECT_EQ(Violations().size(), 1u) << "code 4 is a violation";
   node().config.MaxViolations = 1;
   node().cycle.caller.CallerRecordNumber = 1;
-  code = 4;
-  EXPECT_EQ(FileSectionCommand(node(), 3), Entry::LogonDenied);
+  s().FileSectionCode = 4;
+  EXPECT_EQ(FileSectionOutcome(node()), Entry::LogonDenied);
 }
 
 TEST_F(CommandLoopTest, TryAnswerAsMacro) {

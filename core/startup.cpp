@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/wildcard.h"
 #include "core/time_accounting.h"
+#include "files/file_index.h"
 #include "platform/text.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -100,9 +101,10 @@ void StartupAfterConfig(Node& node, const std::function<int(std::string&)>& item
                                               config.LibraryDirExtension;
   }
   ReadDownloadPaths(node, items);
+  LoadFileIndex(node);
 
   if (!config.LibraryDrive.empty()) {
-    core.LibraryAvailable = 1;
+    node.cycle.library.LibraryAvailable = true;
     // Work files a library listing left behind go, unless a caller is on line now.
     if (!CarrierNow(node)) {
       DeleteMatchingFiles(node, config.LibraryWorkPath + core.commandLine.NodeSuffix +

@@ -9,16 +9,68 @@ namespace morv {
 
 struct LibraryState {
   // Set at every configuration read (core/config)
-  int16_t CdRomActive = 0;           // the LIBR section works on a CD-ROM disk list
+  bool CdRomActive = false;          // the LIBR section works on a CD-ROM disk list
   std::string DirectoryFileName;     // the FMS directory file (formed after the read)
   std::string LibraryDirectoryName;  // the library directory file (formed after the read)
 
   // Set by the error handler by line (core/error_handler); owned by the upload unit.
-  int16_t UploadAbandoned = 0;
+  bool UploadAbandoned = false;
 
-  // Read by the command loop until the file section lands.
-  std::string MarkedFiles;       // the caller's marked names, each followed by a CR
-  int16_t LibraryAvailable = 0;  // 1 when a library drive is configured
+  // Set at node set-up (core/startup): a library drive is configured. Without one, every
+  // library letter stands for a letter of an earlier section.
+  bool LibraryAvailable = false;
+
+  // The marked list (files/marking): NAME.EXT + CR each.
+  std::string MarkedFiles;         // the caller's marked names
+  std::string PendingMarkedFiles;  // names still to be downloaded after a transfer
+
+  // --- the listing (files/directory_listing) ---
+  int16_t FileSubCommand = 0;      // the sub-command the section was last entered with
+  int16_t DirectoryScanMode = 0;   // 0 every entry, 1 dated on/after, 2 holding the pattern
+  std::string ScanPattern;         // search text, wildcard name or date key YYYYMMDD
+  std::string SavedScanPattern;    // the caller's own pattern while a jump is pending
+  int16_t SavedScanMode = 0;
+  bool ScanWildcard = false;
+  bool ExtendedDisplayOff = false;
+  bool HasPushedBackLine = false;
+  std::string PushedBackLine;
+  std::string CarryText;
+  bool LastEntryShown = false;
+  int16_t EntryCounter = 1;
+  std::string NumberedNames;       // NAME + CR per numbered entry
+  std::string NumberedRecords;     // personal directory: record number as 5 characters each
+  bool DownloadWished = false;     // a page prompt answered D)nld
+  std::string LastDirectoryWord;   // the directory listed last (L)ist again)
+  // Flags of the directory being listed.
+  bool ListOnlyDirectory = false;
+  int16_t DirectoryTimeExtra = 0;
+  bool FreeDownload = false;
+  bool PersonalDirectory = false;
+
+  // --- the FMS directory (files/directory_files) ---
+  std::string OpenDirectoryName;   // the directory file open as file 2 last
+  int FmsRecordLength = 0;
+  int FmsCategoryWidth = 3;
+  int FmsListStep = -1;
+  bool FmsSorted = true;
+  std::string ChainedDirectory;
+  bool CdCopyEnabled = false;
+  // The directory choices (codes, category lists, descriptions), 1-based.
+  std::vector<std::string> ChoiceCodes;
+  std::vector<std::string> ChoiceCategories;
+  std::vector<std::string> ChoiceDescriptions;
+  int16_t ChoiceCount = 0;
+  int16_t DirectoryListBound = 10;
+
+  // --- the file index (files/file_index) ---
+  bool FileIndexActive = false;
+  std::string TabRecord;           // 160 bytes, or empty without a tab file
+  bool CdFileUnavailable = false;
+
+  // --- the download request (files/download_request) ---
+  int16_t RequestFiles = 0;
+  double RequestBytes = 0;
+  bool PersonalDownload = false;   // the personal-download flags of the transfer
 };
 
 }  // namespace morv

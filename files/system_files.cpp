@@ -1,59 +1,54 @@
 #include "files/system_files.h"
 
-#include <string>
+#include <array>
 
 #include "core/node.h"
 #include "platform/text.h"
+#include "terminal/output.h"
 
 namespace morv {
 
 namespace {
 
-// The name part and extension, upper case, without drive or directory.
-std::string BareName(std::string_view name) {
-  const std::size_t slash = name.find_last_of("\\/:");
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  std::string bare = UpperCase(TrimBlanks(std::string(name)));
-  // "NAME." and "NAME" are one file to DOS.
-  if (!bare.empty() && bare.back() == '.') bare.pop_back();
-  return bare;
-}
-
-std::string Extension(const std::string& bare) {
-  const std::size_t dot = bare.find('.');
-  return dot == std::string::npos ? "" : bare.substr(dot + 1);
+// Name and extension of a DOS name, without drive or directory, upper case.
+std::string BareUpper(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  std::string bare(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  while (!bare.empty() && bare.back() == ' ') bare.pop_back();
+  while (!bare.empty() && bare.front() == ' ') bare.erase(0, 1);
+  return UpperAscii(bare);
 }
 
 }  // namespace
 
-bool SameFileName(std::string_view a, std::string_view b) {
-  const std::string left = BareName(a);
-  return !left.empty() && left == BareName(b);
+int SameFileName(std::string_view name, std::string_view systemName) {
+  const std::string a = BareUpper(name);
+  const std::string b = BareUpper(systemName);
+  if (a.empty() || b.empty()) return NotSystemFile;
+  return a == b ? IsASystemFile : NotSystemFile;
 }
 
-bool IsSystemFile(Node& node, std::string_view name, bool withExtensions) {
-  const std::string bare = BareName(name);
-  if (bare.empty()) return false;
+int IsSystemFile(Node& node, bool withExtensions) {
+  const std::string name = BareUpper(node.cycle.core.CommandWord);
   if (withExtensions) {
-    const std::string extension = Extension(bare);
-    if (extension.size() == 3 && std::string("DEF,MNU,OLD,PUI,BAK,").find(extension + ",") != std::string::npos) {
-      return true;
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos && name.size() - dot - 1 == 3) {
+      const std::string ext = name.substr(dot + 1);
+      if (std::string("DEF,MNU,OLD,PUI,BAK,").find(ext + ",") != std::string::npos)
+        return IsASystemFile;
     }
-    if (SameFileName(bare, node.cycle.messages.MessageFileName)) return true;
   }
   const NodeConfig& c = node.config;
-  const std::string* const names[] = {
-      &node.cycle.caller.CurrentUserFileName, &c.CallersLogName,
-      &c.CommentsFileName,                    &c.ProtectedFilesListName,
-      &c.ExtraSystemFileName,                 &node.cycle.messages.MainMessageFileName,
-      &node.cycle.caller.MainUserFileName,    &c.PasswordFileName,
-      &c.ExitBatchReturnLine,                 &c.ExitBatchFileName,
-      &node.cycle.core.commandLine.NodeConfigName,
-  };
-  for (const std::string* system : names) {
-    if (SameFileName(bare, *system)) return true;
+  std::vector<std::string> names = {
+      node.cycle.caller.CurrentUserFileName, c.CallersLogName, c.CommentsFileName,
+      c.ProtectedFilesListName, c.ExtraSystemFileName, node.cycle.messages.MainMessageFileName,
+      c.MessagesFileName, c.UsersFileName, c.MainPasswordFileName, c.PasswordFileName,
+      c.ExitBatchReturnLine, c.ExitBatchFileName, node.cycle.core.ConfigFileOpenName};
+  if (withExtensions) names.push_back(node.cycle.messages.MessageFileName);
+  for (const std::string& system : names) {
+    if (SameFileName(name, system) == IsASystemFile) return IsASystemFile;
   }
-  return false;
+  return NotSystemFile;
 }
 
 }  // namespace morv

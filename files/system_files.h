@@ -1,20 +1,22 @@
-// The board's own files, which no caller may fetch, open or name as an option.
+// The board's own files, which no caller may list, mark or download under any name.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace morv {
 
 struct Node;
 
-// True when the two names have the same name part and extension, whatever their drive,
-// directory or case.
-bool SameFileName(std::string_view a, std::string_view b);
-// True when the name is one of the system's own files: the user file in use, the callers
-// log, the comments file, the protected-files list, the extra system file, the main message
-// and user files, the password file, the exit batch files and the node configuration. With
-// extensions, also the message file now open and any name with a configuration, menu or
-// backup extension (DEF, MNU, OLD, PUI, BAK).
-bool IsSystemFile(Node& node, std::string_view name, bool withExtensions);
+// 1 = not a system file, 2 = a system file.
+constexpr int NotSystemFile = 1;
+constexpr int IsASystemFile = 2;
+
+// Tests the name in CommandWord (a path is ignored: only name and extension count). With
+// extensions asked for, the extensions DEF, MNU, OLD, PUI and BAK make any file a system
+// file, and the open message file is among the names tested.
+int IsSystemFile(Node& node, bool withExtensions);
+// 2 when the two names have the same name and extension (paths and case ignored), else 1.
+int SameFileName(std::string_view name, std::string_view systemName);
 
 }  // namespace morv

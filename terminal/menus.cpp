@@ -117,6 +117,16 @@ void StackLetterBeforeKey(Node& node, const std::string& letter, const std::stri
   t.TypedLine = letter;
 }
 
+// The system-file test takes its name in CommandWord.
+bool IsSystemFileName(Node& node, const std::string& name) {
+  std::string& word = node.cycle.core.CommandWord;
+  const std::string kept = word;
+  word = name;
+  const bool system = IsSystemFile(node, false) == IsASystemFile;
+  word = kept;
+  return system;
+}
+
 bool FindListed(Node& node, const std::string& menuFile, std::string option) {
   return FindWordInListFile(node, menuFile, option);
 }
@@ -286,7 +296,7 @@ bool FindMenuOption(Node& node, std::string& menuFile, const MenuOptionSettings&
         for (const std::string* extension : {&settings.firstExtension, &settings.secondExtension}) {
           if (extension != &settings.firstExtension && extension->empty()) continue;
           std::string file = candidate.base + *extension;
-          if (IsSystemFile(node, file, false)) continue;
+          if (IsSystemFileName(node, file)) continue;
           if (settings.graphics) {
             ChooseGraphicsVariant(node, file, WorkFile, true);
           } else {
