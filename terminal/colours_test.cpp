@@ -74,8 +74,12 @@ TEST(Colours, ColourConfigFile) {
     EXPECT_EQ(f.node.config.ConfiguredColor1, c.colour1) << c.name;
     EXPECT_EQ(f.node.config.ConfiguredHighlight[0], c.highlight0) << c.name;
     EXPECT_EQ(f.node.config.ConfiguredHighlight[18], c.highlight18) << c.name;
-    if (std::string(c.name) == "cut short") EXPECT_EQ(f.node.config.ConfiguredColor3, "CONFIG3");
-    if (*c.screen) EXPECT_NE(f.console->text().find(c.screen), std::string::npos) << c.name;
+    if (std::string(c.name) == "cut short") {
+      EXPECT_EQ(f.node.config.ConfiguredColor3, "CONFIG3");
+    }
+    if (*c.screen) {
+      EXPECT_NE(f.console->text().find(c.screen), std::string::npos) << c.name;
+    }
   }
 }
 
@@ -127,7 +131,9 @@ TEST(Colours, GraphicsTest) {
     EXPECT_EQ(f.t().RipEnabled, c.rip) << c.name;
     EXPECT_EQ(f.t().GraphicsMode, c.detected ? 2 : 0) << c.name;
     EXPECT_EQ(out.find("Testing GRAPHICS") != std::string::npos, c.wait > 0) << c.name;
-    if (*c.said) EXPECT_NE(out.find(c.said), std::string::npos) << c.name;
+    if (*c.said) {
+      EXPECT_NE(out.find(c.said), std::string::npos) << c.name;
+    }
     EXPECT_LE(f.Elapsed(), c.wait * 2000 + 200) << c.name;
   }
 }
