@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -73,7 +74,7 @@ std::string Tc(Node& node, int n) { return Term(node).TextColor[n]; }
 std::string Normal(Node& node) { return Term(node).NormalColor; }
 
 void Tune(Node& node, int tune) {
-  node.seams->display.PlayTune(node, tune);
+  PlayTune(node, tune);
 }
 
 void Speak(Node& node, int phrase) {
@@ -934,7 +935,7 @@ Next AfterDoor(Node& node) {
   // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
-    node.seams->display.CheckNewBulletins(node);
+    CountNewBulletins(node);
     return Step::Mail;
   }
   // New files since the last call.

@@ -17,6 +17,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "platform/text_input.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -166,7 +167,7 @@ bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turbo
 
 bool ShowFile(Node& node, const std::string& name, DisplayStyle style) {
   if (node.gone() || name.empty()) return false;
-  return node.seams->display.ShowDisplayFile(node, name, style);
+  return ShowDisplayFile(node, name, style);
 }
 
 std::string HelpFileName(const NodeConfig& config, std::string_view base) {

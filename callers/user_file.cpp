@@ -17,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -302,7 +303,7 @@ void LoadCallerSettings(Node& node) {
   int16_t mode = colour.GraphicsMode;
   if (mode == 1 && !terminal.EightBitLine) mode = 0;  // IBM characters need 8 bits
   terminal.GraphicsMode = mode;
-  node.seams->colours.SetColourStrings(node, mode);
+  SetColourStrings(node, mode);
 
   caller.RightMargin = MarginFromOption(options.RightMargin);
   if (!board.InConference) caller.CityText = TrimBlanks(record.UserRecCity());
@@ -324,7 +325,7 @@ void LoadCallerSettings(Node& node) {
   caller.PersonalFileWaiting = on(user_flags::PersonalFileWaiting);
   caller.SpareUserFlag = on(user_flags::SpareUserFlag);
   terminal.PromptTurboKey = 0;
-  node.seams->colours.SetHighlightStrings(node, terminal.ColorsOff);
+  SetHighlightStrings(node, terminal.ColorsOff);
 
   GetRegistrationDate(node);
   terminal.PageLength = options.PageLength;

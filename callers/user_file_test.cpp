@@ -180,12 +180,6 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
   node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  node.seams->colours.SetColourStrings = [&](Node&, int16_t mode) {
-    ran.push_back("colours " + std::to_string(mode));
-  };
-  node.seams->colours.SetHighlightStrings = [&](Node&, bool off) {
-    ran.push_back("highlight " + std::to_string(off));
-  };
   node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
   node.seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   LoadCallerSettings(node);
@@ -198,11 +192,13 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_EQ(caller.DefaultProtocol, "N");          // blank
   EXPECT_EQ(caller.TextColorNumber, 37);           // "0": white
   EXPECT_EQ(caller.TextBright, "0");
-  EXPECT_EQ(terminal.NormalColor, "\x1b[0;40;37m");
+  EXPECT_EQ(terminal.NormalColor, "");               // built, then emptied: highlighting off
   EXPECT_EQ(terminal.GraphicsMode, 0);
   EXPECT_EQ(caller.RightMargin, 72);               // 80 stored
   EXPECT_EQ(caller.CityText, "PORTLAND, OR");
   EXPECT_TRUE(terminal.ColorsOff);               // highlighting bit clear
+  EXPECT_EQ(terminal.GraphicsLetter, "");
+  EXPECT_EQ(terminal.EmphasisColor, "");
   EXPECT_EQ(terminal.PromptTurboKey, 0);
   EXPECT_EQ(terminal.PageLength, 0);               // no pauses
   EXPECT_EQ(caller.IdlePortMode, "M");             // not I, C or M
@@ -210,7 +206,7 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight 1", "confirm M",
+  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "confirm M",
                                            "port"}));
   EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }

@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -155,7 +156,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     // A logoff text per security level.
     const std::string name =
         node.config.HelpFilePrefix + "XMSG" + std::to_string(caller.CallerSecurity) + ".HLP";
-    if (node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
+    if (ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
       WaitSeconds(node, 2);
     }
     if (node.gone()) return Entry::NegativeModeDispatch;
@@ -167,7 +168,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
   if (!(core.LocalSession && !core.LocalOnlyNode)) {
     WriteCallersLog(node, "Logged off", LogKind::TimedIfAllEvents);
   }
-  node.seams->display.PlayTune(node, 4);
+  PlayTune(node, 4);
   return Entry::EndSession;
 }
 

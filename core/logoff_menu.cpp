@@ -8,11 +8,11 @@
 #include "core/callers_log.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -254,7 +254,7 @@ int16_t LogoffMenu(Node& node) {
     const std::string name =
         node.config.TextFilePath + "LOGOFF." + node.config.TextFileExtension;
     t.MarkUnavailableOptions = true;
-    const bool shown = node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
+    const bool shown = ShowDisplayFile(node, name, DisplayStyle::Stoppable);
     t.MarkUnavailableOptions = false;
     showMenu = !shown;
   }

@@ -27,6 +27,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -191,6 +192,7 @@ Entry NodeSetup(Node& node) {
     core.LocalSession = true;
     WriteLocalText(node, "\x1b[00;37;40m");
     core.LocalSession = wasLocal;
+    SetHighlightStrings(node, true);  // every call starts without colour
   }
 
   // The message file. An empty one was created by the open itself: the board has none.

@@ -4,6 +4,7 @@
 #include "core/node_lock.h"
 #include "core/seams.h"
 #include "messages/message_file.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -59,7 +60,7 @@ void ShowFileIfPresent(Node& node) {
   TerminalState& t = node.cycle.terminal;
   bool stoppable = t.OutputUnstoppable;
   t.OutputUnstoppable = true;
-  node.seams->display.ShowDisplayFile(node, t.WorkFileName, DisplayStyle::Unstoppable);
+  ShowDisplayFile(node, t.WorkFileName, DisplayStyle::Unstoppable);
   t.OutputUnstoppable = stoppable;
   if (node.gone()) return;
   TestCarrierAndLog(node);

@@ -16,6 +16,7 @@
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -469,7 +470,7 @@ void TimeBank(Node& node) {
         break;
       case '?':
       case 'H':
-        node.seams->display.ShowDisplayFile(
+        ShowDisplayFile(
             node, node.config.HelpFilePrefix + "UB" + node.config.HelpFileExtension,
             DisplayStyle::Stoppable);
         break;

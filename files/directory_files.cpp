@@ -7,7 +7,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_listing.h"
@@ -17,6 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -439,7 +439,7 @@ bool StartDirectoryListing(Node& node, const std::string& word, const std::strin
   if (index == 0) return false;
   TerminalState& t = node.cycle.terminal;
   t.MacroVariables[1] = upper;
-  node.seams->display.ShowDisplayFile(node, node.config.FmsDirectoryName + "FMSHEAD.TXT",
+  ShowDisplayFile(node, node.config.FmsDirectoryName + "FMSHEAD.TXT",
                                       DisplayStyle::Stoppable);
   if (node.gone()) return true;
   if (!searchText.empty() || !dateKey.empty())
@@ -593,7 +593,7 @@ bool AskDirectoryDisplayOption(Node& node, bool showMenu) {
   const NodeConfig& c = node.config;
   const std::string master = c.FmsDirectoryName + c.MasterDirectoryName + "." + c.DirExtension;
   if (showMenu && t.WordLimit <= t.WordIndex && !c.MasterDirectoryName.empty())
-    node.seams->display.ShowDisplayFile(node, master, DisplayStyle::Stoppable);
+    ShowDisplayFile(node, master, DisplayStyle::Stoppable);
   for (int tries = 0; tries < 50; ++tries) {
     if (node.gone()) return false;
     node.cycle.OutputLine = t.HighlightColor[1] + "Directory (" +
@@ -608,7 +608,7 @@ bool AskDirectoryDisplayOption(Node& node, bool showMenu) {
       library.ExtendedDisplayOff = answer == "E-" ? true : answer == "E+" ? false : !library.ExtendedDisplayOff;
       SendLine(node, "Extended directory display " + OffOnText(library.ExtendedDisplayOff ? 0 : 1));
     } else if (t.WordLimit <= t.WordIndex && !c.MasterDirectoryName.empty()) {
-      node.seams->display.ShowDisplayFile(node, master, DisplayStyle::Stoppable);
+      ShowDisplayFile(node, master, DisplayStyle::Stoppable);
     }
   }
   return false;

@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 
@@ -246,7 +247,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     } else {
       text = prompt;
       if (t.DotEcho) text += DotsWillEchoText;
-      node.seams->colours.ExpandHighlightMarkers(node, text);
+      ExpandHighlightMarkers(node, text);
       text += t.PromptTurboKey == 0 ? "? " : t.PromptTurboKey == 1 ? "! " : "  ";
       t.SavedPrompt = text;
     }

@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/input.h"
 #include "terminal/serial_line.h"
 
@@ -328,7 +329,7 @@ void EmitMultiLineText(Node& node, std::string_view text) {
 }
 
 void PrintMarkedLine(Node& node) {
-  node.seams->colours.ExpandHighlightMarkers(node, node.cycle.OutputLine);
+  ExpandHighlightMarkers(node, node.cycle.OutputLine);
   std::string line = node.cycle.OutputLine;
   SendLine(node, line);
 }
