@@ -141,6 +141,8 @@ struct TerminalState {
   std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
   bool RipEnabled = false;        // RIP graphics are on
   bool MenuMode = false;          // a menu interface file stands in for the prompt
+  std::string CurrentMenuFile;    // the menu interface file in use (chosen at logon)
+  std::string LoadedMenuFile;     // the one whose lines are loaded (cleared with a new choice)
 
   // Read by the logoff menu (core/logoff_menu); owned by the display files - moves to its
   // block when it lands.
