@@ -20,6 +20,8 @@ namespace morv {
 namespace {
 
 struct LogonDialogueTest : ::testing::Test, LogonFixture {
+  // The mail check at the end of the logon runs without its question (its own test asks).
+  LogonDialogueTest() { node.config.LogonMailCheckMode = "S"; }
   // Everything a person or a printer could read: the caller's screen, the sysop's screen,
   // the callers log and the printer.
   std::string Readable(ScriptedCaller& caller) {

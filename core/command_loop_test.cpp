@@ -244,8 +244,9 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
 
-  // The stacked "R" reads on in the conference.
+  // The stacked "R" reads on in the conference (no message file here: its prompt is quit).
   Output();
+  Type("Q");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_NE(Output().find(" Message base"), std::string::npos);
 

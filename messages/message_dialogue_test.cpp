@@ -77,7 +77,7 @@ TEST(TerminalMessageDialogueTest, EnterTakesTheDefault) {
 TEST(TerminalMessageDialogueTest, AMessagePasswordIsAskedOnceAndNeverLogged) {
   KillOverTheLine right("!SECRET");
   right.f.node.cycle.caller.CallerPassword = "MINE           ";
-  right.Kill("secret\r");
+  right.Kill("secret\r\r");  // the password, then Enter at "Really kill"
   EXPECT_EQ(right.Status(), kKilledMark);
   EXPECT_EQ(right.f.node.cycle.caller.CallerPassword, "MINE           ");
 

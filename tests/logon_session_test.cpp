@@ -70,6 +70,8 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Enter PASSWORD you'll use to logon again", "Secret1"},
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"Use TurboKey (Y,[N])?", ""},
+                                   {"Check mail in MAIN ([Y],N)?", ""},
+                                   {"mail for you", ""},
                                    {"MAIN command", "g"},
                                    {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);  // NEWUSER
@@ -81,6 +83,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
 
   screen = board.Call({{"What is your FIRST name?", "jane roe"},
                        {"Enter Password", "secret1"},
+                       {"Check mail in MAIN ([Y],N)?", "n"},
                        {"MAIN command", "g"},
                        {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
