@@ -35,7 +35,7 @@ std::string PadTo(std::string text, std::size_t width) {
 
 bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-LocalTime Now(Node& node) { return node.platform.clock ? node.platform.clock->Now() : LocalTime{}; }
+LocalTime Now(Node& node) { return node.platform.clock->Now(); }
 
 // Takes the caller's user block unless this node holds it already, runs `body`, and lets
 // go of it only when it was taken here (the logon holds it from the look-up to the write).
@@ -335,7 +335,7 @@ int16_t CheckBanFile(Node& node, const std::string& conferenceUserFile, int16_t 
 bool AskPassword(Node& node, int step) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
-  caller.PasswordFailed = FalseValue;
+  caller.PasswordFailed = false;
   if (step <= 1) {
     if (caller.CallerPassword == caller.UserRecordBuffer.UserRecPassword()) return true;
     step = 2;
@@ -370,7 +370,7 @@ bool AskPassword(Node& node, int step) {
     DiscardPendingInput(node);
     if (caller.NoPasswordFailLog == 0) WriteCallersLog(node, caller.CallerName + " PW fail", 1);
   }
-  caller.PasswordFailed = TrueValue;
+  caller.PasswordFailed = true;
   return false;
 }
 
@@ -474,7 +474,7 @@ void DetectSysopName(Node& node) {
       node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0 &&
       (core.ConfigFileOpenName.empty() || core.commandLine.NodeOwnConfigName.empty() ||
        UpperCase(core.ConfigFileOpenName) == UpperCase(core.commandLine.NodeOwnConfigName));
-  if (mainConfiguration) caller.SysopSessionFlag = TrueValue;
+  if (mainConfiguration) caller.SysopSessionFlag = true;
 }
 
 // --- registration -----------------------------------------------------------------------
@@ -661,7 +661,7 @@ bool ApplyPasswordFileLimits(Node& node, std::string_view typed) {
     defaults.TimeLockSeconds = caller.Limits.TimeLockSeconds;
     caller.Limits = defaults;
     caller.ExpiredLevel = node.config.ExpiredSecurity;
-    node.cycle.core.TimeBankDisabled = 0;
+    node.cycle.core.TimeBankDisabled = false;
     node.cycle.terminal.AutoLogoffSeconds = defaults.AutoLogoffSeconds;
   }
   return false;
@@ -720,7 +720,7 @@ void ChangePersonalInfo(Node& node) {
     std::string granted = "Granted access level" + IntegerText(entry.Level);
     if (entry.Level >= config.SysopSecurity) granted += " (SYSOP)";
     SendLine(node, granted);
-    caller.SysopFlag = entry.Level >= config.SysopSecurity ? TrueValue : FalseValue;
+    caller.SysopFlag = entry.Level >= config.SysopSecurity;
     ShowSectionPrompts(node);
     node.seams->transfers.ChooseTransferProtocol(node, 2);
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {

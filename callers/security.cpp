@@ -36,7 +36,7 @@ void RecordSecurityViolation(Node& node) {
                                 ? std::string()
                                 : "SECURITY VIOLATION!  Sysop can reinstate";
     caller.CallerSecurity = LockedOutLevel;
-    caller.LockOutPending = TrueValue;
+    caller.LockOutPending = true;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/logon_fixture.h"
 
 namespace morv {
@@ -92,11 +93,12 @@ TEST_F(SecurityTest, LevelWriteKeepsAnotherNodesChange) {
   EXPECT_EQ(disk.UserRecPassword(), "PLUGH          ");
   EXPECT_EQ(node.cycle.caller.DenyReason, 5);
   EXPECT_NE(port->output().find("SECURITY VIOLATION!  Sysop can reinstate"), std::string::npos);
-  EXPECT_EQ(node.cycle.core.UserBlockLocked, 0);  // the lock was let go
+  EXPECT_FALSE(node.cycle.core.UserBlockLocked);  // the lock was let go
 }
 
 TEST(DroppedCarrier, CountsUnlessTheEntryHasALimit) {
-  Node node;
+  ScratchDir dir;
+  Node node(FakePlatform(dir.path()));
   node.cycle.caller.DroppedCarrierCount = 254;
   node.cycle.caller.MainCounters.DroppedCarriers = 254;
   CountDroppedCarrier(node);

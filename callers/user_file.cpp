@@ -74,7 +74,7 @@ int16_t OpenUserFile(Node& node) {
   };
   int error = open();
   for (int retry = 0; error == ErrPathFileAccess && cycle.core.ShareActive != 0 &&
-                      node.platform.clock && retry < OpenRetries;
+                      retry < OpenRetries;
        ++retry) {
     node.platform.clock->SleepMillis(OpenRetryMillis);
     error = open();
@@ -342,7 +342,7 @@ void GetRegistrationDate(Node& node) {
 }
 
 void SetRegistrationDateToday(Node& node) {
-  LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
+  LocalTime now = node.platform.clock->Now();
   // The date word holds the years 1980 to 2107.
   int year = now.year < 1980 ? 1980 : now.year > 2107 ? 2107 : now.year;
   SetRegistrationParts(node.cycle.caller, EncodeDosDate(DosDate{year, now.month, now.day}));

@@ -61,7 +61,7 @@ std::string HostPathOf(Node& node, const std::string& name) {
 class SharedFileLock {
  public:
   SharedFileLock(Node& node, const std::string& hostPath, int64_t slot, bool create) {
-    if (hostPath.empty() || !node.platform.clock) return;
+    if (hostPath.empty()) return;
     NamedLock::Acquire(hostPath, slot, create, *node.platform.clock, kSharedFileWaitMillis, {},
                        &lock_);
   }
@@ -237,7 +237,7 @@ void PrintLogLine(Node& node, std::string_view text) {
   if (!printed) {
     // Off before the handler runs: its debug trace would otherwise go to the same printer
     // and fail again, without end. The handler's retry then prints nothing.
-    core.PrinterLogOn = 0;
+    core.PrinterLogOn = false;
     Sub1ErrorHandler(node, StepFailure{step::PrintLogLine, ErrDeviceTimeout});
   }
 }

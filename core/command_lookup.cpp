@@ -100,7 +100,7 @@ int16_t FindCommand(const Node& node, std::string_view typed, int sectionStart, 
 
   // With no library drive a library letter stands for the same letter of an earlier section.
   if (n >= s.LibrarySectionStart && n < length - GlobalAndSysopLetters &&
-      node.cycle.library.LibraryAvailable == 0) {
+      !node.cycle.library.LibraryAvailable) {
     n = firstFrom(1);
     if (n == 0 || n >= s.LibrarySectionStart) return 0;
   }

@@ -116,7 +116,7 @@ TEST_F(CommandLookupTest, LookUpTable) {
     node().cycle.terminal.MacroRunning = false;
     node().config.RestrictCommandSearch = c.restricted ? -1 : 0;
     node().cycle.caller.CallerSecurity = c.callerSecurity;
-    node().cycle.library.LibraryAvailable = c.library ? 1 : 0;
+    node().cycle.library.LibraryAvailable = c.library;
     EXPECT_EQ(LookUp(c.section, c.word), c.expected)
         << "section " << c.section << " word '" << c.word << "' restricted " << c.restricted
         << " level " << c.callerSecurity << " library " << c.library;

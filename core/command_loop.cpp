@@ -54,8 +54,8 @@ void StackPendingJoin(Node& node) {
   MessageState& m = node.cycle.messages;
   TerminalState& t = node.cycle.terminal;
   CoreState& s = node.cycle.core;
-  m.QuietJoin = (m.JoinLinkedPending == 0 || m.ResumeReadAfterJoin != 0) ? -1 : 0;
-  m.JoinLinkedPending = 0;
+  m.QuietJoin = !m.JoinLinkedPending || m.ResumeReadAfterJoin;
+  m.JoinLinkedPending = false;
   s.CommandNumber = command::JoinConference;
   const int last = static_cast<int>(t.InputWords.size()) - 2;
   t.WordIndex = static_cast<int16_t>(std::clamp<int>(t.WordIndex, 1, last));
@@ -366,7 +366,7 @@ Entry QuitCommand(Node& node) {
       t.InputWords[index] = "M";
       return Continue(CallConferenceSub(node, JoinNamedConferenceEntry));
     }
-    node.cycle.library.CdRomActive = 0;
+    node.cycle.library.CdRomActive = false;
     if (word.empty()) continue;
     const std::size_t at = s.SectionChangeLetters.find(word);
     switch (at == std::string::npos ? 0 : at + 1) {
@@ -390,12 +390,12 @@ Entry EnterSection(Node& node, int16_t section) {
   CoreState& s = node.cycle.core;
   LibraryState& library = node.cycle.library;
   LibraryDiskSeams& disks = node.seams->libraryDisks;
-  library.CdRomActive = 0;
+  library.CdRomActive = false;
   s.SectionNumber = section;
   if (section == LibrarySection) {
     library.DirectoryFileName.clear();
     library.CdRomActive =
-        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG") ? -1 : 0;
+        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
     if (library.CdRomActive != 0) {
       disks.ListCdRomDisks(node, 1);
       node.seams->fileSection.SizeDirectoryLists(node);

@@ -14,8 +14,6 @@
 #include "core/seams.h"
 #include "core/time_accounting.h"
 #include "core/section_prompts.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/scratch_dir.h"
 #include "terminal/input.h"
@@ -30,9 +28,6 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = node();
-    n.startDirectory = dir.path();
-    n.platform.names = std::make_unique<DosNames>(dir.path());
-    n.files->SetNames(n.platform.names.get());
     n.config.CallersLogName = "C:\\CALLERS.LOG";
     OpenCallersLog(n);
     n.config.KeyboardTimeout = 30;
@@ -101,7 +96,7 @@ class CommandLoopTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
   std::vector<std::string> shown;
   std::set<std::string> present;
@@ -235,12 +230,12 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
     nd.cycle.core.ConferenceCommandCode = 0;
   };
   node().cycle.messages.NextLinkedConference = "SALES";
-  node().cycle.messages.ResumeReadAfterJoin = -1;
+  node().cycle.messages.ResumeReadAfterJoin = true;
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, std::vector<std::string>{"conferencepart 1"});
   EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
   EXPECT_EQ(s().CommandContext, "MJ");
-  EXPECT_NE(node().cycle.messages.QuietJoin, 0);
+  EXPECT_TRUE(node().cycle.messages.QuietJoin);
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
 
@@ -251,14 +246,14 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_NE(Output().find(" Message base"), std::string::npos);
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
-  node().cycle.messages.ResumeReadAfterJoin = 0;
-  node().cycle.messages.JoinLinkedPending = -1;
+  node().cycle.messages.ResumeReadAfterJoin = false;
+  node().cycle.messages.JoinLinkedPending = true;
   node().cycle.messages.NextLinkedConference = "MAIN";
   answers.clear();
   CommandLoopTop(node());
   EXPECT_EQ(answers, std::vector<std::string>{"M"});
-  EXPECT_EQ(node().cycle.messages.QuietJoin, 0);
-  EXPECT_EQ(node().cycle.messages.JoinLinkedPending, 0);
+  EXPECT_FALSE(node().cycle.messages.QuietJoin);
+  EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
 TEST_F(CommandLoopTest, DispatchTable) {
@@ -331,7 +326,7 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
   Type("H ? 5 Z");
   CommandLoopTop(node());
   EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
-  node().cycle.caller.SysopFlag = -1;
+  node().cycle.caller.SysopFlag = true;
   shown.clear();
   Type("H 5");
   CommandLoopTop(node());
@@ -432,7 +427,7 @@ TEST_F(CommandLoopTest, SectionChange) {
 }
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   std::string joined;
   node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
@@ -458,20 +453,20 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
   EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
   EXPECT_TRUE(cdModes.empty());
 
   dir.Write("WORK/CDR3.CFG", "x");
   EnterSection(node(), LibrarySection);
-  EXPECT_NE(node().cycle.library.CdRomActive, 0);
+  EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
   EXPECT_EQ(sized, 1);
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
   EXPECT_EQ(s().SectionTag, "MAIN");
   EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
@@ -565,7 +560,7 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }

@@ -17,7 +17,7 @@ namespace {
 
 // Waits with the caller's time slice given up, as every wait of the node does.
 void Wait(Node& node, int64_t millis) {
-  if (node.platform.clock) node.platform.clock->SleepMillis(millis);
+  node.platform.clock->SleepMillis(millis);
 }
 
 void LocalLine(Node& node, const std::string& text) { WriteLocalLine(node, text, 1); }
@@ -58,7 +58,7 @@ const ErrorRule kRules[] = {
     {3, step::ReadConfigFirst, step::ReadConfigLast, Any, GoOn},
     {4, step::OpenCallerPort, step::OpenCallerPort, Any,
      [](Node& node, const StepFailure& f) {
-       if (node.platform.console) node.platform.console->Clear();
+       node.platform.console->Clear();
        LocalText(node, node.config.PortName + " does not exist/not responding- Error" +
                            IntegerText(f.error));
        return ErrorAction::EndProgram;
@@ -96,7 +96,7 @@ const ErrorRule kRules[] = {
     // The printer log switches itself off; the step runs again and now prints nothing.
     {13, step::PrintLogLine, step::PrintLogLine, Any,
      [](Node& node, const StepFailure& f) {
-       node.cycle.core.PrinterLogOn = FalseValue;
+       node.cycle.core.PrinterLogOn = false;
        return f.retries >= 1 ? ErrorAction::GoOn : ErrorAction::Retry;
      }},
     {14, step::ChangeDirectory, step::ChangeDirectory, Any,
@@ -121,7 +121,7 @@ const ErrorRule kRules[] = {
     {19, step::ReadPendingInput, step::ReadPendingInput,
      [](const Node&, int e) { return e == 69; },
      [](Node& node, const StepFailure&) {
-       node.cycle.library.UploadAbandoned = TrueValue;
+       node.cycle.library.UploadAbandoned = true;
        MarkCallerGone(node);
        return ErrorAction::GoOn;
      }},
@@ -139,7 +139,7 @@ const ErrorRule kRules[] = {
      [](Node& node, const StepFailure& f) {
        node.cycle.terminal.CtsTrouble = true;
        RedrawStatusLine(node);  // its flags now show CTS
-       int64_t now = node.platform.clock ? node.platform.clock->MonotonicMillis() : 0;
+       int64_t now = node.platform.clock->MonotonicMillis();
        if (now - f.failingSinceMillis >= kCtsTroubleBoundMillis) {
          MarkCallerGone(node);
          return ErrorAction::GoOn;  // ErrorCode keeps the 24
@@ -223,7 +223,7 @@ int RunGuardedStep(Node& node, int stepNumber, const std::function<int()>& attem
       return 0;
     }
     failure.error = error;
-    if (failure.retries == 0 && node.platform.clock) {
+    if (failure.retries == 0) {
       failure.failingSinceMillis = node.platform.clock->MonotonicMillis();
     }
     if (Sub1ErrorHandler(node, failure) == ErrorAction::GoOn) return node.cycle.ErrorCode;
@@ -233,8 +233,7 @@ int RunGuardedStep(Node& node, int stepNumber, const std::function<int()>& attem
 
 std::string LogUntrappedError(Node& node, int error, int stepNumber) {
   int number = error < 1 ? node.cycle.ErrorCode : error;
-  LocalTime now;
-  if (node.platform.clock) now = node.platform.clock->Now();
+  const LocalTime now = node.platform.clock->Now();
   char when[40];
   std::snprintf(when, sizeof when, "%s:%s:%s on %s-%s-%04d", TwoDigits(now.hour).c_str(),
                 TwoDigits(now.minute).c_str(), TwoDigits(now.second).c_str(),

@@ -14,6 +14,7 @@
 #include "platform/dos_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
@@ -24,6 +25,7 @@ namespace {
 // What a node showed: the caller's line, the local screen, the callers log, the printer,
 // the status line and the fatal exit's line steps. The printer is a file where a test needs it.
 struct Seen {
+  ScratchDir dir;  // the node's start directory
   FakePort* port = nullptr;
   FakeConsole* console = nullptr;
   std::unique_ptr<ScratchCallersLog> callers;
@@ -43,16 +45,9 @@ struct Seen {
 };
 
 std::unique_ptr<Node> MakeNode(Seen& seen) {
-  auto node = std::make_unique<Node>();
-  auto clock = std::make_unique<FakeClock>();
-  FakeClock* c = clock.get();
-  node->platform.clock = std::move(clock);
-  auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
-  auto console = std::make_unique<FakeConsole>();
-  seen.port = port.get();
-  seen.console = console.get();
-  node->platform.port = std::move(port);
-  node->platform.console = std::move(console);
+  auto node = std::make_unique<Node>(FakePlatform(seen.dir.path()));
+  seen.port = static_cast<FakePort*>(node->platform.port.get());
+  seen.console = static_cast<FakeConsole*>(node->platform.console.get());
   // The log is open on the scratch drive; the name the messages quote is another.
   seen.callers = std::make_unique<ScratchCallersLog>(*node);
   node->config.CallersLogName = "C:\\LOGS\\CALLERS";
@@ -126,10 +121,10 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"random open", 1487, 70, 7, A::GoOn, none,
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ErrorCode, 70); }},
       {"user file held, SHARE", 9400, 75, 8, A::Retry,
-       [](Node& n) { n.cycle.core.ShareActive = TrueValue; },
+       [](Node& n) { n.cycle.core.ShareActive = true; },
        [](Node& n, const Seen&) { EXPECT_EQ(ClockOf(n).SleptMillis(), 30000); }},
       {"user file held, bound spent", 9400, 75, 8, A::GoOn,
-       [](Node& n) { n.cycle.core.ShareActive = TrueValue; },
+       [](Node& n) { n.cycle.core.ShareActive = true; },
        [](Node& n, const Seen&) {
          EXPECT_EQ(n.cycle.ErrorCode, 75);
          EXPECT_EQ(ClockOf(n).SleptMillis(), 0);
@@ -155,8 +150,8 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
        [](Node& n) { n.cycle.core.CallersLogRecords = 9; },
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.core.CallersLogRecords, 8); }},
       {"printer", 13674, 25, 13, A::Retry,
-       [](Node& n) { n.cycle.core.PrinterLogOn = TrueValue; },
-       [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.core.PrinterLogOn, FalseValue); }},
+       [](Node& n) { n.cycle.core.PrinterLogOn = true; },
+       [](Node& n, const Seen&) { EXPECT_FALSE(n.cycle.core.PrinterLogOn); }},
       {"printer again", 13674, 25, 13, A::GoOn, none, nothing, 1},
       {"change directory", 20103, 76, 14, A::GoOn,
        [](Node& n) { n.cycle.CheckResult = TrueValue; },
@@ -175,7 +170,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ModeWord, 0); }},
       {"pending input, overflow", 20311, 69, 19, A::GoOn, none,
        [](Node& n, const Seen&) {
-         EXPECT_EQ(n.cycle.library.UploadAbandoned, TrueValue);
+         EXPECT_TRUE(n.cycle.library.UploadAbandoned);
          EXPECT_EQ(n.cycle.ModeWord, -1);
        }},
       {"record lock", 29900, 70, 20, A::GoOn, none, nothing},
@@ -262,7 +257,7 @@ TEST(Sub1ErrorHandler, CtsTroubleWithABoundTakesTheCallerAsGone) {
 TEST(Sub1ErrorHandler, UserFileHeldByAnotherNodeIsWaitedForWithABound) {
   Seen seen;
   auto node = MakeNode(seen);
-  node->cycle.core.ShareActive = TrueValue;
+  node->cycle.core.ShareActive = true;
   int attempts = 0;
   EXPECT_EQ(RunGuardedStep(*node, step::OpenUserFile, [&] {
               ++attempts;
@@ -290,14 +285,14 @@ TEST(Sub1ErrorHandler, CloseIsTriedOnceAndPrinterOnceMore) {
             57);
   EXPECT_EQ(closes, 1);
 
-  node->cycle.core.PrinterLogOn = TrueValue;
+  node->cycle.core.PrinterLogOn = true;
   int prints = 0;
   RunGuardedStep(*node, step::PrintLogLine, [&] {
     ++prints;
     return 25;
   });
   EXPECT_EQ(prints, 2);
-  EXPECT_EQ(node->cycle.core.PrinterLogOn, FalseValue);
+  EXPECT_FALSE(node->cycle.core.PrinterLogOn);
 }
 
 TEST(Sub1ErrorHandler, TenSlowDeviceRetriesInACycleThenUntrapped) {
@@ -337,7 +332,7 @@ TEST(Sub1ErrorHandler, DebugTraceGoesToPrinterOrScreen) {
   ScratchDir dir;
   dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   node->platform.names = std::make_unique<DosNames>(dir.path());
-  node->cycle.core.PrinterLogOn = TrueValue;
+  node->cycle.core.PrinterLogOn = true;
   Sub1ErrorHandler(*node, {step::OpenRandomFile, 53});
   EXPECT_EQ(dir.Read("printer.log"), "MORVSUB1 DEBUG Error Trap Entry ERL= 1487 ERR= 53\r\n");
   EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");

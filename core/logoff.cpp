@@ -56,6 +56,7 @@ Entry AfterCallFromLockRelease(Node& node) {
   SetNodeRecordIdle(node);
   if (node.files) node.files->CloseAll();
   if (!noModem) node.platform.port->Close();
+  if (node.cycle.core.ConfigMissingAfterCall) return Entry::ConfigMissingExit;
   return node.config.ExitAfterCall ? Entry::ProgramEnd : Entry::StartCycle;
 }
 
@@ -88,7 +89,7 @@ Entry GoodbyeCommand(Node& node) {
       MarkedFilesWarning(node);
       if (node.gone()) return Entry::NegativeModeDispatch;
     }
-    core.LogoffChosen = FalseValue;
+    core.LogoffChosen = false;
     LogoffMenu(node);
     if (node.gone()) return Entry::NegativeModeDispatch;
     switch (core.LogoffChoice) {
@@ -97,12 +98,12 @@ Entry GoodbyeCommand(Node& node) {
         if (node.gone()) return Entry::NegativeModeDispatch;
         continue;
       case logoff_choice::CommentAndLogoff: {
-        core.LogoffChosen = TrueValue;
+        core.LogoffChosen = true;
         // The message part's exit 1 (the comment done) comes back as the goodbye command.
         return CallMessageSub(node, LeaveCommentEntry, false, true).value_or(Entry::CommandLoopTop);
       }
       case logoff_choice::Logoff:
-        core.LogoffChosen = TrueValue;
+        core.LogoffChosen = true;
         return LogoffSequence(node, LogoffStep::TimeCheck);
       default:  // abort
         return Entry::CommandLoopTop;
@@ -167,7 +168,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
 
 Entry SleepDisconnect(Node& node) {
   WriteCallersLog(node, "Sleep Disconnect", 1);
-  node.cycle.messages.SubboardFlag = FalseValue;
+  node.cycle.messages.SubboardFlag = false;
   return Entry::EndSession;
 }
 
@@ -183,13 +184,13 @@ Entry EndSession(Node& node) {
     gone = CallerGone(node);
   }
   if (!gone) {
-    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = TrueValue;
+    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = true;
     if (!core.LogoffChosen && messages.SubboardFlag && !t.TimedOut && !t.AutoLogoffRequested) {
       // The subboard's time is up, not the call: back to the main board.
       if (node.cycle.caller.CallerRecordNumber >= 1) SaveCallerAtLogoff(node, false);
       messages.NextLinkedConference = "M";
       SendLine(node, "Time limit exceeded in " + messages.ConferenceName);
-      messages.SubboardFlag = FalseValue;
+      messages.SubboardFlag = false;
       return Entry::CommandLoopTop;
     }
   }
@@ -240,27 +241,6 @@ void MarkedFilesWarning(Node& node) {
   t.WordLimit = t.WordIndex;
   FileSectionCommand(node, DownloadMarkedFilesCode);
   SaveRestoreAnswers(node, 2);
-}
-
-std::optional<Entry> RunLogoffEntry(Node& node, Entry entry) {
-  switch (entry) {
-    case Entry::GoodbyeCommand:
-      return GoodbyeCommand(node);
-    case Entry::TimeLimitExceeded:
-      return TimeLimitExceeded(node);
-    case Entry::SleepDisconnect:
-      return SleepDisconnect(node);
-    case Entry::EndSession:
-      return EndSession(node);
-    case Entry::AfterCall:
-      return AfterCall(node);
-    case Entry::AfterCallSummary:
-      return AfterCallSummary(node);
-    case Entry::NoCallsRecycle:
-      return NoCallsRecycle(node);
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace morv

@@ -178,7 +178,7 @@ void SaveCallerRecords(Node& node, bool final, int16_t minutes) {
 
   caller.CurrentUserFileName = MainUserFile(node);
   caller.CallerRecordNumber = caller.MainUserRecordNumber;
-  caller.SecurityChanged = FalseValue;
+  caller.SecurityChanged = false;
   if (caller.CallerRecordNumber < 1 || !caller.MainCountersTaken) return;
   RecordPass main;
   main.owner = {caller.MainRecordKeyStart, caller.MainRecordKeyLength, caller.MainRecordKey};
@@ -218,7 +218,7 @@ void SaveCaller(Node& node, bool final, bool goodbye) {
     SaveCallerRecords(node, final, minutes);
   }
   if (!final) return;
-  caller.FinalSaveDone = TrueValue;
+  caller.FinalSaveDone = true;
   if (node.cycle.core.ResumingSession) return;
   if (goodbye) Goodbye(node, minutes);
   const std::string& logonName =
@@ -337,7 +337,7 @@ void LoadCallerCounters(Node& node) {
 void SnapshotLogonCounters(Node& node) {
   CallerState& caller = node.cycle.caller;
   if (caller.MainCountersTaken) return;
-  caller.MainCountersTaken = TrueValue;
+  caller.MainCountersTaken = true;
   caller.MainCounters = {caller.CallerDownloads,     caller.CallerUploads,
                          caller.TodayDownloads,      caller.TodayDownloadBytes,
                          caller.CallerDownloadBytes, caller.CallerUploadBytes,

@@ -108,7 +108,7 @@ TEST_P(AfterCallSummaryRules, WhoGetsASummaryAndAHangUp) {
   AfterCallFixture f;
   CallerState& caller = f.node.cycle.caller;
   caller.SysopFlag = c.sysop;
-  caller.LogonCompleted = FalseValue;
+  caller.LogonCompleted = false;
   caller.CallerRecordNumber = c.recordNumber;
   caller.NewCallerLogon = c.newCallerLogon;
   f.node.cycle.core.LocalSession = c.localSession;
@@ -164,14 +164,15 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   const UserRecord saved = f.RecordOf("USERS", 3);
   EXPECT_EQ(saved.UserRecDownloads(), 1);
   EXPECT_EQ(saved.UserRecTimeUsed(), 10);
-  EXPECT_EQ(caller.FinalSaveDone, TrueValue);
+  EXPECT_TRUE(caller.FinalSaveDone);
   EXPECT_TRUE(f.StatisticsWritten());
-  EXPECT_EQ(f.node.cycle.core.UserBlockLocked, FalseValue);
+  EXPECT_FALSE(f.node.cycle.core.UserBlockLocked);
   EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");  // no stale "A" for the other nodes
   EXPECT_TRUE(f.SummaryWritten());
   // Nobody to say goodbye to; the drop itself sent the modem its after-call command, so
   // no second hang-up by DTR.
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
+  EXPECT_TRUE(f.LogHolds("Carrier dropped"));
   EXPECT_TRUE(f.node.cycle.terminal.ModemResetAfterDrop);
   EXPECT_EQ(f.port->dtrDrops, 0);
 }
@@ -183,7 +184,7 @@ TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
   caller.CallerUploads += 2;
   caller.MainCounters.Uploads += 2;
   caller.CallerSecurity = 0;  // locked out by the sysop's key
-  caller.SecurityChanged = TrueValue;
+  caller.SecurityChanged = true;
   f.node.cycle.ModeWord = -7;
 
   EXPECT_EQ(f.Run(Entry::AfterCallSummary), Entry::StartCycle);
@@ -204,7 +205,7 @@ TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
 
 TEST(AfterCall, RefusedCallerWhoNeverLoggedOnIsNotSaved) {
   AfterCallFixture f;
-  f.node.cycle.caller.LogonCompleted = FalseValue;
+  f.node.cycle.caller.LogonCompleted = false;
   f.node.cycle.caller.CityText = "ELSEWHERE";
   AfterCallSummary(f.node);
   EXPECT_EQ(f.RecordOf("USERS", 3).bytes(), LogoffFixture::CallerRecord("JOHN SMITH", 20).bytes());
@@ -222,8 +223,8 @@ TEST(AfterCall, NoCallsRecyclesWithoutASummary) {
 TEST(Logoff, ConsoleSessionOnAModemNode) {
   AfterCallFixture f;
   f.node.cycle.core.LocalSession = true;
-  f.node.cycle.caller.SysopFlag = TrueValue;
-  f.node.cycle.core.LogoffChosen = TrueValue;
+  f.node.cycle.caller.SysopFlag = true;
+  f.node.cycle.core.LogoffChosen = true;
   EXPECT_EQ(LogoffSequence(f.node), Entry::EndSession);
   EXPECT_EQ(f.Run(Entry::EndSession), Entry::StartCycle);
   // No "Logged off" line, no summary for the sysop, the port never touched.
@@ -239,18 +240,18 @@ TEST(Logoff, GoodbyeCommandChoices) {
   struct Row {
     const char* typed;
     Entry next;
-    int16_t chosen;
+    bool chosen;
     std::vector<std::string> events;
     bool loggedOff;
     const char* said;
   };
   const Row rows[] = {
-      {"A\r", Entry::CommandLoopTop, 0, {}, false, ""},
+      {"A\r", Entry::CommandLoopTop, false, {}, false, ""},
       // The bank, then the menu again.
-      {"B\rQ\rG\r", Entry::EndSession, -1, {"tune 4"}, true, " mins left.  D)eposit, W)ithdraw"},
+      {"B\rQ\rG\r", Entry::EndSession, true, {"tune 4"}, true, " mins left.  D)eposit, W)ithdraw"},
       // The comment; its exit 1 runs the logoff command again.
-      {"C\r", Entry::GoodbyeCommand, -1, {}, false, ""},
-      {"G\r", Entry::EndSession, -1, {"tune 4"}, true, ""},
+      {"C\r", Entry::GoodbyeCommand, true, {}, false, ""},
+      {"G\r", Entry::EndSession, true, {"tune 4"}, true, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -336,7 +337,7 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   const EndCase& c = GetParam();
   AfterCallFixture f;
   MessageState& messages = f.node.cycle.messages;
-  messages.SubboardFlag = TrueValue;
+  messages.SubboardFlag = true;
   messages.ConferenceName = c.conference;
   f.node.cycle.core.LogoffChosen = c.logoffChosen;
   f.t().TimedOut = c.timedOut;
@@ -348,11 +349,11 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   const bool fallBack = c.next == Entry::CommandLoopTop;
   EXPECT_EQ(Has(f.port->output(), std::string("Time limit exceeded in ") + c.conference + "\r\n"),
             fallBack);
-  EXPECT_EQ(messages.SubboardFlag, fallBack ? FalseValue : TrueValue);
+  EXPECT_EQ(messages.SubboardFlag, !fallBack);
   EXPECT_EQ(messages.NextLinkedConference, fallBack ? "M" : "");
   // The subboard's record is saved either way; only the end of the call charges the time.
   EXPECT_EQ(f.RecordOf("USERS", 3).UserRecTimeUsed(), fallBack ? 0 : 10);
-  EXPECT_EQ(f.node.cycle.caller.FinalSaveDone, fallBack ? FalseValue : TrueValue);
+  EXPECT_EQ(f.node.cycle.caller.FinalSaveDone, !fallBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,9 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Logoff, SleepDisconnectLeavesTheSubboard) {
   AfterCallFixture f;
-  f.node.cycle.messages.SubboardFlag = TrueValue;
+  f.node.cycle.messages.SubboardFlag = true;
   EXPECT_EQ(SleepDisconnect(f.node), Entry::EndSession);
-  EXPECT_EQ(f.node.cycle.messages.SubboardFlag, FalseValue);
+  EXPECT_FALSE(f.node.cycle.messages.SubboardFlag);
   EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"Sleep Disconnect"});
 }
 

@@ -38,9 +38,18 @@ void ShowLocalOnly(Node& node, const std::string& text) {
   WriteLocalLine(node, text, 1);
 }
 
+// The system's own line, then what the sysop needs to mend it: where the read stopped, or
+// why the drive map keeps the file from being found.
 void ShowConfigurationMissing(Node& node) {
-  ShowLocalOnly(node, "Configuration " + node.cycle.core.commandLine.NodeConfigName +
-                          " missing/improper format");
+  const CoreState& core = node.cycle.core;
+  ShowLocalOnly(node, "Configuration " + core.commandLine.NodeConfigName + " missing/improper format");
+  if (!core.ConfigErrorText.empty()) {
+    ShowLocalOnly(node, core.ConfigErrorText);
+    return;
+  }
+  for (const std::string& line : node.platform.names->MapTroubleFor(core.commandLine.NodeConfigName)) {
+    ShowLocalOnly(node, line);
+  }
 }
 
 Entry StartUpOnce(Node& node) {
@@ -110,8 +119,7 @@ void TakeOverNodeRecord(Node& node) {
   core.SysopAvailable = before.SysopAvailable() != 0;
   core.PageAlertOn = before.PageAlertOn() != 0;
   core.SysopNext = before.SysopNext() != 0;
-  core.PrinterLogOn =
-      node.config.PrinterLogOffAtStart ? int16_t{0} : before.PrinterLogOn();
+  core.PrinterLogOn = !node.config.PrinterLogOffAtStart && before.PrinterLogOn() != 0;
   core.ResumingSession = before.OutInDoor() && core.commandLine.HandedOverSpeedText.empty() &&
                          !HasWord(node.commandTail, "LOCAL");
   terminal.EightBitLine = before.EightBitLine() != 0;
@@ -123,7 +131,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     core.ResumedOrExternal = true;
   }
 }
@@ -322,7 +330,7 @@ Entry MainErrorBlock(Node& node) {
 }
 
 Entry ConfigMissingExit(Node& node) {
-  if (node.platform.console) node.platform.console->Clear();
+  node.platform.console->Clear();
   ShowLocalOnly(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
   node.platform.clock->SleepMillis(3000);
   return Entry::ProgramEnd;

@@ -17,9 +17,8 @@ int main(int argc, char** argv) {
   char cwd[PATH_MAX];
   std::string start = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
 
-  morv::Node node;
+  morv::Node node(morv::RealPlatform(start));
   node.commandTail = tail;
-  morv::UseRealPlatform(node, start);
   // Every way out ends with 0: a batch file that runs a node reads why from marker files.
   return morv::MainProgram(node);
 }

@@ -47,29 +47,34 @@ struct CycleState {
 };
 
 // The services that are not part of the board itself. Real ones in the executable,
-// doubles in the tests.
+// doubles in the tests. All four are always there: the constructor refuses a missing one,
+// so no code of the node tests for them.
 struct Platform {
+  Platform(std::unique_ptr<Clock> clock, std::unique_ptr<Console> console,
+           std::unique_ptr<Port> port, std::unique_ptr<DosNames> names);
+
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Console> console;
   std::unique_ptr<Port> port;
-  std::unique_ptr<DosNames> names;
+  std::unique_ptr<DosNames> names;  // its start directory is the node's
+  // The real node's line is the one its configuration names: until the node first opens or
+  // waits on it, `port` is the local line, and then it is replaced by that device. A line
+  // given by a test stays.
+  bool portFromConfiguration = false;
 
-  Platform();
   Platform(Platform&&) noexcept;
   Platform& operator=(Platform&&) noexcept;
   ~Platform();
 };
 
 struct Node {
-  Node();
+  explicit Node(Platform services);
   ~Node();
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   // The program's arguments as given (the command tail is parsed again every cycle).
   std::string commandTail;
-  // The directory the node was started in; DOS names are resolved from here.
-  std::string startDirectory;
 
   NodeConfig config;
   CycleState cycle;

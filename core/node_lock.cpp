@@ -51,10 +51,7 @@ Method MethodOf(int16_t networkType) {
   }
 }
 
-Clock& ClockOf(Node& node) {
-  static SystemClock fallback;  // a node built without a clock (a bare test node)
-  return node.platform.clock ? *node.platform.clock : fallback;
-}
+Clock& ClockOf(Node& node) { return *node.platform.clock; }
 
 NodeLockFiles& Files(Node& node) {
   auto& files = node.cycle.core.lockFiles;
@@ -128,7 +125,7 @@ LockOutcome LockMessage(Node& node) {
     ReportNotHad(node, "message file " + node.cycle.messages.MessageFileName);
     return LockOutcome::NotHad;
   }
-  core.MessageFileLocked = TrueValue;
+  core.MessageFileLocked = true;
   return LockOutcome::Done;
 }
 
@@ -137,7 +134,7 @@ void ReleaseMessage(Node& node) {
   if (!core.MessageFileLocked) return;
   ShowLetters(node, 1, "UM");
   DropByMethod(node, Files(node).message, kFlagRecordMessage);
-  core.MessageFileLocked = FalseValue;
+  core.MessageFileLocked = false;
 }
 
 LockOutcome LockUser(Node& node) {
@@ -150,7 +147,7 @@ LockOutcome LockUser(Node& node) {
     ReportNotHad(node, "user file " + node.cycle.caller.CurrentUserFileName);
     return LockOutcome::NotHad;
   }
-  core.UserFileLocked = TrueValue;
+  core.UserFileLocked = true;
   return LockOutcome::Done;
 }
 
@@ -159,7 +156,7 @@ void ReleaseUser(Node& node) {
   if (!core.UserFileLocked) return;
   ShowLetters(node, 4, "UU");
   DropByMethod(node, Files(node).user, kFlagRecordUser);
-  core.UserFileLocked = FalseValue;
+  core.UserFileLocked = false;
 }
 
 LockOutcome LockBlock(Node& node) {
@@ -175,7 +172,7 @@ LockOutcome LockBlock(Node& node) {
                            node.cycle.caller.CurrentUserFileName);
     return LockOutcome::NotHad;
   }
-  core.UserBlockLocked = TrueValue;
+  core.UserBlockLocked = true;
   return LockOutcome::Done;
 }
 
@@ -185,7 +182,7 @@ void ReleaseBlock(Node& node) {
   ShowLetters(node, 7, "UB");
   // The block that was locked is dropped, whatever the record is now.
   DropByMethod(node, Files(node).block, kFlagRecordUser);
-  core.UserBlockLocked = FalseValue;
+  core.UserBlockLocked = false;
 }
 
 void ReleaseAppendHeld(Node& node) {
@@ -271,7 +268,7 @@ LockOutcome NodeLock(Node& node, int action) {
 void DropAllLocks(Node& node) {
   CoreState& core = node.cycle.core;
   core.lockFiles.reset();  // closing the descriptions ends every lock they hold
-  core.MessageFileLocked = core.UserFileLocked = core.UserBlockLocked = FalseValue;
+  core.MessageFileLocked = core.UserFileLocked = core.UserBlockLocked = false;
   core.FlagLockNesting = 0;
   core.AppendLockHeld.clear();
   core.LockStateText = "UM UU UB UD";
@@ -301,7 +298,7 @@ LockOutcome LockRecordRetry(Node& node, int operation, int record) {
 }
 
 void CreateIbmFlags(Node& node) {
-  node.cycle.core.ShareActive = TrueValue;
+  node.cycle.core.ShareActive = true;
   NodeLockFiles& files = Files(node);
   if (files.flagFile) return;  // held since this cycle began; reopening would drop its locks
   std::string name = DosDirectoryPart(node.config.MessagesFileName) + kFlagFileName;
@@ -350,7 +347,7 @@ void DetectEnvironment(Node& node, const EnvironmentAnswers& answers) {
   }
   if (answers.share) {
     WriteLocalLine(node, "SHARE detected!", 1);
-    if (method != 3 && method != 4) core.ShareActive = TrueValue;
+    if (method != 3 && method != 4) core.ShareActive = true;
   }
 }
 

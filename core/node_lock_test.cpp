@@ -22,6 +22,7 @@
 #include "platform/dos_files.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
 
 namespace morv {
@@ -51,22 +52,14 @@ class NodeLockTest : public ::testing::Test {
 
   // A node of the board in dir_, with a fake clock and its seams watched.
   std::unique_ptr<Node> MakeNode(int networkType, Seen* seen = nullptr) {
-    auto node = std::make_unique<Node>();
-    node->startDirectory = dir_;
+    auto node = std::make_unique<Node>(FakePlatform(dir_));
     node->config.NetworkType = int16_t(networkType);
     node->config.MessagesFileName = "MESSAGES";
     node->cycle.messages.MessageFileName = "MESSAGES";
     node->cycle.caller.CurrentUserFileName = "USERS";
-    auto clock = std::make_unique<FakeClock>();
-    FakeClock* c = clock.get();
-    node->platform.clock = std::move(clock);
     if (seen) {
-      auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
-      auto console = std::make_unique<FakeConsole>();
-      seen->port = port.get();
-      seen->console = console.get();
-      node->platform.port = std::move(port);
-      node->platform.console = std::move(console);
+      seen->port = static_cast<FakePort*>(node->platform.port.get());
+      seen->console = static_cast<FakeConsole*>(node->platform.console.get());
       node->config.CallersLogName = "CALLERS.LOG";
       node->config.LogAllEvents = TrueValue;
       OpenCallersLog(*node);
@@ -265,7 +258,7 @@ TEST_F(NodeLockTest, FlagFileIsMadeOnceAndOutlivesOtherOpens) {
   auto b = MakeNode(6);
   a->config.MessagesFileName = b->config.MessagesFileName = "C:\\MSGS\\MESSAGES";
   CreateIbmFlags(*a);
-  EXPECT_EQ(a->cycle.core.ShareActive, TrueValue);
+  EXPECT_TRUE(a->cycle.core.ShareActive);
   EXPECT_EQ(a->cycle.ErrorCode, 0);
   std::string path = dir_ + "/MSGS/IBMFLAGS";
   std::ifstream in(path, std::ios::binary);
@@ -306,7 +299,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     const char* os2;
     const char* desqview;
     const char* shown;
-    int16_t share;
+    bool share;
   };
   EnvironmentAnswers os2;
   os2.dosMajor = 20;
@@ -317,11 +310,11 @@ TEST_F(NodeLockTest, DetectEnvironment) {
   dv.desqviewMajor = 2;
   dv.desqviewMinor = 60;
   const Case cases[] = {
-      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", -1},
+      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", true},
       {"DESQview and SHARE, no lock", dv, 1, 1, "6.22", "", "2.60",
-       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", false},
       {"DESQview and SHARE, record locks", dv, 6, 6, "6.22", "", "2.60",
-       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,7 +337,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     EXPECT_EQ(node->cycle.core.DosVersionText, "6.22");
     EXPECT_EQ(node->config.NetworkType, type);
     EXPECT_EQ(seen.console->text(), "SHARE detected!\r\n");
-    EXPECT_EQ(node->cycle.core.ShareActive, type == 3 || type == 4 ? 0 : -1) << type;
+    EXPECT_EQ(node->cycle.core.ShareActive, type != 3 && type != 4) << type;
   }
 }
 

@@ -246,7 +246,7 @@ void WarnOfEvent(Node& node) {
     node.config.SessionMinutes = core.HandedOverMinutes;
     SendLine(node, "Mail/Maintenance event scheduled to start in " + IntegerText(core.HandedOverMinutes) + " Minutes.");
     SendLine(node, "Shortened your time on for this call");
-    core.EventShortened = 1;
+    core.EventShortened = true;
   }
   RecomputeSessionMinutes(node);
 }
@@ -352,7 +352,7 @@ void HandleTimeUp(Node& node) {
     }
   }
   if (!ended) return;
-  if (core.EventShortened == 1) {
+  if (core.EventShortened) {
     SendLine(node, "Sorry " + node.cycle.caller.CallerFirstName + " Board Access Restricted During Current Hours");
   }
   EndCall(node);

@@ -10,9 +10,8 @@
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "messages/message_file.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "terminal/modem.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
@@ -301,7 +300,7 @@ TEST(TimeUp, BankUnavailableWhenWithdrawalsAreOff) {
   CallFixture f;
   f.node.cycle.caller.StoredBankMinutes = 10;
   f.node.cycle.core.TimeBankBalance = 10;
-  f.node.cycle.core.TimeBankDisabled = -1;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.clock->Advance(3601);
   HandleTimeUp(f.node);
   EXPECT_EQ(f.node.cycle.ModeWord, -1);
@@ -327,7 +326,7 @@ TEST(TimeUp, DecliningTheBankEndsTheCall) {
   CallFixture f;
   f.node.cycle.caller.StoredBankMinutes = 10;
   f.node.cycle.core.TimeBankBalance = 10;
-  f.node.cycle.core.EventShortened = 1;
+  f.node.cycle.core.EventShortened = true;
   f.node.cycle.caller.CallerFirstName = "JOHN";
   f.clock->Advance(3601);
   f.port->QueueInput("N\r");
@@ -343,7 +342,7 @@ TEST(HandedOverMinutes, MoreThanADayIsNoLimit) {
   EXPECT_EQ(f.node.config.SessionMinutes, 60);
   EXPECT_EQ(ComputeMinutesLeft(f.node), 60);
   EXPECT_EQ(LimitExternalTime(f.node, 10), 10);
-  EXPECT_EQ(f.node.cycle.core.EventShortened, 0);
+  EXPECT_FALSE(f.node.cycle.core.EventShortened);
   EXPECT_EQ(f.Output(), "");
 }
 
@@ -352,7 +351,7 @@ TEST(HandedOverMinutes, AShorterHandOverShortensTheCall) {
   f.node.cycle.core.HandedOverMinutes = 45;
   WarnOfEvent(f.node);
   EXPECT_EQ(f.node.config.SessionMinutes, 45);
-  EXPECT_EQ(f.node.cycle.core.EventShortened, 1);
+  EXPECT_TRUE(f.node.cycle.core.EventShortened);
   EXPECT_NE(f.Output().find("Mail/Maintenance event scheduled to start in  45 Minutes.\r\n"
                             "Shortened your time on for this call"), std::string::npos);
   EXPECT_EQ(LimitExternalTime(f.node, 10), 0);
@@ -405,9 +404,6 @@ TEST(TimeBankCommand, DepositStopsAtWhatOneByteHolds) {
 
 TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   CallFixture f;
-  ScratchDir dir;
-  f.node.platform.names = std::make_unique<DosNames>(dir.path());
-  f.node.files->SetNames(f.node.platform.names.get());
   f.node.config.CallersLogName = "C:\\CALLERS.LOG";
   OpenCallersLog(f.node);
   f.node.cycle.core.TimeBankBalance = 12;
@@ -421,10 +417,10 @@ TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   EXPECT_NE(out.find("ithdraw"), std::string::npos);
   EXPECT_EQ(f.node.cycle.core.TimeBankBalance, 5);
   EXPECT_EQ(ComputeMinutesLeft(f.node), 67);
-  EXPECT_EQ(dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
+  EXPECT_EQ(f.dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
   // Withdrawals switched off: the prompt leaves W out and W is refused.
   f.port->TakeOutput();
-  f.node.cycle.core.TimeBankDisabled = -1;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.port->QueueInput("W\rQ\r");
   TimeBank(f.node);
   EXPECT_EQ(f.Output().find("ithdraw,"), std::string::npos);
@@ -440,12 +436,10 @@ TEST(ClockCommand, DateTimeAndTimeOn) {
 }
 
 struct EventMarkerFixture : CallFixture {
-  ScratchDir dir;
   fixtures::MessageFileFixture messages{4};
   EventMarkerFixture() {
     messages.WriteTo(dir / "MESSAGES");
     dir.MakeDir("LOGS");
-    node.startDirectory = dir.path();
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "MESSAGES";
     node.cycle.core.NodeRecordNumber = 3;
@@ -479,11 +473,9 @@ TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
   EventMarkerFixture f;
   f.node.config.PortName = "COM0";  // local only: the line is left alone
   f.node.config.NetworkType = 3;
-  Node other;
-  other.startDirectory = f.dir.path();
+  Node other(FakePlatform(f.dir.path()));
   other.config.NetworkType = 3;
   other.cycle.messages.MessageFileName = "MESSAGES";
-  other.platform.clock = std::make_unique<FakeClock>();
   ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
   OpenMessageFile(f.node);  // as node set-up left it
   WriteEventMarkerFile(f.node);

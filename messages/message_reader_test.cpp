@@ -23,12 +23,11 @@ using fixtures::FixtureMessage;
 // part with what the caller typed.
 struct Board {
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   fixtures::MessageFileFixture file{2};
   Node& node = f.node;
 
   Board() {
-    node.startDirectory = dir.path();
     node.cycle.messages.MessageFileName = node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.config.KillAnySecurity = 100;
     node.config.HeaderSecurityLevel = 100;

@@ -367,8 +367,16 @@ TEST(Input, AnswersOfferedAsMacroNames) {
               {"John Smith secret", false, true, false},
               {"CON", false, false, false},
               {"com1", false, false, false},
+              {"lpt3", false, false, false},
               {"NUL.TXT", false, false, false},
-              {"C:FOO", false, false, false}};
+              {"C:FOO", false, false, false},
+              {"\\DIR\\FOO", false, false, false},
+              {"dir/foo", false, false, false},
+              {"FO*", false, false, false},
+              // Another system's device names are plain words here.
+              {"CONS", false, false, true},
+              {"SCRN", false, false, true},
+              {"kybd", false, false, true}};
   for (const Row& row : rows) {
     TerminalFixture f;
     std::vector<std::string> offered;

@@ -19,7 +19,7 @@ namespace {
 TerminalState& Term(Node& node) { return node.cycle.terminal; }
 
 int64_t NowMillis(Node& node) {
-  return node.platform.clock ? node.platform.clock->MonotonicMillis() : 0;
+  return node.platform.clock->MonotonicMillis();
 }
 
 // The characters the caller would see of a prompt: escape sequences take no columns.
@@ -70,7 +70,7 @@ bool WaitOutXoff(Node& node) {
 }  // namespace
 
 bool IsLocalLogon(const Node& node) {
-  return node.cycle.core.LocalSession || !node.platform.port || node.platform.port->IsLocal();
+  return node.cycle.core.LocalSession || node.platform.port->IsLocal();
 }
 
 bool CallerGone(Node& node) {
@@ -102,13 +102,13 @@ void RedrawStatusLine(Node& node) {
 }
 
 void IdlePause(Node& node) {
-  if (node.platform.clock) node.platform.clock->SleepMillis(PollMillis);
+  node.platform.clock->SleepMillis(PollMillis);
 }
 
 std::string UpperAscii(std::string_view text) { return UpperCase(std::string(text)); }
 
 void WriteLocalText(Node& node, std::string_view text) {
-  if (text.empty() || !node.platform.console) return;
+  if (text.empty()) return;
   Console& console = *node.platform.console;
   console.Write(text);
   Term(node).LocalCursorRow = static_cast<int16_t>(console.CursorRow());

@@ -91,6 +91,12 @@ std::unique_ptr<Port> MakeCallerPort(const DosNames* names, std::string_view por
   return std::make_unique<SerialPort>(path);
 }
 
+void UseConfiguredLine(Node& node) {
+  if (!node.platform.portFromConfiguration) return;
+  node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
+  node.platform.portFromConfiguration = false;
+}
+
 // ---- Rates -----------------------------------------------------------------------------------
 
 LineSettings LineSettingsFromText(std::string_view settings) {
@@ -130,9 +136,7 @@ std::optional<long> UartLineRate(long speed) {
 
 void OpenCallerPort(Node& node, std::string_view speedText, std::string_view settings) {
   if (node.cycle.core.LocalSession) return;
-  if (!node.platform.port) {
-    node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
-  }
+  UseConfiguredLine(node);
   Port& port = *node.platform.port;
   if (port.IsLocal()) return;
 

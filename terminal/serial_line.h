@@ -27,6 +27,9 @@ bool IsLocalPortName(std::string_view portName);
 std::string PortDevicePath(const DosNames* names, std::string_view portName);
 // COM0: the local line; any other name: a serial line on its host device.
 std::unique_ptr<Port> MakeCallerPort(const DosNames* names, std::string_view portName);
+// The real node's line is chosen when it is first opened or waited on, from the
+// configuration then read (see Platform::portFromConfiguration); a line given stays.
+void UseConfiguredLine(Node& node);
 
 // ---- Rates -----------------------------------------------------------------------------------
 
