@@ -16,6 +16,8 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/seams.h"
+#include "files/file_section.h"
+#include "files/marking.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "core/section_prompts.h"
@@ -831,7 +833,7 @@ void ShowLogonScreens(Node& node) {
                             Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
                             IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
     EmitOutputLine(node, 3);
-    node.seams->fileSection.ReportDownloadLimits(node);
+    CheckDownloadLimits(node, false);
     PagePause(node);
   }
   if (On(config.ShowProfileAtLogon)) {
@@ -938,7 +940,7 @@ Next AfterDoor(Node& node) {
   if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) &&
       !config.DefaultDirectoryName.empty()) {
     std::string directoryText;
-    const int count = node.seams->fileSection.CountNewFiles(node, directoryText);
+    const int count = CountNewFiles(node, directoryText);
     SendLineEnds(node, 1);
     if (count > 0) {
       SendLine(node, Tc(node, 4) + "There are" + directoryText + Hc(node, 10) + IntegerText(count) +

@@ -59,10 +59,6 @@ class CommandLoopTest : public ::testing::Test {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
       nd.cycle.core.ConferenceCommandCode = 0;
     };
-    h.fileSection.RunFileSection = [this](Node& nd) {
-      bodies.push_back("file " + std::to_string(nd.cycle.core.FileSectionCode));
-      nd.cycle.core.FileSectionCode = 0;
-    };
     h.display.ShowDisplayFile = [this](Node&, const std::string& name, DisplayStyle) {
       shown.push_back(name);
       return present.count(name) > 0;
@@ -177,7 +173,8 @@ TEST_F(CommandLoopTest, StackedAnswersSkipTheMenuAndFeedTheNextPrompts) {
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(shown.empty()) << "no menu while stacked answers remain";
   EXPECT_EQ(Output().find("FILE command"), std::string::npos) << "no prompt either";
-  EXPECT_EQ(bodies, std::vector<std::string>{"file 5"}) << "U in FILE is the upload";
+  EXPECT_EQ(node().cycle.library.FileSubCommand, 5) << "U in FILE is the upload";
+  EXPECT_TRUE(bodies.empty());
 }
 
 TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
@@ -287,10 +284,13 @@ TEST_F(CommandLoopTest, DispatchTable) {
     t().InputWordCount = 1;
     Type("");  // each question of a body gets an empty answer
     Output();
+    node().cycle.library.FileSubCommand = 0;
     const Entry next = DispatchCommand(node());
     const std::string out = Output();
     std::string got;
-    if (out.find("Time Bank Statistics") != std::string::npos) {
+    if (node().cycle.library.FileSubCommand != 0) {
+      got = "file " + std::to_string(node().cycle.library.FileSubCommand);
+    } else if (out.find("Time Bank Statistics") != std::string::npos) {
       got = "time 27";
     } else if (out.find("It's Now: ") != std::string::npos) {
       got = "time 28";
@@ -448,8 +448,7 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   node().config.LibraryDirectoryPrefix = "C:\\LIB\\";
   s().NodeWorkPath = "C:\\WORK\\";
   s().commandLine.NodeId = "3";
-  int sized = 0;
-  node().seams->fileSection.SizeDirectoryLists = [&](Node&) { ++sized; };
+  const std::size_t unsized = node().cycle.library.ChoiceCodes.size();
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
@@ -462,7 +461,7 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   EnterSection(node(), LibrarySection);
   EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
-  EXPECT_EQ(sized, 1);
+  EXPECT_NE(node().cycle.library.ChoiceCodes.size(), unsized) << "the directory lists sized";
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
@@ -578,18 +577,16 @@ TEST_F(CommandLoopTest, FileSectionCodes) {
                {7, Entry::EndSession, 7},
                {0, std::nullopt, 0},
                {8, std::nullopt, 8}};
-  int16_t code = 0;
-  node().seams->fileSection.RunFileSection = [&](Node& nd) { nd.cycle.core.FileSectionCode = code; };
   for (const Case& c : cases) {
-    code = c.code;
-    EXPECT_EQ(FileSectionCommand(node(), 2), c.next) << c.code;
+    s().FileSectionCode = c.code;
+    EXPECT_EQ(FileSectionOutcome(node()), c.next) << c.code;
     EXPECT_EQ(s().FileSectionCode, c.left);
   }
   EXPECT_EQ(Violations().size(), 1u) << "code 4 is a violation";
   node().config.MaxViolations = 1;
   node().cycle.caller.CallerRecordNumber = 1;
-  code = 4;
-  EXPECT_EQ(FileSectionCommand(node(), 3), Entry::LogonDenied);
+  s().FileSectionCode = 4;
+  EXPECT_EQ(FileSectionOutcome(node()), Entry::LogonDenied);
 }
 
 TEST_F(CommandLoopTest, TryAnswerAsMacro) {

@@ -11,6 +11,7 @@
 #include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/file_section.h"
 #include "platform/dos_files.h"
 #include "platform/port.h"
 #include "platform/text.h"
@@ -127,7 +128,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
                        "Processing files " + "before logging off");
     // The file section itself, not its translator: the results' code is no outcome to act on.
     core.FileSectionCode = ProcessTransferResultsCode;
-    node.seams->fileSection.RunFileSection(node);
+    RunFileSection(node);
     core.FileSectionCode = keptCode;
   }
   return Entry::TimeLimitExceeded;

@@ -18,6 +18,7 @@
 #include "core/shared_steps.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
+#include "files/directory_files.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -224,6 +225,7 @@ Entry NodeSetup(Node& node) {
   }
 
   ReopenMessageFile(node);
+  SizeDirectoryLists(node);
   node.cycle.messages.MaxMessageLines = config.MessageLinesLimit;
 
   if (!core.LocalSession && !subboard) {

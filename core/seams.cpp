@@ -141,12 +141,6 @@ ConferenceSeams::ConferenceSeams()
       JoinLinkedConferences([](Node&) { return std::string(); }),
       RunCommand(PromptAgain) {}
 
-FileSectionSeams::FileSectionSeams()
-    : RunFileSection([](Node& node) { node.cycle.core.FileSectionCode = 0; }),
-      SizeDirectoryLists([](Node&) {}),
-      CountNewFiles([](Node&, std::string&) { return 0; }),
-      ReportDownloadLimits([](Node&) {}) {}
-
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),
