@@ -44,7 +44,6 @@ class FmsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = f.node;
-    n.startDirectory = dir.path();
     n.platform.names = std::make_unique<DosNames>(dir.path());
     n.files->SetNames(n.platform.names.get());
     n.config.FmsDirectoryName = "C:\\FILES\\";

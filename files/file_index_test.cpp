@@ -147,7 +147,6 @@ class LocateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = f.node;
-    n.startDirectory = dir.path();
     n.platform.names = std::make_unique<DosNames>(dir.path());
     n.files->SetNames(n.platform.names.get());
     n.config.FileIndexName = "C:\\FIDX.DEF";

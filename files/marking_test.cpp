@@ -112,7 +112,6 @@ class MarkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = f.node;
-    n.startDirectory = dir.path();
     n.platform.names = std::make_unique<DosNames>(dir.path());
     n.files->SetNames(n.platform.names.get());
     n.config.DownloadPaths = {"C:\\FILES\\", "C:\\UP\\"};
