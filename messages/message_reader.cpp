@@ -9,6 +9,7 @@
 #include "core/node.h"
 #include "core/seams.h"
 #include "core/shared_steps.h"
+#include "files/marking.h"
 #include "messages/message_commands.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
@@ -706,8 +707,7 @@ int16_t Reader::StampReceived(int32_t record, bool clear) {
 
 void Reader::MarkMessage(int32_t number) {
   m_.MarkedMessages += TrimBlanks(IntegerText(number)) + "\r";
-  const long count = static_cast<long>(std::count(m_.MarkedMessages.begin(), m_.MarkedMessages.end(), '\r'));
-  SendLine(node_, TrimBlanks(IntegerText(count)) + " msg(s) now marked");
+  ShowMarkedSummary(node_, m_.MarkedMessages, "msg");
 }
 
 Outcome Reader::AfterMessage(int32_t number, const Record& header, const MessageParties& parties,
@@ -831,26 +831,11 @@ Outcome Reader::PageChoices(bool endOfRun) {
   if (words.empty()) return {};
   const std::string first = UpperCase(words.front());
   if (first == "M") {
-    t_.WordIndex = t_.WordLimit;
-    std::vector<std::string> numbers(words.begin() + 1, words.end());
-    if (numbers.empty()) {
-      t_.PromptTurboKey = 0;
-      node_.cycle.OutputLine = "Msg #(s) to mark ([ENTER] quits)";
-      GetNextAnswer(node_);
-      if (const int16_t gone = GoneExit(node_)) return Exit(gone);
-      const int lastWord = std::min<int>(t_.WordLimit, static_cast<int>(t_.InputWords.size()) - 1);
-      for (int i = std::max<int>(1, t_.WordIndex); i <= lastWord && t_.InputWordCount > 0; ++i) {
-        if (!t_.InputWords[i].empty()) numbers.push_back(t_.InputWords[i]);
-      }
-      t_.WordIndex = t_.WordLimit;
-    }
-    for (const std::string& n : numbers) {
-      if (ParseNumberWord(n) && ParseNumberWord(n)->direction == 0) m_.MarkedMessages += n + "\r";
-    }
-    const long count = static_cast<long>(std::count(m_.MarkedMessages.begin(), m_.MarkedMessages.end(), '\r'));
-    SendLine(node_, TrimBlanks(IntegerText(count)) + " msg(s) now marked");
-    PauseForMore(node_, "", false, false, false);
+    // The mark dialogue: the numbers after "M", or asked for, join the marked list.
+    std::string answer = "M";
+    AskFileCommand(node_, "M", answer, true, "msg", m_.MarkedMessages, false);
     if (const int16_t gone = GoneExit(node_)) return Exit(gone);
+    t_.WordIndex = t_.WordLimit;
     return {};
   }
   if (!ParseNumberWord(first)) return {};

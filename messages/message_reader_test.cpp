@@ -193,6 +193,28 @@ TEST(MessageReaderTest, ScanShowsPasswordSubjectsAndPassesProtectedOnes) {
   EXPECT_TRUE(b.Shows(" -> ")) << "nothing received yet";
 }
 
+TEST(MessageReaderTest, TheEndPromptMarksOrStacksAReadCommand) {
+  Board b;
+  b.Add(1, "ANN LEE", "ALL");
+  b.Add(2, "ANN LEE", "ALL");
+  b.Write();
+  b.node.cycle.core.CommandLetters = "ABCR";
+  b.node.config.CommandScopes = "   R";
+  EXPECT_EQ(b.Run(message_entry::ScanSubjects, {"1"}, "2 1\r"), message_exit::StackedRead);
+  const TerminalState& t = b.node.cycle.terminal;
+  EXPECT_EQ(t.WordIndex, 1);
+  EXPECT_EQ(t.WordLimit, 3);
+  EXPECT_EQ(t.InputWords[1], "R");
+  EXPECT_EQ(t.InputWords[2], "2");
+  EXPECT_EQ(t.InputWords[3], "1");
+
+  Board m;
+  m.Add(1, "ANN LEE", "ALL");
+  m.Write();
+  EXPECT_EQ(m.Run(message_entry::ScanMessages, {"1"}, "m 1\r\rq\r"), 0);
+  EXPECT_EQ(m.node.cycle.messages.MarkedMessages, "1\r");
+}
+
 TEST(MessageReaderTest, Selections) {
   struct Case {
     std::vector<std::string> words;
@@ -314,11 +336,11 @@ TEST(MessageReaderTest, AfterMessageLettersByRights) {
   full.Add(1, "ANN LEE", "BOB RAY");
   full.Write();
   full.node.cycle.caller.ExpertMode = false;
-  full.Run(message_entry::ReadMessages, {"1"}, "m\r\rq\r");
+  full.Run(message_entry::ReadMessages, {"1"}, "m\r\r\rq\r");
   EXPECT_TRUE(full.Shows(",H)lp\r\n           R)ply,T)hrd,M)rk,F)wd,K)ill,=,+,- "))
       << full.Out();
   EXPECT_EQ(full.node.cycle.messages.MarkedMessages, "1\r");
-  EXPECT_TRUE(full.Shows("1 msg(s) now marked"));
+  EXPECT_TRUE(full.Shows(" 1 msg(s) now marked"));
 }
 
 TEST(MessageCommandsTest, KillMarkedKillsEachAndEmptiesTheList) {
