@@ -88,6 +88,13 @@ std::string Highlight(const std::string& text, const std::string& search, const 
   return out + text.substr(from);
 }
 
+// The reader's help file: a bare name lies with the other help files.
+std::string ReaderHelpFile(const NodeConfig& config) {
+  const std::string& name = config.ReaderHelpName;
+  if (name.find_first_of(":\\/") != std::string::npos) return name;
+  return config.HelpFilePrefix + name;
+}
+
 enum class Step { Next, Again, StopRun, Restart, Exit };
 struct Outcome {
   Step step = Step::Next;
@@ -748,7 +755,7 @@ Outcome Reader::AfterMessage(int32_t number, const Record& header, const Message
     const char letter = answer.empty() ? ' ' : answer[0];
     switch (letter) {
       case 'H':
-        ShowFile(node_, config_.ReaderHelpName, DisplayStyle::Stoppable);
+        ShowFile(node_, ReaderHelpFile(config_), DisplayStyle::Stoppable);
         if (const int16_t gone = GoneExit(node_)) return Exit(gone);
         continue;
       case '?':
