@@ -177,6 +177,18 @@ TEST(MessageReaderTest, VisibilityByCallerAndMode) {
   }
 }
 
+TEST(MessageReaderTest, NonStopPassesAPasswordMessageUnasked) {
+  Board b;
+  b.Add(1, "ANN LEE", "ALL", "!PW", {"Secret text."});
+  b.Add(2, "ANN LEE", "ALL");
+  b.Write();
+  b.node.cycle.terminal.NonStopOutput = true;
+  b.Run(message_entry::ReadMessages, {"1+"}, "q\r");
+  EXPECT_FALSE(b.Shows("Enter Password"));
+  EXPECT_FALSE(b.Shows("Secret text."));
+  EXPECT_TRUE(b.Shows("SUBJECT 2"));
+}
+
 TEST(MessageReaderTest, ScanShowsPasswordSubjectsAndPassesProtectedOnes) {
   Board b;
   b.Add(1, "ANN LEE", "ALL");
