@@ -12,7 +12,9 @@
 #include "messages/message_commands.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
+#include "messages/message_reader.h"
 #include "messages/message_records.h"
+#include "platform/dos_files.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -21,6 +23,11 @@
 namespace morv {
 
 namespace {
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
 
 std::string TwoDigits(int value) {
   value = std::clamp(value, 0, 99);
@@ -145,6 +152,37 @@ SaveResult SaveMessage(Node& node, const MessageDraft& draft) {
   result.number = header.Number;
   result.exitCode = GoneExit(node);
   return result;
+}
+
+bool ExportMessageHeader(Node& node, const Record& header, const std::vector<std::string>& lines) {
+  constexpr int kExportFile = 2;  // the work file's number: free while the reader runs
+  const std::string security =
+      "  Security:" + IntegerText(HeaderSecurity(header, node.config.MinLogonSecurity));
+  std::string t = security;
+  if (t.size() < 24) t.resize(24, ' ');
+  std::string received = ReceivedText(header);
+  if (received.rfind(" R", 0) != 0) received = " Rcvd: " + received;
+  const std::vector<std::string> block = {
+      "   Msg #: " + TrimRight(header.Text(1, 5)) + t + node.cycle.messages.ConferenceName,
+      "   From:  " + TrimRight(header.Text(6, 31)) + "      Sent: " + header.Text(68, 8) + " " +
+          header.Text(59, 5),
+      "   To:    " + TrimRight(header.Text(37, 22)) + "     " + received,
+      "   Re:    " + TrimRight(header.Text(76, 25)),
+      " "};
+  OpenTextFile(node, kExportFile, node.config.MessageExportFileName, 1);
+  bool ok = node.cycle.ErrorCode == 0;
+  for (const std::string& line : block) {
+    if (ok) WriteTextLine(node, kExportFile, line, false);
+    ok = ok && node.cycle.ErrorCode == 0;
+  }
+  for (const std::string& line : lines) {
+    if (ok) WriteTextLine(node, kExportFile, line, false);
+    ok = ok && node.cycle.ErrorCode == 0;
+  }
+  if (ok) WriteTextLine(node, kExportFile, " ", false);
+  ok = ok && node.cycle.ErrorCode == 0;
+  NodeFiles(node).Close(kExportFile);
+  return ok;
 }
 
 }  // namespace morv

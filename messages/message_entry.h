@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/record.h"
+
 namespace morv {
 
 struct Node;
@@ -34,5 +36,10 @@ struct SaveResult {
 // receivers with a user record told of new mail. Every way out releases the lock. A message
 // to a "UUCP" receiver whose first line is empty is refused (saved false, exit 0).
 SaveResult SaveMessage(Node& node, const MessageDraft& draft);
+
+// Appends the message whose header (the caller's, as shown) and kept lines are given to
+// `MessageExportFileName`: the header block, " ", the lines, " ". False when the file could
+// not be written (the error is in ErrorCode).
+bool ExportMessageHeader(Node& node, const Record& header, const std::vector<std::string>& lines);
 
 }  // namespace morv

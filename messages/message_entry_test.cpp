@@ -118,5 +118,28 @@ TEST(SaveMessageTest, UucpWithAnEmptyFirstLineIsRefusedAndReceiversAreCapped) {
   EXPECT_EQ(got.substr((first - 1) * 128 + 116, 4), " 256");
 }
 
+TEST(ExportMessageHeaderTest, TheLayout) {
+  SaveBoard b;
+  b.Write();
+  b.node.config.MessageExportFileName = "EXPORT.TXT";
+  b.node.cycle.messages.ConferenceName = "MAIN";
+  FixtureMessage m;
+  m.number = 7;
+  m.sender = "ANN LEE";
+  m.receivers = {"BOB RAY"};
+  m.subject = "LUNCH";
+  const Record header(fixtures::MessageFileFixture::HeaderBytes(m, 0, 2));
+  ASSERT_TRUE(ExportMessageHeader(b.node, header, {"Noon?", "", "Ann"}));
+  ASSERT_TRUE(ExportMessageHeader(b.node, header, {"Again"}));
+  const std::string block =
+      "   Msg #:  7" "  Security: 10" + std::string(10, ' ') + "MAIN\r\n"
+      "   From:  ANN LEE      Sent: 03-15-26 12:34\r\n"
+      "   To:    BOB RAY      Rcvd: -NO-\r\n"
+      "   Re:    LUNCH\r\n"
+      " \r\n";
+  EXPECT_EQ(b.dir.Read("EXPORT.TXT"),
+            block + "Noon?\r\n\r\nAnn\r\n \r\n" + block + "Again\r\n \r\n");
+}
+
 }  // namespace
 }  // namespace morv

@@ -12,6 +12,7 @@
 #include "files/marking.h"
 #include "messages/message_commands.h"
 #include "messages/message_dialogue.h"
+#include "messages/message_entry.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
@@ -815,12 +816,21 @@ Outcome Reader::AfterMessage(int32_t number, const Record& header, const Message
         ReopenMessageFile(node_);
         return {Step::Again, 0};
       }
+      case 'E':
+        // Only the sysop at the console exports; for anyone else E is the next message.
+        if (!mayExport) return {};
+        if (!ExportMessageHeader(node_, header, m_.MessageLines)) {
+          SendLine(node_, "Cannot write " + config_.MessageExportFileName);
+          node_.cycle.ErrorCode = 0;
+        }
+        if (const int16_t gone = GoneExit(node_)) return Exit(gone);
+        continue;
       case 'Z':
         if (c_.SysopFlag == 0) return {};
         if (const int16_t code = StampReceived(headerRecord, true)) return Exit(code);
         continue;
       default:
-        return {};  // the next message (forward, header edit and export come with entry)
+        return {};  // the next message (forward and header edit come with entry)
     }
   }
 }
