@@ -10,6 +10,7 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "messages/message_commands.h"
+#include "messages/line_editor.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
 #include "messages/message_reader.h"
@@ -152,6 +153,33 @@ SaveResult SaveMessage(Node& node, const MessageDraft& draft) {
   result.number = header.Number;
   result.exitCode = GoneExit(node);
   return result;
+}
+
+std::string ReplySubject(const std::string& subject, bool protectedMessage) {
+  const std::string shown = protectedMessage ? "<PROTECTED>" : subject;
+  if (shown.rfind("(R)", 0) == 0) return shown;
+  return "(R)" + shown.substr(0, 22);
+}
+
+std::string QuoteInitials(const std::string& sender, const std::string& sysopFirstName,
+                          const std::string& sysopLastName) {
+  auto initial = [](const std::string& word) {
+    const std::string trimmed = TrimBlanks(word);
+    return trimmed.empty() ? std::string() : std::string(1, trimmed[0]);
+  };
+  const std::string name = TrimBlanks(sender);
+  if (name == "SYSOP") return initial(sysopFirstName) + initial(sysopLastName);
+  const std::size_t blank = name.find(' ');
+  return initial(name) + (blank == std::string::npos ? "" : initial(name.substr(blank + 1)));
+}
+
+bool QuoteLines(std::vector<std::string>& lines, const std::string& initials, int width,
+                std::size_t maxLines) {
+  const bool cut = RewrapLines(width, lines, maxLines).truncated;
+  for (std::string& line : lines) {
+    if (line.size() < 3 || line[2] != '>') line = initials + "> " + line;
+  }
+  return cut;
 }
 
 bool ExportMessageHeader(Node& node, const Record& header, const std::vector<std::string>& lines) {

@@ -37,6 +37,20 @@ struct SaveResult {
 // to a "UUCP" receiver whose first line is empty is refused (saved false, exit 0).
 SaveResult SaveMessage(Node& node, const MessageDraft& draft);
 
+// The subject of a reply: "(R)" and the first 22 characters, unless it begins "(R)" already;
+// a message the caller could not see ("<PROTECTED>") gives its reply that subject, never
+// the real one.
+std::string ReplySubject(const std::string& subject, bool protectedMessage);
+// The quoting initials of a sender: the first letter of the name and the letter after its
+// first blank; for "SYSOP" the sysop's own first and last names.
+std::string QuoteInitials(const std::string& sender, const std::string& sysopFirstName,
+                          const std::string& sysopLastName);
+// The kept lines of a message made ready for a quoting reply: re-wrapped to `width`, cut to
+// `maxLines` (true when cut), and every line whose third character is not ">" gets the
+// initials, ">" and a blank in front.
+bool QuoteLines(std::vector<std::string>& lines, const std::string& initials, int width,
+                std::size_t maxLines);
+
 // Appends the message whose header (the caller's, as shown) and kept lines are given to
 // `MessageExportFileName`: the header block, " ", the lines, " ". False when the file could
 // not be written (the error is in ErrorCode).

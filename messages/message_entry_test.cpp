@@ -118,6 +118,19 @@ TEST(SaveMessageTest, UucpWithAnEmptyFirstLineIsRefusedAndReceiversAreCapped) {
   EXPECT_EQ(got.substr((first - 1) * 128 + 116, 4), " 256");
 }
 
+TEST(ReplyTest, SubjectsInitialsAndQuotes) {
+  EXPECT_EQ(ReplySubject("(R) X", false), "(R) X");
+  EXPECT_EQ(ReplySubject("LUNCH ON FRIDAY AT NOON SHARP", false), "(R)LUNCH ON FRIDAY AT NOO");
+  EXPECT_EQ(ReplySubject("SECRET PLANS", true), "(R)<PROTECTED>");
+  EXPECT_EQ(QuoteInitials("JOHN SMITH", "ANN", "LEE"), "JS");
+  EXPECT_EQ(QuoteInitials("SYSOP", "ANN", "LEE"), "AL");
+  EXPECT_EQ(QuoteInitials("CHER", "ANN", "LEE"), "C");
+
+  std::vector<std::string> lines = {"Hello there.", "AB> already quoted", "x"};
+  EXPECT_FALSE(QuoteLines(lines, "JS", 68, 99));
+  EXPECT_EQ(lines, (std::vector<std::string>{"JS> Hello there.", "AB> already quoted", "JS> x"}));
+}
+
 TEST(ExportMessageHeaderTest, TheLayout) {
   SaveBoard b;
   b.Write();
