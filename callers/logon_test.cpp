@@ -23,6 +23,8 @@ namespace morv {
 namespace {
 
 struct LogonDialogueTest : ::testing::Test, LogonFixture {
+  // The mail check at the end of the logon runs without its question (its own test asks).
+  LogonDialogueTest() { node.config.LogonMailCheckMode = "S"; }
   // Everything a person or a printer could read: the caller's screen, the sysop's screen,
   // the callers log and the printer.
   std::string Readable(ScriptedCaller& caller) {
@@ -366,17 +368,12 @@ TEST_F(LogonDialogueTest, DollarSkipsTheLogonFileFromTheSkipLevelOn) {
 
 TEST_F(LogonDialogueTest, CommentAfterAFailedPasswordStillRefuses) {
   AddUser("JOHN SMITH", "PLUGH", 20);
-  int16_t messageEntry = 0;
-  node.seams->messages.RunMessageCommand = [&](Node& n, bool, bool, bool, bool) {
-    messageEntry = n.cycle.core.MessageCommandCode;
-    n.cycle.core.MessageCommandCode = 0;
-  };
   ScriptedCaller caller(*clock, *port);
   caller.Answer("FIRST name", "john smith");
   for (int i = 0; i < 5; ++i) caller.Answer("Enter Password", "nope");
   caller.Answer("Leave comment to SysOp (Y,[N])", "y");
   EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);
-  EXPECT_EQ(messageEntry, 10);  // the comment to the sysop
+  EXPECT_EQ(node.cycle.core.MessageSubResult, 0);  // the comment to the sysop ran and ended
   EXPECT_EQ(node.cycle.caller.DenyReason, deny::Password);
 }
 

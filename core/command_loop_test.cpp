@@ -53,10 +53,6 @@ class CommandLoopTest : public ::testing::Test {
     h.userMaintenance.RunCommand = recordBody("users");
     h.sysopConsole.RunCommand = recordBody("sysopkeys");
     h.conferences.RunCommand = recordBody("conference");
-    h.messages.RunMessageCommand = [this](Node& nd, bool, bool, bool, bool) {
-      bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
-      nd.cycle.core.MessageCommandCode = messageExit;
-    };
     h.conferences.RunConferenceCommand = [this](Node& nd, bool&) {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
       nd.cycle.core.ConferenceCommandCode = 0;
@@ -127,7 +123,6 @@ class CommandLoopTest : public ::testing::Test {
   std::vector<std::string> bodies;
   std::string seen;  // the caller's output since the last ClearShown
   std::vector<int> cdModes;
-  int16_t messageExit = 0;
   int64_t typed = 0;
 };
 
@@ -267,9 +262,11 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
 
-  // The stacked "R" reads on in the conference.
+  // The stacked "R" reads on in the conference (no message file here: its prompt is quit).
+  Output();
+  Type("Q");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies.back(), "message 6");
+  EXPECT_NE(Output().find(" Message base"), std::string::npos);
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
   node().cycle.messages.ResumeReadAfterJoin = false;
@@ -283,18 +280,20 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
 }
 
 TEST_F(CommandLoopTest, DispatchTable) {
-  // Every command number to the unit that runs it, or to the entry it jumps to.
+  // Every command number to the unit that runs it, or to the entry it jumps to. The message
+  // commands run the message part itself ("section 2": no body of a stand-in); their
+  // entries are shown by MessageCommandsReachTheirEntries.
   const char* expected[command::Count + 1] = {
       "",                    // 0
-      "questionnaire 1",     "main 2",       "message 2",    "main 4",
-      "message 3",           "section 3",    "display 7",    "conferencepart 1",
-      "message 4",           "main 10",      "message 5",    "message 6",
-      "message 7",           "message 8",    "section 4",    "conference 16",
+      "questionnaire 1",     "main 2",       "section 2",    "main 4",
+      "section 2",           "section 3",    "display 7",    "conferencepart 1",
+      "section 2",           "main 10",      "section 2",    "section 2",
+      "section 2",           "section 2",    "section 4",    "conference 16",
       "preference 17",       "section 6",    "file 3",       "goodbye",
       "file 2",              "file 8",       "file 7",       "file 6",
       "file 5",              "main 26",      "time 27",      "time 28",
       "preference 29",       "main 30",      "preference 31", "main 32",
-      "message 13",          "personal 34",  "preference 35", "preference 36",
+      "section 2",          "personal 34",  "preference 35", "preference 36",
       "preference 37",       "preference 38", "main 39",     "main 40",
       "main 41",             "goodbye",      "file 2",       "file 6",
       "main 45",             "help",         "help",         "quit",
@@ -532,10 +531,9 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
       {13, 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    messageExit = c.exitCode;
     s().ConferenceCommandCode = c.conferenceCode;
     node().cycle.ErrorCode = 5;
-    EXPECT_EQ(CallMessageSub(node(), 6), c.next) << c.exitCode << "/" << c.conferenceCode;
+    EXPECT_EQ(ActOnMessageExit(node(), c.exitCode), c.next) << c.exitCode << "/" << c.conferenceCode;
     EXPECT_EQ(s().MessageSubResult, c.exitCode);
     EXPECT_EQ(s().MessageCommandCode, 0);
     if (c.conferenceCode == 3 && c.exitCode != 2) {
@@ -551,23 +549,20 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
   t().TextColor[4] = "<t4>";
   t().NormalColor = "<n>";
   Output();
-  messageExit = 8;
-  s().CommandNumber = command::ReadMessages;
-  EXPECT_EQ(DispatchCommand(node()), Entry::CommandLoopTop);
+  EXPECT_EQ(ActOnMessageExit(node(), 8), std::nullopt);
   EXPECT_NE(Output().find("<h6>MAIN<t4> Message base<n>"), std::string::npos);
 }
 
 TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
-  node().seams->messages.RunMessageCommand = [&](Node& nd, bool, bool, bool, bool) {
-    bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
-    nd.cycle.terminal.InputWords[nd.cycle.terminal.WordIndex] = "B";
-    nd.cycle.core.MessageCommandCode = 5;
-  };
-  Type("R");
-  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
+  // The reader left a command line in the answer words: its first word is looked up.
+  t().InputWords[1] = "B";
+  t().WordIndex = 1;
+  t().WordLimit = 1;
+  t().InputWordCount = 1;
+  EXPECT_EQ(ActOnMessageExit(node(), 5), Entry::CommandLoopTop);
   Output();
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, (std::vector<std::string>{"message 6", "main 2"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"main 2"}));
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "straight to the look-up";
 }
 

@@ -4,16 +4,20 @@
 #include "core/node.h"
 #include "core/seams.h"
 #include "files/file_section.h"
+#include "messages/message_commands.h"
 #include "terminal/output.h"
 
 namespace morv {
 
 std::optional<Entry> CallMessageSub(Node& node, int16_t entry, bool quiet, bool logoffAfter,
                                     bool newMailOnly, bool marginCommand) {
+  node.cycle.core.MessageCommandCode = entry;
+  RunMessageCommand(node, quiet, logoffAfter, newMailOnly, marginCommand);
+  return ActOnMessageExit(node, node.cycle.core.MessageCommandCode);
+}
+
+std::optional<Entry> ActOnMessageExit(Node& node, int16_t exitCode) {
   CoreState& s = node.cycle.core;
-  s.MessageCommandCode = entry;
-  node.seams->messages.RunMessageCommand(node, quiet, logoffAfter, newMailOnly, marginCommand);
-  const int16_t exitCode = s.MessageCommandCode;
   s.MessageSubResult = exitCode;
   s.MessageCommandCode = 0;
 
@@ -40,12 +44,9 @@ std::optional<Entry> CallMessageSub(Node& node, int16_t entry, bool quiet, bool 
       return Entry::CommandLoopTop;
     case 7:
       return Entry::NegativeModeDispatch;
-    case 8: {
-      const TerminalState& t = node.cycle.terminal;
-      SendLine(node, t.HighlightColor[6] + node.cycle.messages.ConferenceName + t.TextColor[4] +
-                         " Message base" + t.NormalColor);
+    case 8:
+      ShowMessageBaseLine(node);
       return std::nullopt;
-    }
     case 11:
       return Entry::LogonDenied;
     case 12:

@@ -20,6 +20,9 @@ struct Node;
 std::optional<Entry> CallMessageSub(Node& node, int16_t entry, bool quiet = false,
                                     bool logoffAfter = false, bool newMailOnly = false,
                                     bool marginCommand = false);
+// What the main program does with the message part's exit code (CallMessageSub's second
+// half): the code kept in MessageSubResult, MessageCommandCode := 0, then the entry to take.
+std::optional<Entry> ActOnMessageExit(Node& node, int16_t exitCode);
 
 // CallConferenceSub: entry into ConferenceCommandCode, RunConferenceCommand with its found
 // flag; marked files pending inside a subboard are dropped; then by the outcome (the code

@@ -252,19 +252,13 @@ TEST(Logoff, GoodbyeCommandChoices) {
       // The bank, then the menu again.
       {"B\rQ\rG\r", Entry::EndSession, true, {}, true, " mins left.  D)eposit, W)ithdraw"},
       // The comment; its exit 1 runs the logoff command again.
-      {"C\r", Entry::GoodbyeCommand, true, {"message 2 after"}, false, ""},
+      {"C\r", Entry::GoodbyeCommand, true, {}, false, ""},
       {"G\r", Entry::EndSession, true, {}, true, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     AfterCallFixture f;
     f.node.config.TimeBankMax = 10;
-    f.node.seams->messages.RunMessageCommand = [&](Node& node, bool, bool logoffAfter, bool, bool) {
-      CoreState& core = node.cycle.core;
-      f.events.push_back("message " + std::to_string(core.MessageCommandCode) +
-                         (logoffAfter ? " after" : ""));
-      core.MessageCommandCode = 1;  // the comment is saved; the caller asked to log off after it
-    };
     f.port->QueueInput(row.typed);
     EXPECT_EQ(GoodbyeCommand(f.node), row.next);
     EXPECT_EQ(f.node.cycle.core.LogoffChosen, row.chosen);

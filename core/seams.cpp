@@ -51,7 +51,10 @@ SysopConsoleSeams::SysopConsoleSeams()
       CheckSysopNotifyList([](Node&) {}),
       RunCommand(PromptAgain) {}
 
-UserMaintenanceSeams::UserMaintenanceSeams() : EditNumberField(AskNumberLine), RunCommand(PromptAgain) {}
+UserMaintenanceSeams::UserMaintenanceSeams()
+    : EditNumberField(AskNumberLine),
+      RunCommand(PromptAgain),
+      MaintainUsers([](Node&, int, const std::string&) {}) {}
 
 PreferenceSeams::PreferenceSeams()
     : ChangeGraphicsPreferences([](Node&) {}),
@@ -65,14 +68,10 @@ QuestionnaireSeams::QuestionnaireSeams()
 
 ChatSeams::ChatSeams() : PageOperatorChat([](Node&) { return Entry::CommandLoopEntry; }) {}
 
-MessageSeams::MessageSeams()
-    : RunMessageCommand([](Node& node, bool, bool, bool, bool) {
-        node.cycle.core.MessageCommandCode = 0;
-      }) {}
-
 ConferenceSeams::ConferenceSeams()
     : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),
       ReturnToMainBoard([](Node&) {}),
+      JoinLinkedConferences([](Node&) { return std::string(); }),
       RunCommand(PromptAgain) {}
 
 TransferSeams::TransferSeams()

@@ -68,6 +68,8 @@ struct UserMaintenanceSeams {
       EditNumberField;
   // User maintenance (54). Without the area: nothing; prompt again.
   CommandBody RunCommand;
+  // MaintainUsers in a mode for one caller's name (the reader's U). Without: nothing.
+  std::function<void(Node&, int mode, const std::string& name)> MaintainUsers;
   UserMaintenanceSeams();
 };
 
@@ -101,15 +103,6 @@ struct ChatSeams {
   ChatSeams();
 };
 
-// The message commands.
-struct MessageSeams {
-  // RunMessageCommand: the entry is in MessageCommandCode, the exit code comes back there.
-  // Without the area: nothing happens (the code comes back 0).
-  std::function<void(Node&, bool quiet, bool logoffAfter, bool newMailOnly, bool marginCommand)>
-      RunMessageCommand;
-  MessageSeams();
-};
-
 // Conferences and subboards.
 struct ConferenceSeams {
   // RunConferenceCommand: the entry is in ConferenceCommandCode, the outcome comes back
@@ -118,6 +111,9 @@ struct ConferenceSeams {
   // Back to the main board (a conference's message file could not be opened). Without the
   // area no conference can be joined: nothing.
   std::function<void(Node&)> ReturnToMainBoard;
+  // JoinLinkedConferences after a global read: the next linked conference to read, or ""
+  // when none is left. Without the area no conferences are linked: "".
+  std::function<std::string(Node&)> JoinLinkedConferences;
   // The conference mail scan (16). Without the area: nothing; prompt again.
   CommandBody RunCommand;
   ConferenceSeams();
@@ -180,7 +176,6 @@ struct Seams {
   PreferenceSeams preferences;
   QuestionnaireSeams questionnaires;
   ChatSeams chat;
-  MessageSeams messages;
   ConferenceSeams conferences;
   TransferSeams transfers;
   DoorSeams doors;

@@ -1,5 +1,6 @@
-// Writes an empty main message file as the operator's configuration program leaves it for a
-// new board: the checkpoint record and one idle node record per node, no messages.
+// Writes the sample board's main message file: the checkpoint record, one idle node record
+// per node and a few messages that show what the reader does (a message to ALL, a
+// receiver-only one, a passworded one, a reply and one with three receivers).
 //
 //   make_sample_messages OUTPUT [NODES [NEXT_USER_RECORD]]
 //
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/node.h"
 #include "core/node_record.h"
@@ -62,6 +64,59 @@ NodeRecord IdleNodeRecord() {
   return node;
 }
 
+struct SampleMessage {
+  std::string sender;
+  std::vector<std::string> receivers;
+  std::string subject;
+  std::string password;
+  std::vector<std::string> lines;
+};
+
+const std::vector<SampleMessage>& SampleMessages() {
+  static const std::vector<SampleMessage> messages = {
+      {"SYSOP", {"ALL"}, "WELCOME TO THE BOARD", "",
+       {"Welcome to the MORV-PC sample board.", "",
+        "R reads messages, S scans them, T lists their subjects.",
+        "P lists your mail; K kills the messages you no longer need."}},
+      {"SYSOP", {"JANE ROE"}, "YOUR ACCOUNT", "^READ^",
+       {"Jane, your account is set up.", "Only you and I can read this message."}},
+      {"SYSOP", {"ALL"}, "BOARD PASSWORD NEWS", "!MORV",
+       {"Callers who know the password MORV read this one."}},
+      {"JANE ROE", {"SYSOP"}, "(R)YOUR ACCOUNT", "",
+       {"Thank you!", "", " SY> Jane, your account is set up."}},
+      {"SYSOP", {"JANE ROE", "TOM SAWYER", "HUCK FINN"}, "MEETING ON FRIDAY", "",
+       {"One message, three receivers: each gets a header of his own."}},
+  };
+  return messages;
+}
+
+// The messages after the node records; returns the checkpoint's new values.
+std::string SampleMessageRecords(int32_t firstRecord, int32_t& nextFree, int32_t& highest) {
+  std::string bytes;
+  nextFree = firstRecord;
+  highest = 0;
+  for (const SampleMessage& m : SampleMessages()) {
+    const std::vector<Record> text = EncodeMessageText(m.lines);
+    MessageHeader h;
+    h.ReceiverOnly = m.password == "^READ^";
+    h.Number = ++highest;
+    h.Sender = m.sender;
+    h.TimeText = "09:00:00";
+    h.HeaderCount = static_cast<uint8_t>(m.receivers.size());
+    h.DateText = "12-01-26";
+    h.Subject = m.subject;
+    h.Password = m.password;
+    h.RecordCount = static_cast<int32_t>(m.receivers.size() + text.size());
+    for (const std::string& receiver : m.receivers) {
+      h.Receiver = receiver;
+      bytes += EncodeHeader(h).bytes();
+    }
+    for (const Record& record : text) bytes += record.bytes();
+    nextFree += h.RecordCount;
+  }
+  return bytes;
+}
+
 }  // namespace
 }  // namespace morv
 
@@ -76,8 +131,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: NODES must be 1-99 and NEXT_USER_RECORD at least 1\n", argv[0]);
     return 2;
   }
-  std::string bytes = morv::SampleCheckpoint(nodes, nextUser).bytes();
+  morv::Record checkpoint = morv::SampleCheckpoint(nodes, nextUser);
+  int32_t nextFree = 0;
+  int32_t highest = 0;
+  const std::string messages = morv::SampleMessageRecords(nodes + 2, nextFree, highest);
+  morv::Checkpoint values = morv::DecodeCheckpoint(checkpoint);
+  values.HighestMessageNumber = highest;
+  values.NextFreeRecord = nextFree;
+  morv::EncodeCheckpoint(values, checkpoint);
+  std::string bytes = checkpoint.bytes();
   for (int i = 0; i < nodes; ++i) bytes += morv::IdleNodeRecord().record().bytes();
+  bytes += messages;
 
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -73,17 +73,22 @@ TEST(TerminalMessageDialogueTest, EnterTakesTheDefault) {
   EXPECT_EQ(k.Log(), std::vector<std::string>{"Killed Msg # 2 to BOB RAY"});
 }
 
-TEST(TerminalMessageDialogueTest, WithoutAPasswordCheckNoPasswordPasses) {
-  KillOverTheLine k("!SECRET");
-  k.Kill("SECRET\r");
-  EXPECT_EQ(k.Status(), kActiveMark);
+TEST(TerminalMessageDialogueTest, AMessagePasswordIsAskedOnceAndNeverLogged) {
+  KillOverTheLine right("!SECRET");
+  right.f.node.cycle.caller.CallerPassword = "MINE           ";
+  right.Kill("secret\r\r");  // the password, then Enter at "Really kill"
+  EXPECT_EQ(right.Status(), kKilledMark);
+  EXPECT_EQ(right.f.node.cycle.caller.CallerPassword, "MINE           ");
 
-  KillOverTheLine withCheck("!SECRET");
-  withCheck.dialogue.checkPassword = [](Node&, const std::string& stored) {
-    return stored == "SECRET         ";
-  };
-  withCheck.Kill("\r");
-  EXPECT_EQ(withCheck.Status(), kKilledMark);
+  KillOverTheLine wrong("!SECRET");
+  wrong.f.node.cycle.caller.CallerPassword = "MINE           ";
+  wrong.f.node.cycle.caller.PasswordTries = 4;
+  wrong.Kill("MINE\rSECRET\r");
+  EXPECT_EQ(wrong.Status(), kActiveMark);  // one try only: the second line is no answer
+  EXPECT_NE(wrong.f.port->output().find("Wrong password"), std::string::npos);
+  EXPECT_TRUE(wrong.Log().empty());
+  EXPECT_EQ(wrong.f.node.cycle.caller.CallerPassword, "MINE           ");
+  EXPECT_EQ(wrong.f.node.cycle.caller.PasswordTries, 4);
 }
 
 }  // namespace

@@ -15,6 +15,27 @@ struct MessageIndexRow {
   int32_t number = 0;  // its message number
 };
 
+// The reader's selection and where it stands (messages/message_reader). It outlasts one
+// command so that reading resumes at the current message after the reader's user
+// maintenance.
+enum class ReaderMode { Read, Scan, Subject };
+struct ReaderState {
+  ReaderMode mode = ReaderMode::Read;
+  bool active = false;               // a selection is in progress (entry 14 resumes it)
+  int32_t current = 0;               // message number asked for or reached
+  int direction = 0;                 // +1 forward, -1 backward, 0 one message
+  int lastDirection = 1;             // of the last run, for reading on after a join
+  bool filterTo = false;
+  bool filterFrom = false;
+  bool filterMine = false;
+  std::string headerSearch;          // upper case, quotes removed
+  std::string textSearch;            // read mode: the same word searched in the texts
+  int32_t cursor = 0;                // 0-based row of MessageIndex
+  int32_t runEnd = 0;
+  std::vector<std::string> words;    // selection words not taken yet
+  std::vector<std::string> logged;   // files whose reading went to the callers log
+};
+
 struct MessageState {
   // Where the caller is (read by core/config and callers/user_file)
   bool InConference = false;  // TRUE in a conference or subboard
@@ -38,6 +59,14 @@ struct MessageState {
   std::vector<MessageIndexRow> MessageIndex;
   int32_t MessageCount = 0;             // rows of MessageIndex in use
   std::string IndexedMessageFile;       // the file whose index is in memory
+  bool IndexBuilt = false;              // the index of IndexedMessageFile is complete
+  int32_t LowestMessageNumber = 0;      // row 1's number, for the room rule
+  // The lines of the message last shown (1 to WorkArraySize + 25), for quoting and forwarding.
+  std::vector<std::string> MessageLines;
+  std::string MarkedMessages;           // marked numbers, each followed by a carriage return
+  std::string LinkedConferences;        // conference names, each followed by a carriage return
+  int16_t ReadGlobally = 0;             // reading goes on into the linked conferences
+  ReaderState reader;
   // message entry: most lines of a message (set at every cycle start)
   int16_t MaxMessageLines = 0;
 

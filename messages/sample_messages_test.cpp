@@ -25,16 +25,16 @@ std::string SampleFile(const std::string& name) {
   return bytes.str();
 }
 
-TEST(SampleMessagesTest, AnEmptyMainFileWithFourIdleNodes) {
+TEST(SampleMessagesTest, AMainFileWithFourIdleNodesAndFiveMessages) {
   const std::string bytes = SampleFile("MESSAGES");
-  ASSERT_EQ(bytes.size(), 5u * 128);
+  ASSERT_EQ(bytes.size(), 18u * 128);
 
   Checkpoint c = DecodeCheckpoint(Record(bytes.substr(0, 128)));
-  EXPECT_EQ(c.HighestMessageNumber, 0);
+  EXPECT_EQ(c.HighestMessageNumber, 5);
   EXPECT_EQ(c.CallerCounter, 0.0f);
   EXPECT_EQ(c.NodeCount, 4);
   EXPECT_EQ(c.FirstHeaderRecord, 6);  // right after the node records
-  EXPECT_EQ(c.NextFreeRecord, 6);
+  EXPECT_EQ(c.NextFreeRecord, 19);
   EXPECT_EQ(c.LastMessageRecord, 5000);
   EXPECT_EQ(c.MaxActiveMessages, 500);
   EXPECT_EQ(c.NextUserRecord, 1);  // the sample user file holds no callers yet
@@ -53,6 +53,31 @@ TEST(SampleMessagesTest, AnEmptyMainFileWithFourIdleNodes) {
     EXPECT_EQ(record.SysopNext(), 0);
     EXPECT_FALSE(IsHeaderRecord(record.record()));
   }
+
+  // The messages: to ALL, receiver-only, passworded, a reply, three receivers.
+  struct Expected {
+    int32_t number;
+    std::string receiver;
+    std::string password;
+    int headers;
+  };
+  const Expected expected[] = {{1, "ALL", "", 1},        {2, "JANE ROE", "^READ^", 1},
+                               {3, "ALL", "!MORV", 1},   {4, "SYSOP", "", 1},
+                               {5, "JANE ROE", "", 3}};
+  std::size_t record = 6;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.number);
+    const Record header(bytes.substr((record - 1) * 128, 128));
+    ASSERT_TRUE(IsHeaderRecord(header));
+    const MessageHeader h = DecodeHeader(header);
+    EXPECT_EQ(h.Number, e.number);
+    EXPECT_EQ(h.Receiver, e.receiver);
+    EXPECT_EQ(h.Password, e.password);
+    EXPECT_EQ(h.HeaderCount, e.headers);
+    EXPECT_EQ(h.ReceiverOnly, e.password == "^READ^");
+    record += static_cast<std::size_t>(h.RecordCount);
+  }
+  EXPECT_EQ(record, 19u);
 }
 
 }  // namespace

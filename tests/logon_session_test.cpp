@@ -36,6 +36,8 @@ struct Board {
     return node.Output();
   }
 
+  std::string Messages() { return dir.Read("MESSAGES"); }
+
   // The user file's record of a name: name, password and city columns, or "".
   std::string UserRecord(const std::string& name) {
     const std::string users = dir.Read("USERS");
@@ -70,6 +72,9 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Enter PASSWORD you'll use to logon again", "Secret1"},
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"Use TurboKey (Y,[N])?", ""},
+                                   {"Check mail in MAIN ([Y],N)?", ""},
+                                   {"mail for you", ""},
+                                   {"Read them now? ([Y],N)", "n"},
                                    {"MAIN command", "g"},
                                    {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Welcome, new caller."), std::string::npos);  // NEWUSER
@@ -81,6 +86,8 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
 
   screen = board.Call({{"What is your FIRST name?", "jane roe"},
                        {"Enter Password", "secret1"},
+                       {"Check mail in MAIN ([Y],N)?", "n"},
+                       {"Read them now? ([Y],N)", "n"},
                        {"MAIN command", "g"},
                        {"Enter Choice", ""}});
   EXPECT_NE(screen.find("Granted access level 10"), std::string::npos) << screen;
@@ -102,6 +109,47 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
     EXPECT_EQ(screen.find(secret), std::string::npos) << secret;
   }
   EXPECT_EQ(board.UserRecord("JANE ROE").substr(48, 2), std::string("\x02\x00", 2));
+}
+
+TEST(LogonSession, MailCheckReadKillAndPersonalMailOnTheSampleBoard) {
+  Board board;
+  std::string screen = board.Call({{"What is your FIRST name?", "jane roe"},
+                                   {"Are you 'JANE ROE' ([Y],N)?", ""},
+                                   {"What is your CITY and STATE?", "springfield il"},
+                                   {"[R]egister?", ""},
+                                   {"Enter PASSWORD you'll use to logon again", "Secret1"},
+                                   {"Re-Enter password for Verification", "secret1"},
+                                   {"Use TurboKey (Y,[N])?", ""},
+                                   {"Check mail in MAIN ([Y],N)?", ""},
+                                   {"Please K)ill your old messages", ""},
+                                   {"Read them now? ([Y],N)", "n"},
+                                   {"MAIN command", "r 2"},
+                                   {",=,+,- ", "k"},
+                                   {"Really kill msg# 2 to JANE ROE ([Y],N)?", ""},
+                                   {"[Q]uit)", "q"},
+                                   {"MAIN command", "p"},
+                                   {"mail for you", ""},
+                                   {"MAIN command", "g"},
+                                   {"Enter Choice", ""}});
+  // The logon's mail list: 2 (receiver-only) and 5 are hers, 4 she left.
+  const std::size_t list = screen.find("New mail for you (* = Private)");
+  ASSERT_NE(list, std::string::npos) << screen;
+  EXPECT_NE(screen.find("*2    5   ", list), std::string::npos) << screen.substr(list, 200);
+  EXPECT_NE(screen.find("Mail you left"), std::string::npos);
+  // The read: her receiver-only message, its header and its text.
+  EXPECT_NE(screen.find("Msg #: *2 of 5"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("   Re:  YOUR ACCOUNT"), std::string::npos);
+  EXPECT_NE(screen.find("Jane, your account is set up."), std::string::npos);
+  EXPECT_NE(screen.find("Killed Msg # 2 to JANE ROE"), std::string::npos);
+  // P afterwards lists only 5.
+  const std::size_t again = screen.rfind("New mail for you (* = Private)");
+  ASSERT_NE(again, list);
+  EXPECT_EQ(screen.find("*2", again), std::string::npos);
+  // Message 2's header follows message 1's records (their count in columns 117-120).
+  const std::string file = board.Messages();
+  const std::size_t second = 5 + std::stoul(file.substr(5 * 128 + 116, 4));
+  EXPECT_EQ(file.substr(second * 128 + 1, 4), "2   ");
+  EXPECT_EQ(static_cast<uint8_t>(file[second * 128 + 115]), 226) << "message 2 killed";
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ Script Registration(const std::string& name, const std::string& city) {
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", "Secret1"},
           {"Re-Enter password for Verification", "secret1"},
-          {"Use TurboKey (Y,[N])?", ""}};
+          {"Use TurboKey (Y,[N])?", ""},
+          {"Check mail in MAIN ([Y],N)?", "n"},
+          {"Read them now? ([Y],N)", "n"}};
 }
 
 // The sample board with nodes 1..count, node n's COM port n on its own port of 127.0.0.1

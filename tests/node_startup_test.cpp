@@ -72,8 +72,10 @@ TEST(NodeStartup, NodeWithoutARecordInTheMessageFileIsRefused) {
   // The sample's message file holds four node records.
   EXPECT_EQ(board.Run({"9", "MORV1.DEF", "LOCAL"}, screen), 0);
   EXPECT_NE(screen.find("Node 9 has no node record"), std::string::npos) << screen;
-  std::string messages = board.dir.Read("MESSAGES");
-  EXPECT_EQ(messages.size(), 5u * 128u);  // nothing written past the node records
+  // Nothing written: record 10, a message of the sample, is no node record.
+  ScratchDir fresh;
+  CopySampleBoard(fresh.path());
+  EXPECT_EQ(board.dir.Read("MESSAGES"), fresh.Read("MESSAGES"));
 }
 
 }  // namespace
