@@ -10,6 +10,7 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
+#include "files/download_request.h"
 #include "files/file_index.h"
 #include "files/marking.h"
 #include "files/system_files.h"
@@ -549,7 +550,7 @@ void MarkFromWildList(Node& node) {
 }
 
 void ClearFileWorkFiles(Node& node) {
-  const std::string batch = node.cycle.core.NodeWorkPath + "DWNLD" + node.cycle.core.commandLine.NodeId + ".LST";
+  const std::string batch = BatchDownloadListName(node);
   DeleteFileIfExists(node, batch);
   DeleteFileIfExists(node, batch + ".DET");
   DeleteFileIfExists(node, WildcardMatchFileName(node));

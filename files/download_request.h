@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morv {
 
 struct Node;
 
+// The batch download list of this node (one full file name a line); its detail file is the
+// same name + ".DET".
+std::string BatchDownloadListName(Node& node);
 // Characters per second of a speed index 1..17 (held negative, as -k, in
 // TransferSpeedIndex); 0 for an index outside the table.
 int TransferCharsPerSecond(int speedIndex);
@@ -24,5 +28,24 @@ double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSi
 // the need; otherwise the refusal is shown and logged, and the marked and pending lists are
 // emptied. The time-up check comes first (FileSectionCode 6 when the time is up).
 bool CheckRequestTime(Node& node, const std::string& name, double seconds);
+
+}  // namespace morv
+
+namespace morv {
+
+// What the caller chose at the AutoLogOff prompt.
+enum class AutoLogoffChoice {
+  Continue,        // go on with the transfer (G)oodbye: and log off after it)
+  Abort,           // no transfer: the pending names are back in the marked list
+  MarkMore,        // new marks stand in front of the earlier ones: prepare the request again
+  RequestEmptied,  // the edit left nothing to send
+};
+
+// The batch edit: "Edit files to download" and then each name of `request` kept or not.
+// False when the caller stopped the question (the marked and pending lists are emptied).
+bool EditBatchRequest(Node& node, std::vector<std::string>& request);
+// The AutoLogOff prompt after the checks and before the transfer. `request` holds the
+// names to send; `marked` tells whether they came from the marked list.
+AutoLogoffChoice RunAutoLogoffMenu(Node& node, std::vector<std::string>& request, bool marked);
 
 }  // namespace morv

@@ -62,3 +62,42 @@ TEST_F(RequestTest, TimeCheckCountsTheDirectoryMinutesAndRefusesWhenShort) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST_F(RequestTest, AutoLogoffMenuChoices) {
+  LibraryState& library = f.node.cycle.library;
+  f.node.cycle.caller.ExpertMode = true;
+  std::vector<std::string> request = {"A.ZIP"};
+
+  f.port->QueueInput("g\r");
+  EXPECT_EQ(RunAutoLogoffMenu(f.node, request, true), AutoLogoffChoice::Continue);
+  EXPECT_TRUE(f.node.cycle.terminal.AutoLogoffRequested);
+  EXPECT_NE(f.port->TakeOutput().find("AutoLogOff command: A,[C],E,G,M,?,H"), std::string::npos);
+
+  f.port->QueueInput("\r");
+  EXPECT_EQ(RunAutoLogoffMenu(f.node, request, true), AutoLogoffChoice::Continue);
+
+  library.MarkedFiles = "A.ZIP\r";
+  library.PendingMarkedFiles = "B.ZIP\r";
+  f.port->QueueInput("a\r");
+  EXPECT_EQ(RunAutoLogoffMenu(f.node, request, true), AutoLogoffChoice::Abort);
+  EXPECT_EQ(library.MarkedFiles, "A.ZIP\rB.ZIP\r");
+
+  // One marked file: the edit offers to remove it.
+  f.port->QueueInput("e\ry\r");
+  EXPECT_EQ(RunAutoLogoffMenu(f.node, request, true), AutoLogoffChoice::RequestEmptied);
+  EXPECT_TRUE(request.empty());
+  EXPECT_NE(f.port->TakeOutput().find("Remove the Marked File ([Y],N)"), std::string::npos);
+
+  // A batch: the names kept become the request and the marked list.
+  request = {"A.ZIP", "B.ZIP", "C.ZIP"};
+  f.port->QueueInput("e\ry\ry\rn\ry\rc\r");
+  EXPECT_EQ(RunAutoLogoffMenu(f.node, request, true), AutoLogoffChoice::Continue);
+  EXPECT_EQ(request, (std::vector<std::string>{"A.ZIP", "C.ZIP"}));
+  EXPECT_EQ(library.MarkedFiles, "A.ZIP\rC.ZIP\r");
+}
+
+}  // namespace
+}  // namespace morv
