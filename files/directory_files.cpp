@@ -553,8 +553,9 @@ int BuildDirectoryChoices(Node& node) {
       add("ALL", "", "All files");
   }
   FileTable& files = NodeFiles(node);
-  const std::string listName = c.FmsDirectoryName + c.DirectoryListName;
-  if (!c.DirectoryListName.empty() && files.Open(DirectoryFileNumber, listName, FileMode::Input) == 0) {
+  // The configured name is the file's whole name, path included.
+  const std::string& listName = c.DirectoryListName;
+  if (!listName.empty() && files.Open(DirectoryFileNumber, listName, FileMode::Input) == 0) {
     std::string line;
     for (int n = 1; n <= MaxListLines && files.ReadLine(DirectoryFileNumber, line) == 0; ++n) {
       const std::size_t a = line.find(',');
@@ -577,7 +578,7 @@ int SizeDirectoryLists(Node& node) {
   LibraryState& library = node.cycle.library;
   const int lines = node.config.DirectoryListName.empty()
                         ? 0
-                        : CountFileLines(node, node.config.FmsDirectoryName + node.config.DirectoryListName);
+                        : CountFileLines(node, node.config.DirectoryListName);
   const int bound = std::max(lines + 4, 10);
   library.DirectoryListBound = static_cast<int16_t>(bound);
   library.ChoiceCodes.assign(static_cast<std::size_t>(bound + 1), "");

@@ -9,6 +9,7 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
+#include "files/download_request.h"
 #include "files/file_index.h"
 #include "files/marking.h"
 #include "files/system_files.h"
@@ -111,7 +112,10 @@ void ShowListingLine(Node& node, std::string line, int32_t record, bool) {
   line = FilterCallerText(line);
   const bool continuation = !line.empty() && line[0] == ' ';
   if (continuation && !library.CarryText.empty()) {
-    line = "  " + library.CarryText + line.substr(1);
+    // Keep the words apart where the wrap took the blank between them.
+    const std::string rest = line.substr(1);
+    const bool apart = library.CarryText.back() == ' ' || rest.empty() || rest[0] == ' ';
+    line = "  " + library.CarryText + (apart ? "" : " ") + rest;
     library.CarryText.clear();
   } else if (!library.CarryText.empty()) {
     // The rest of the entry above comes before the next entry.
@@ -217,7 +221,7 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
       }
     }
     if (!continuation) entryShown = true;
-    if (statusLine && !continuation && !line.empty() && line[0] != '*' && line[0] != '\\') {
+    if (statusLine && (continuation || (!line.empty() && line[0] != '*' && line[0] != '\\'))) {
       ShowListingLine(node, line, 0);
     } else {
       SendLine(node, FilterCallerText(line));
@@ -248,6 +252,10 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
   }
   files.Close(TextFileNumber);
   node.cycle.ErrorCode = 0;
+  // The rest of a wrapped last entry is not lost at the end of the file.
+  if (!library.CarryText.empty() && !node.gone() && !t.OutputStopped)
+    SendLine(node, "        " + library.CarryText);
+  library.CarryText.clear();
   t.InputWordCount = 0;
   if (!library.DownloadWished) {
     t.InputWords = keptWords;
@@ -277,6 +285,10 @@ void PromptEndOfList(Node& node, bool moreWords) {
     library.DownloadWished = false;
     return;
   }
+  // The answer is the caller's own, not a directory word still stacked from the request
+  // (every word of which has been listed by now).
+  t.WordIndex = 0;
+  t.WordLimit = 0;
   for (int again = 0; again < 100; ++again) {
     node.cycle.OutputLine = "End list.  L)ist, M)ark, D)nld, [Q]uit";
     ReadCommandWords(node);
@@ -538,7 +550,7 @@ void MarkFromWildList(Node& node) {
 }
 
 void ClearFileWorkFiles(Node& node) {
-  const std::string batch = node.cycle.core.NodeWorkPath + "DWNLD" + node.cycle.core.commandLine.NodeId + ".LST";
+  const std::string batch = BatchDownloadListName(node);
   DeleteFileIfExists(node, batch);
   DeleteFileIfExists(node, batch + ".DET");
   DeleteFileIfExists(node, WildcardMatchFileName(node));

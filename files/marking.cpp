@@ -66,7 +66,7 @@ void MergeIntoMarkedList(Node& node) {
 }
 
 void ShowMarkedSummary(Node& node, const std::string& list, const std::string& word) {
-  const std::string shown = (word == "wild" || word == "#'s") ? "file" : word;
+  const std::string shown = (word == "wild" || word.rfind("#'s", 0) == 0) ? "file" : word;
   const TerminalState& t = node.cycle.terminal;
   SendLine(node, t.HighlightColor[10] + IntegerText(MarkedCount(list)) + t.HighlightColor[9] + " " +
                      shown + "(s) now marked" + t.NormalColor);
@@ -254,6 +254,8 @@ void MarkFiles(Node& node, bool allowed, std::string& list, const std::string& m
     }
   }
   (void)library;
+  // Every word has been taken: none is left for the command prompt to act on.
+  if (t.WordLimit > t.WordIndex) t.WordIndex = t.WordLimit;
   if (!lastWasMessage || outside) ShowMarkedSummary(node, list, mode);
 }
 

@@ -1,0 +1,51 @@
+// The preparation of a download request up to the transfer: the time estimate of a file
+// and the check of the caller's minutes against it (with the offer of the time bank).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morv {
+
+struct Node;
+
+// The batch download list of this node (one full file name a line); its detail file is the
+// same name + ".DET".
+std::string BatchDownloadListName(Node& node);
+// Characters per second of a speed index 1..17 (held negative, as -k, in
+// TransferSpeedIndex); 0 for an index outside the table.
+int TransferCharsPerSecond(int speedIndex);
+// Seconds that `blocks` blocks of `blockSize` bytes take at the caller's speed with the
+// protocol's efficiency; 0 when the speed or efficiency is unknown.
+double TransferSeconds(Node& node, double blocks, int blockSize, double efficiency);
+// Shows the size and the time of one file ("File Size    :", "Transfer Time:") and returns
+// the seconds; a file under one byte shows its size only and takes 0. `quiet` (a quiet
+// personal download from its second file on) shows nothing.
+double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSize, double efficiency,
+                            bool hasBlocks, bool quiet = false);
+// The time check of a single file: true when the caller's minutes (and the directory's
+// extra minutes) cover the estimate. Short: the time bank is offered when it could cover
+// the need; otherwise the refusal is shown and logged, and the marked and pending lists are
+// emptied. The time-up check comes first (FileSectionCode 6 when the time is up).
+bool CheckRequestTime(Node& node, const std::string& name, double seconds);
+
+}  // namespace morv
+
+namespace morv {
+
+// What the caller chose at the AutoLogOff prompt.
+enum class AutoLogoffChoice {
+  Continue,        // go on with the transfer (G)oodbye: and log off after it)
+  Abort,           // no transfer: the pending names are back in the marked list
+  MarkMore,        // new marks stand in front of the earlier ones: prepare the request again
+  RequestEmptied,  // the edit left nothing to send
+};
+
+// The batch edit: "Edit files to download" and then each name of `request` kept or not.
+// False when the caller stopped the question (the marked and pending lists are emptied).
+bool EditBatchRequest(Node& node, std::vector<std::string>& request);
+// The AutoLogOff prompt after the checks and before the transfer. `request` holds the
+// names to send; `marked` tells whether they came from the marked list.
+AutoLogoffChoice RunAutoLogoffMenu(Node& node, std::vector<std::string>& request, bool marked);
+
+}  // namespace morv
