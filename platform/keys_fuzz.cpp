@@ -34,8 +34,7 @@ void CheckKey(const std::string& key) {
     FUZZ_CHECK(key[0] == '\0');
     FUZZ_CHECK(KnownScanCode(static_cast<unsigned char>(key[1])));
   } else {
-    FUZZ_CHECK(key.size() == 1);
-    FUZZ_CHECK(key[0] != '\0');
+    FUZZ_CHECK(key.size() == 1);  // any byte, a zero too (Ctrl-@ typed on the terminal)
   }
 }
 
