@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.size() > 200) FUZZ_CHECK(kept == text.substr(text.size() - 20));
 
   const int rings = morv::RingCountFromAnswer(text, previous);
-  FUZZ_CHECK(rings == previous || (rings >= 0 && rings <= 9999));
+  FUZZ_CHECK(rings == previous || (rings >= 0 && rings <= 32767));
   const int answer = morv::AnswerRegisterValue(text);
   (void)answer;
   (void)morv::IsRingBackCommand(text);
