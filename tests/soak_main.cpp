@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -324,8 +325,9 @@ class CallScript {
       : line_(line), stats_(stats), random_(random) {}
 
   // Rings, waits for the connection and the first-name question.
-  bool Answer() {
-    if (!line_.Event("CMD ATE0", 30000)) return Fail("the node did not initialise the modem");
+  // `waiting`: the node was seen initialising the modem already.
+  bool Answer(bool waiting = false) {
+    if (!waiting && !line_.Event("CMD ATE0", 30000)) return Fail("the node did not initialise the modem");
     line_.ForgetText();
     if (!line_.modem().Command("RING")) return Fail("no RING");
     if (!line_.Event("CMD ATA", 30000)) return Fail("the node did not answer");
@@ -335,14 +337,14 @@ class CallScript {
   }
 
   // A new caller registers; true at the command prompt.
-  bool Register(Caller& caller, std::function<void()> beforeWrite = {}) {
+  bool Register(Caller& caller, bool killBeforeAnswer = false) {
     if (!line_.Reply(caller.name, "([Y],N)?", stats_)) return Fail("no name confirmation");
     if (!line_.Reply("", "CITY and STATE?", stats_)) return Fail("no city question");
     if (!line_.Reply("SOAK CITY", "egister?", stats_)) return Fail("no register question");
     if (!line_.Reply("", "logon again", stats_)) return Fail("no password question");
     if (!line_.Reply(caller.password, "Verification", stats_)) return Fail("no verification");
     // The Enter after the verification writes the new record.
-    if (beforeWrite) beforeWrite();
+    if (killBeforeAnswer) return line_.Type(caller.password + "\r");
     if (!line_.Reply(caller.password, "TurboKey", stats_)) return Fail("no TurboKey question");
     ++caller.logons;
     ++stats_.registrations;
@@ -406,14 +408,25 @@ class CallScript {
   }
 
   // The caller leaves by the logoff menu.
-  bool Goodbye(std::function<void()> beforeWrite = {}) {
+  bool Goodbye(bool killBeforeAnswer = false) {
     if (!line_.Reply("G", "Enter Choice", stats_)) return Fail("no logoff menu");
-    if (beforeWrite) beforeWrite();
     if (!line_.Type("G\r")) return Fail("cannot type");
+    if (killBeforeAnswer) return true;
     if (!line_.See("Thanks for calling", 60000)) return Fail("no goodbye");
     if (!line_.Event("DTRDROP", 30000)) return Fail("the node did not hang up");
     ++stats_.completed;
     return true;
+  }
+
+  // Command 34 with a new password; the Enter after the repeated password writes it.
+  bool ChangePassword(const std::string& password, bool killBeforeAnswer) {
+    if (!line_.Reply("U", kCommandPrompt, stats_)) return Fail("no utility prompt");
+    if (!line_.Reply("P", "Enter new ", stats_)) return Fail("no city question");
+    if (!line_.Reply("", "Enter new password", stats_)) return Fail("no new-password question");
+    if (!line_.Reply(password, "Re-enter new password", stats_)) return Fail("no repeat question");
+    if (killBeforeAnswer) return line_.Type(password + "\r");
+    if (!line_.Reply(password, kCommandPrompt, stats_)) return Fail("no prompt after command 34");
+    return ToMain();
   }
 
   // The caller's modem drops the line in the middle of a command.
@@ -637,6 +650,169 @@ int Soak(int nodes, int seconds, unsigned seed) {
   return findings.empty() ? 0 : 1;
 }
 
+
+// ---- crash --------------------------------------------------------------------------------
+
+bool LooksLikeStatistics(const std::string& text) {
+  if (text.empty()) return true;  // not written yet
+  int lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  const Statistics s = ParseStatistics(text);
+  // The dates stay empty until the sysop restarts the counters.
+  const bool date = s.sinceDate.empty() || (s.sinceDate.size() == 8 && s.sinceDate[2] == '-' && s.sinceDate[5] == '-');
+  return lines == 6 && date && s.uploads >= 0 && s.newCallers >= 0 && s.calls >= 0 && s.sysopMessages >= 0;
+}
+
+// Node 1 waits for a call again after a start: the time until it initialises the modem.
+int64_t WaitForRestart(Line& line, int boundMillis) {
+  const int64_t start = NowMillis();
+  if (!line.Event("CMD ATE0", boundMillis)) return -1;
+  return NowMillis() - start;
+}
+
+int Crash(int rounds, unsigned seed) {
+  ScratchDir board;
+  const std::string dir = board.path();
+  if (!SetUpBoard(dir, 2)) {
+    std::fprintf(stderr, "cannot set up the board in %s\n", dir.c_str());
+    return 2;
+  }
+  std::printf("crash: %d rounds, seed %u, board %s\n", rounds, seed, dir.c_str());
+  std::fflush(stdout);
+  Line killed(dir, 1);
+  Line other(dir, 2);
+  if (!killed.ready() || !other.ready()) {
+    std::fprintf(stderr, "a modem did not start\n");
+    return 2;
+  }
+  killed.modem().Command("ANSWER", "\r\nCONNECT 14400\r\n");
+  other.modem().Command("ANSWER", "\r\nCONNECT 14400\r\n");
+  pid_t victim = StartNode(dir, 1);
+  const pid_t peer = StartNode(dir, 2);
+
+  // Node 2 takes calls all the while; its callers' records may change at any time.
+  std::atomic<bool> stop{false};
+  std::mutex namesMutex;
+  std::set<std::string> otherNames;
+  LineStats otherStats;
+  std::thread calls([&] {
+    std::mt19937 random(seed * 31u + 2u);
+    std::vector<Caller> known;
+    int made = 0;
+    while (!stop) {
+      CallScript call(other, otherStats, random);
+      if (!call.Answer()) return;
+      bool ok;
+      if (known.empty() || random() % 2 == 0) {
+        known.push_back({NameFor(2, made++), "PW" + std::to_string(random() % 100000), 0, 0});
+        {
+          std::lock_guard<std::mutex> lock(namesMutex);
+          otherNames.insert(known.back().name);
+        }
+        ok = call.Register(known.back());
+      } else {
+        ok = call.LogOn(known[random() % known.size()], false);
+      }
+      if (!ok || !call.Goodbye()) return;
+    }
+  });
+
+  std::mt19937 random(seed);
+  LineStats stats;
+  std::vector<Caller> known;
+  int made = 0;
+  int64_t slowestRestart = 0;
+  bool waiting = WaitForRestart(killed, 30000) >= 0;
+  if (!waiting) Finding("node 1 did not start");
+  for (int round = 1; round <= rounds && findings.empty(); ++round) {
+    const std::string usersBefore = ReadFile(dir + "/USERS");
+    std::set<std::string> involved;
+    CallScript call(killed, stats, random);
+    // The call whose write is cut short.
+    if (!call.Answer(waiting)) break;
+    const int kind = known.empty() ? 0 : static_cast<int>(random() % 3);
+    const char* kindName = kind == 0 ? "registration" : kind == 1 ? "password change" : "goodbye";
+    bool ok = true;
+    if (kind == 0) {
+      Caller caller{NameFor(1, made++), "PW" + std::to_string(random() % 100000), 0, 0};
+      involved.insert(caller.name);
+      ok = call.Register(caller, true);
+    } else {
+      const std::size_t pick = random() % known.size();
+      Caller caller = known[pick];
+      involved.insert(caller.name);
+      // The caller's record may or may not hold what the cut call was writing: he calls no more.
+      known.erase(known.begin() + static_cast<std::ptrdiff_t>(pick));
+      ok = call.LogOn(caller, false) &&
+           (kind == 1 ? call.ChangePassword("NEW" + std::to_string(random() % 100000), true)
+                      : call.Goodbye(true));
+    }
+    if (!ok) break;
+    const int delay = static_cast<int>(random() % 301);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(victim, SIGKILL);
+    waitpid(victim, nullptr, 0);
+    killed.modem().Command("HANGUP");
+
+    victim = StartNode(dir, 1);
+    const int64_t restart = WaitForRestart(killed, 30000);
+    slowestRestart = std::max(slowestRestart, restart);
+    std::printf("round %d: %s, killed %d ms after the Enter, waiting again after %lld ms\n", round,
+                kindName, delay, static_cast<long long>(restart));
+    std::fflush(stdout);
+    if (restart < 0 || restart > 5000) {
+      Finding("round " + std::to_string(round) + ": the restarted node waited for a call after " +
+              std::to_string(restart) + " ms");
+    }
+    CheckNodeRecordsIdle(dir, 1);
+
+    // A whole call on the restarted node.
+    CallScript whole(killed, stats, random);
+    Caller caller{NameFor(1, made++), "PW" + std::to_string(random() % 100000), 0, 0};
+    involved.insert(caller.name);
+    if (!whole.Answer(true) || !whole.Register(caller) || !whole.Goodbye()) break;
+    known.push_back(caller);
+    waiting = false;  // the next round's call waits for the node to be ready again
+
+    // The files are whole, and only the records of this round's callers (and node 2's) changed.
+    const std::map<std::string, UserRecord> users = CheckUserFile(dir);
+    const std::string usersAfter = ReadFile(dir + "/USERS");
+    std::lock_guard<std::mutex> lock(namesMutex);
+    for (std::size_t at = 0; at + UserRecordLength <= std::min(usersBefore.size(), usersAfter.size());
+         at += UserRecordLength) {
+      if (usersBefore.compare(at, UserRecordLength, usersAfter, at, UserRecordLength) == 0) continue;
+      for (const std::string* bytes : {&usersBefore, &usersAfter}) {
+        std::string name = UserRecord(bytes->substr(at, UserRecordLength)).UserRecName();
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!name.empty() && name[0] != '\0' && name != "NEWUSER" && !involved.count(name) &&
+            !otherNames.count(name)) {
+          Finding("round " + std::to_string(round) + ": the record of " + name + " changed");
+        }
+      }
+    }
+    CallersLogText(dir);
+    if (const std::string text = ReadFile(dir + "/STATS"); !LooksLikeStatistics(text)) {
+      Finding("round " + std::to_string(round) + ": the statistics file does not parse: " +
+              ScriptedModem::Escape(text));
+    }
+  }
+  stop = true;
+  calls.join();
+  for (pid_t pid : {victim, peer}) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::vector<int64_t> peerAnswers = otherStats.answers;
+  std::printf("node 2 meanwhile: %d calls, prompt answers p99 %s, slowest %s\n", otherStats.completed,
+              Percentile(peerAnswers, 0.99).c_str(), Percentile(peerAnswers, 1.0).c_str());
+  if (!peerAnswers.empty() && *std::max_element(peerAnswers.begin(), peerAnswers.end()) > 5000) {
+    Finding("node 2 waited over 5 s for an answer: a lock of the killed node?");
+  }
+  std::printf("slowest restart: %lld ms\n", static_cast<long long>(slowestRestart));
+  std::printf("%s\n", findings.empty() ? "crash: every check holds" : "crash: FINDINGS above");
+  return findings.empty() ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace morv
 
@@ -652,6 +828,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     return morv::Soak(nodes, seconds, seed);
+  }
+  if (mode == "crash") {
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const unsigned seed = argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1;
+    if (rounds < 1) {
+      std::fprintf(stderr, "soak-driver crash [ROUNDS [SEED]]\n");
+      return 2;
+    }
+    return morv::Crash(rounds, seed);
   }
   std::fprintf(stderr, "usage: soak-driver soak [NODES [SECONDS [SEED]]] | crash [ROUNDS [SEED]]\n");
   return 2;
