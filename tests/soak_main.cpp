@@ -169,10 +169,9 @@ pid_t StartNode(const std::string& dir, int number) {
 void ProcessUsage(pid_t pid, double& cpuSeconds, long& peakKb) {
   cpuSeconds = 0;
   peakKb = 0;
-  std::istringstream stat(ReadFile("/proc/" + std::to_string(pid) + "/stat"));
   std::string field;
   std::vector<std::string> fields;
-  std::string all = stat.str();
+  const std::string all = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = all.rfind(')');
   if (close == std::string::npos) return;
   std::istringstream rest(all.substr(close + 2));
@@ -250,13 +249,12 @@ class Line {
     }
   }
   // Waits for `text` from the caller's point of view since the last match.
-  bool See(const std::string& text, int boundMillis, int64_t* waited = nullptr) {
+  bool See(const std::string& text, int boundMillis) {
     const int64_t start = NowMillis();
     for (;;) {
       const std::size_t at = data_.find(text, mark_);
       if (at != std::string::npos) {
         mark_ = at + text.size();
-        if (waited) *waited = NowMillis() - start;
         return true;
       }
       if (NowMillis() - start > boundMillis) return false;
@@ -283,8 +281,7 @@ class Line {
   bool Reply(const std::string& text, const std::string& prompt, LineStats& stats,
              int boundMillis = 60000) {
     if (!Type(text + "\r")) return false;
-    int64_t waited = 0;
-    if (!See(prompt, boundMillis, &waited)) return false;
+    if (!See(prompt, boundMillis)) return false;
     stats.answers.push_back(NowMillis() - typedAt_);
     return true;
   }
@@ -376,7 +373,7 @@ class CallScript {
   }
 
   // One of the commands a caller uses, chosen at random; ends at the main prompt.
-  bool SomeCommand(Caller& caller) {
+  bool SomeCommand() {
     switch (random_() % 4) {
       case 0:  // command 34: a new city, the password left as it is
         if (!line_.Reply("U", kCommandPrompt, stats_)) return Fail("no utility prompt");
@@ -398,7 +395,6 @@ class CallScript {
         if (!line_.Reply("F", kCommandPrompt, stats_)) return Fail("no file prompt");
         return ToMain();
     }
-    (void)caller;
   }
 
   // Q in a section asks where to; Enter takes the main section.
@@ -558,7 +554,7 @@ int Soak(int nodes, int seconds, unsigned seed) {
         const int commands = static_cast<int>(random() % 4);
         const bool hangUp = random() % 10 == 0;
         for (int c = 0; c < commands; ++c) {
-          if (!call.SomeCommand(*caller)) return;
+          if (!call.SomeCommand()) return;
         }
         if (hangUp) {
           if (!call.HangUp(*caller)) return;
