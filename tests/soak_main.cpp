@@ -117,6 +117,17 @@ bool RunTool(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The port of node n: COMn, except that a port name ending in 0 is the local console to
+// the node (as COM0 is), so COM10, COM20 ... are passed over.
+int PortNumber(int node) {
+  int port = 0;
+  for (int n = 0; n < node; ++n) {
+    ++port;
+    if (port % 10 == 0) ++port;
+  }
+  return port;
+}
+
 bool SetUpBoard(const std::string& dir, int nodes) {
   CopySampleBoard(dir);
   if (!RunTool({BuiltProgram("make_sample_messages"), dir + "/MESSAGES", std::to_string(nodes)}) ||
@@ -127,7 +138,7 @@ bool SetUpBoard(const std::string& dir, int nodes) {
   const std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string map = "C: .\r\n";
   for (int n = 1; n <= nodes; ++n) {
-    const std::string port = "COM" + std::to_string(n);
+    const std::string port = "COM" + std::to_string(PortNumber(n));
     std::ofstream out(dir + "/MORV" + std::to_string(n) + ".DEF", std::ios::binary | std::ios::trunc);
     out << ReplaceConfigValues(config, {{41, "\"" + port + "\""},  // a modem line
                                         {214, "1"},                // DTR low a second at hang-up
@@ -157,6 +168,8 @@ pid_t StartNode(const std::string& dir, int number) {
     const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(out, 1);
     dup2(out, 2);
+    // Nothing else of the driver's reaches the node.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     const std::string program = BuiltProgram("morv-pc");
     const std::string node = std::to_string(number);
     execl(program.c_str(), program.c_str(), node.c_str(), static_cast<char*>(nullptr));
