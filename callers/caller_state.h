@@ -21,10 +21,10 @@ struct PasswordLimits {
   int16_t DropLimit = 0;              // dropped-carrier limit (0-255)
   int16_t DropPenalty = 0;
   int16_t ConferenceScanNoAsk = 0;    // value 17: 0 = the logon conference scan asks first
-  int16_t TimeBankWithdrawalsOff = 0;
+  bool TimeBankWithdrawalsOff = false;
   float AutoLogoffSeconds = 20;       // 1-99
   int16_t Value20 = 0;                // read, no effect
-  int16_t TimeLockExempt = 0;
+  bool TimeLockExempt = false;
 
   bool operator==(const PasswordLimits&) const = default;
 };
@@ -68,7 +68,7 @@ struct CallerState {
   int16_t DroppedCarrierCount = 0;
 
   // Read by the callers log and time accounting; owned by the user-file and security units.
-  int16_t SysopFlag = 0;             // the caller's level is at or above the sysop's
+  bool SysopFlag = false;            // the caller's level is at or above the sysop's
   int16_t StoredBankMinutes = 0;     // banked minutes as held in the record
 
   // core/logoff_menu: the call's counters and what the end-of-call save needs.
@@ -88,14 +88,14 @@ struct CallerState {
     int16_t DroppedCarriers = 0;
   };
   Counters MainCounters;            // the main board's counters, kept through the call
-  int16_t MainCountersTaken = 0;    // TRUE once the logon snapshot was taken
+  bool MainCountersTaken = false;   // TRUE once the logon snapshot was taken
   // The main record's key field as the logon snapshot or the last write of it left it, with
   // where it sits: the save writes the main record only while the slot still holds it.
   std::string MainRecordKey;
   int16_t MainRecordKeyStart = 0;
   int16_t MainRecordKeyLength = 0;
-  int16_t RegistrationRenewed = 0;  // TRUE: the registration date becomes today at the save
-  int16_t FinalSaveDone = 0;        // TRUE once the final save of the call has run
+  bool RegistrationRenewed = false;  // TRUE: the registration date becomes today at the save
+  bool FinalSaveDone = false;       // TRUE once the final save of the call has run
 
   // The main record's last-call text as the call last wrote it, for the main record's save
   // behind a conference with its own user file.
@@ -107,7 +107,7 @@ struct CallerState {
   std::string MainUserFileName;      // the main board's user file
 
   // Security violations (callers/security).
-  int16_t LockOutPending = 0;        // too many violations: the caller is to be locked out
+  bool LockOutPending = false;       // too many violations: the caller is to be locked out
   std::string ViolationText;         // the refused action, for the violation routine
 
   // Logon checks, passwords and security (callers/logon_checks, callers/security).
@@ -128,22 +128,22 @@ struct CallerState {
   std::string LogonCallerName;       // the name the caller logged on with
   int16_t PasswordTries = 0;         // prompts besides the first (4 at logon)
   int16_t PasswordTryCount = 0;
-  int16_t PasswordFailed = 0;
-  int16_t NoPasswordFailLog = 0;     // a failed try writes no callers-log line
+  bool PasswordFailed = false;
+  bool NoPasswordFailLog = false;    // a failed try writes no callers-log line
   std::string LogonPasswordText;     // typed at the prompt; kept in memory only
   int16_t PasswordChangeCount = 0;   // password changes made in this call
-  int16_t SysopSessionFlag = 0;      // the sysop's logon name was recognised on the main board
-  int16_t SecurityChanged = 0;       // the level changed during the call: the logoff stores it
+  bool SysopSessionFlag = false;     // the sysop's logon name was recognised on the main board
+  bool SecurityChanged = false;      // the level changed during the call: the logoff stores it
   int16_t SecurityViolationCount = 0;
   int16_t ExpiredLevel = 0;          // the level after the registration expires
   int16_t DaysLeft = 0;              // days of registration left (expiry rule)
   std::string ExpiryDateText;
   PasswordLimits Limits;             // the other values of the caller's password-file entry
   // Logon (callers/logon).
-  int16_t SkipLogonFile = 0;
-  int16_t LastCallerAgain = 0;       // this node's previous caller calls again
-  int16_t NewCallerLogon = 0;        // a new caller registers (or is a guest) in this logon
-  int16_t IsNewCaller = 0;           // the caller registered in this call
+  bool SkipLogonFile = false;
+  bool LastCallerAgain = false;      // this node's previous caller calls again
+  bool NewCallerLogon = false;       // a new caller registers (or is a guest) in this logon
+  bool IsNewCaller = false;          // the caller registered in this call
   std::string HashFieldValue;
   std::string IndividualFieldValue;
   std::string SecurityText;          // the level as text without its leading blank
@@ -152,7 +152,7 @@ struct CallerState {
   std::string OwnCallerFirstName;
   int16_t MainUserRecordNumber = 0;
   int16_t MainBoardSecurity = 0;
-  int16_t LogonCompleted = 0;        // the logon wrote the record and took the counters: the
+  bool LogonCompleted = false;       // the logon wrote the record and took the counters: the
                                      // end-of-call save may write the record
 };
 

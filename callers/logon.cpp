@@ -1,13 +1,13 @@
 #include "callers/logon.h"
 
 #include <cstdio>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
 #include "core/callers_log.h"
-#include "core/command_hooks.h"
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
 #include "core/command_translators.h"
@@ -15,6 +15,7 @@
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "core/section_prompts.h"
@@ -50,7 +51,6 @@ using Next = std::variant<Step, Entry>;
 CallerState& Caller(Node& node) { return node.cycle.caller; }
 CoreState& Core(Node& node) { return node.cycle.core; }
 TerminalState& Term(Node& node) { return node.cycle.terminal; }
-LogonSeams& Seams(Node& node) { return node.seams.logon; }
 
 bool On(int16_t flag) { return flag != 0; }
 
@@ -71,11 +71,11 @@ std::string Tc(Node& node, int n) { return Term(node).TextColor[n]; }
 std::string Normal(Node& node) { return Term(node).NormalColor; }
 
 void Tune(Node& node, int tune) {
-  if (Seams(node).playTune) Seams(node).playTune(node, tune);
+  node.seams->display.PlayTune(node, tune);
 }
 
 void Speak(Node& node, int phrase) {
-  if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, phrase, "");
+  node.seams->voice.SpeakPhrase(node, phrase, "");
 }
 
 void StatusLine(Node& node) { RedrawStatusLine(node); }
@@ -153,6 +153,17 @@ Entry RefuseLowLevel(Node& node) {
   return Entry::LogonDenied;
 }
 
+// An empty user file: the board cannot take this caller or any other. The call ends first
+// (the caller is told, the node record goes idle), then the program with "Run CONFIG".
+Entry UserFileMissing(Node& node) {
+  ReleaseLogonLocks(node);
+  Core(node).ConfigMissingName = node.config.UsersFileName;
+  Core(node).ConfigMissingAfterCall = true;
+  Caller(node).CallerRecordNumber = 0;
+  SendLine(node, "Sorry, the board cannot take callers now.  Please call again later");
+  return Entry::AfterCall;
+}
+
 // --- the connected caller up to the look-up -----------------------------------------------
 
 Next ConnectBanner(Node& node) {
@@ -174,10 +185,10 @@ void TakeLogonConferenceWord(Node& node) {
   std::string word = t.InputWords[index];
   if (word.empty()) return;
   if (word[0] == '!') {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     word.erase(0, 1);
   } else if (word[0] == '$') {
-    caller.SkipLogonFile = TrueValue;
+    caller.SkipLogonFile = true;
     word.erase(0, 1);
   }
   node.cycle.messages.NextLinkedConference = UpperCase(word);
@@ -240,8 +251,7 @@ Next DuplicateName(Node& node) {
   // This node's last caller, the sysop's names, the name's characters.
   NodeRecord ownRecord;
   if (ReadNodeRecord(node, own, ownRecord)) {
-    caller.LastCallerAgain =
-        NodeRecordHoldsName(ownRecord.record(), caller.CallerName) ? TrueValue : FalseValue;
+    caller.LastCallerAgain = NodeRecordHoldsName(ownRecord.record(), caller.CallerName);
   }
   node.cycle.ErrorCode = 0;
   if (IsSysopNameAttempt(node.config, caller.CallerName)) {
@@ -286,11 +296,7 @@ Next KeyFields(Node& node) {
   node.cycle.ModeWord = 1;
   ReadCheckpointRecord(node);  // the next user record, for the room left
   node.cycle.ErrorCode = 0;
-  const int16_t records = OpenUserFile(node);
-  if (records < 1) {
-    Core(node).ConfigMissingName = config.UsersFileName;
-    return Entry::ConfigMissingExit;
-  }
+  if (OpenUserFile(node) < 1) return UserFileMissing(node);
   const FindUserResult found =
       FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue);
   if (found.found) return KnownCaller(node);
@@ -312,8 +318,8 @@ Next KnownCaller(Node& node) {
   DetectSysopName(node);
   LoadCallerSettings(node);
   caller.CallerLastOnText = caller.UserRecordBuffer.UserRecLastOn();
-  if (On(core.ResumingSession) && Seams(node).chargeResumedMinutes) {
-    Seams(node).chargeResumedMinutes(node);
+  if (On(core.ResumingSession)) {
+    node.seams->doors.ChargeResumedMinutes(node);
   }
   TakeLevelLimits(node);
   CheckRegistrationExpiry(node);
@@ -328,7 +334,7 @@ Next KnownCaller(Node& node) {
   node.cycle.ModeWord = 1;
   caller.PasswordTries = 4;
   caller.CallerPassword = caller.UserRecordBuffer.UserRecPassword();
-  caller.NoPasswordFailLog = FalseValue;
+  caller.NoPasswordFailLog = false;
   if (!SubboardEntered(node)) {
     core.MinutesUsedToday = caller.UserRecordBuffer.UserRecTimeUsed();
     const bool firstCallToday = LastOnDate(caller.CallerLastOnText) != core.ShortDateText;
@@ -359,7 +365,7 @@ Next KnownCaller(Node& node) {
       }
     }
   }
-  caller.NewCallerLogon = FalseValue;
+  caller.NewCallerLogon = false;
   Tune(node, 1);
   return Step::Common;
 }
@@ -434,16 +440,14 @@ void ChoosePasswordTwice(Node& node) {
   SendLine(node, "Please REMEMBER your password");
 }
 
-Next NewCaller(Node& node) {
+// The speed, the sysop's name on a line, and the caller's word that the name is his.
+std::optional<Next> ConfirmNewCallerName(Node& node) {
   CallerState& caller = Caller(node);
-  CoreState& core = Core(node);
-  TerminalState& t = Term(node);
-  const NodeConfig& config = node.config;
   caller.ExpertMode = FalseValue;
   AskMoreYesNo(node, false);
   if (!CheckNewCallerSpeed(node)) return Entry::LogonDenied;
   // The sysop's logon name on a line is not the sysop: no record, no sysop level.
-  if (!core.LocalSession && IsSysopLogonName(node, caller.CallerName)) {
+  if (!Core(node).LocalSession && IsSysopLogonName(node, caller.CallerName)) {
     SetDenyReason(node, deny::SysopName);
     return Entry::LogonDenied;
   }
@@ -454,7 +458,13 @@ Next NewCaller(Node& node) {
     ReleaseLogonLocks(node);
     return Step::NameEntry;
   }
-  // The invalid names, the room left, the level and the two names.
+  return std::nullopt;
+}
+
+// The invalid names, the room left, the level and the two names.
+std::optional<Next> CheckNewCallerName(Node& node) {
+  CallerState& caller = Caller(node);
+  const NodeConfig& config = node.config;
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
@@ -462,7 +472,7 @@ Next NewCaller(Node& node) {
     caller.DenyReason = 0;  // the refusal writes no reason line
     return Entry::LogonDenied;
   }
-  node.cycle.messages.QuietJoin = FalseValue;
+  node.cycle.messages.QuietJoin = false;
   if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
     const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
@@ -488,49 +498,58 @@ Next NewCaller(Node& node) {
     SetDenyReason(node, deny::SameNames);
     return Entry::LogonDenied;
   }
-  // A guest, or a registration with its slot reserved.
-  const bool registering = On(config.NewCallersRegister) && caller.CallerRecordNumber >= 1;
+  return std::nullopt;
+}
+
+// A guest, or a registration with its slot reserved in the user file.
+std::optional<Next> SetUpRegistration(Node& node, bool registering) {
+  CallerState& caller = Caller(node);
+  caller.NewCallerLogon = true;
   if (!registering) {
     ReleaseLogonLocks(node);
     caller.CallerRecordNumber = 0;
-    caller.NewCallerLogon = TrueValue;
     AskCity(node);
     caller.CallerLastOnText = "00-00-00";
-  } else {
-    caller.NewCallerLogon = TrueValue;
-    caller.IsNewCaller = TrueValue;
-    if (OpenUserFile(node) < 1) {
-      core.ConfigMissingName = config.UsersFileName;
-      return Entry::ConfigMissingExit;
-    }
-    const int16_t mode = node.cycle.ModeWord;
-    const NewCallerSlot claim =
-        ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
-    if (!Gone(node)) node.cycle.ModeWord = mode;
-    switch (claim) {
-      case NewCallerSlot::Reserved:
-        break;
-      case NewCallerSlot::FoundCaller:
-        // Another node registered this very caller meanwhile: a known caller now.
-        caller.NewCallerLogon = FalseValue;
-        caller.IsNewCaller = FalseValue;
-        return KnownCaller(node);
-      case NewCallerSlot::NotHad:
-        return Entry::NegativeModeDispatch;
-      case NewCallerSlot::NoRoom:
-      case NewCallerSlot::Failed:
-        ReleaseLogonLocks(node);
-        caller.CallerRecordNumber = 0;
-        return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
-    }
-    // The checkpoint's next user record grows for a blank slot, not for a reused one.
-    ReadCheckpointRecord(node);
+    return std::nullopt;
+  }
+  caller.IsNewCaller = true;
+  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  const int16_t mode = node.cycle.ModeWord;
+  const NewCallerSlot claim =
+      ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
+  if (!Gone(node)) node.cycle.ModeWord = mode;
+  switch (claim) {
+    case NewCallerSlot::Reserved:
+      break;
+    case NewCallerSlot::FoundCaller:
+      // Another node registered this very caller meanwhile: a known caller now.
+      caller.NewCallerLogon = false;
+      caller.IsNewCaller = false;
+      return KnownCaller(node);
+    case NewCallerSlot::NotHad:
+      return Entry::NegativeModeDispatch;
+    case NewCallerSlot::NoRoom:
+    case NewCallerSlot::Failed:
+      ReleaseLogonLocks(node);
+      caller.CallerRecordNumber = 0;
+      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
+  }
+  // The checkpoint's next user record grows for a blank slot, not for a reused one. A
+  // checkpoint that cannot be read is left alone: the slot is claimed all the same.
+  if (ReadCheckpointRecord(node)) {
     if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
     WriteCheckpointRecord(node);
-    node.cycle.ErrorCode = 0;
-    Lock(node, lock_action::ReopenAndRelease);
-    AskCity(node);
   }
+  node.cycle.ErrorCode = 0;
+  Lock(node, lock_action::ReopenAndRelease);
+  AskCity(node);
+  return std::nullopt;
+}
+
+// The new-user file and the caller's choice to change, leave or register.
+std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
+  CallerState& caller = Caller(node);
+  const NodeConfig& config = node.config;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
   ShowFile(node, config.NewUserFileName, DisplayStyle::Unstoppable);
@@ -551,8 +570,8 @@ Next NewCaller(Node& node) {
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
-      caller.NewCallerLogon = FalseValue;
-      caller.IsNewCaller = FalseValue;
+      caller.NewCallerLogon = false;
+      caller.IsNewCaller = false;
       return Step::NameEntry;
     }
     if (choice == 1) {
@@ -565,15 +584,16 @@ Next NewCaller(Node& node) {
       caller.CallerRecordNumber = 0;
       return Entry::AfterCall;
     }
-    if (choice == 2) break;
+    if (choice == 2) return std::nullopt;
   }
-  if (!registering) {
-    SendLine(node, "GUEST privileges granted.  Re-register on future calls");
-    TakeLevelLimits(node);
-    ShowSectionPrompts(node);
-    caller.LogonCallerName = caller.CallerName;
-    return Step::Displays;
-  }
+}
+
+// The registration itself: the password, the preferences and the fresh record.
+Next Register(Node& node) {
+  CallerState& caller = Caller(node);
+  CoreState& core = Core(node);
+  TerminalState& t = Term(node);
+  const NodeConfig& config = node.config;
   if (!On(core.ExternalTransferPending)) {
     ChoosePasswordTwice(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -583,8 +603,8 @@ Next NewCaller(Node& node) {
   caller.DefaultProtocol = "N";
   // Preferences.
   if (On(config.AskNewCallerPreferences)) {
-    if (Seams(node).changeGraphicsPreferences) Seams(node).changeGraphicsPreferences(node);
-    if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 3);
+    node.seams->preferences.ChangeGraphicsPreferences(node);
+    node.seams->transfers.ChooseTransferProtocol(node, 3);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     const std::string turbo = config.HelpFilePrefix + "TURBO.HLP";
     if (!FileExists(node, turbo) || !ShowFile(node, turbo, DisplayStyle::Unstoppable)) {
@@ -608,11 +628,26 @@ Next NewCaller(Node& node) {
   return Step::NewCallerPoint;
 }
 
+// A caller the user file does not know: a guest, or a registration.
+Next NewCaller(Node& node) {
+  if (auto next = ConfirmNewCallerName(node)) return *next;
+  if (auto next = CheckNewCallerName(node)) return *next;
+  const bool registering =
+      On(node.config.NewCallersRegister) && Caller(node).CallerRecordNumber >= 1;
+  if (auto next = SetUpRegistration(node, registering)) return *next;
+  if (auto next = ChangeLeaveOrRegister(node, registering)) return *next;
+  if (registering) return Register(node);
+  SendLine(node, "GUEST privileges granted.  Re-register on future calls");
+  TakeLevelLimits(node);
+  ShowSectionPrompts(node);
+  Caller(node).LogonCallerName = Caller(node).CallerName;
+  return Step::Displays;
+}
+
 Next NewCallerPoint(Node& node) {
   CallerState& caller = Caller(node);
-  if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty() &&
-      Seams(node).runQuestionnaire) {
-    Seams(node).runQuestionnaire(node, node.config.NewCallerQuestionnaireName);
+  if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty()) {
+    node.seams->questionnaires.RunQuestionnaire(node, node.config.NewCallerQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
   }
   caller.UserRecordBuffer.SetUserRecSecurity(caller.CallerSecurity);
@@ -648,8 +683,8 @@ void WriteLogonRecord(Node& node) {
   if (caller.CallerRecordNumber < 1) return;
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
-  if (!SubboardEntered(node) && !On(core.ResumingSession) && Seams(node).checkSysopNotifyList) {
-    Seams(node).checkSysopNotifyList(node);
+  if (!SubboardEntered(node) && !On(core.ResumingSession)) {
+    node.seams->sysopConsole.CheckSysopNotifyList(node);
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
   if (!InConference(node)) {
@@ -689,7 +724,7 @@ Next Common(Node& node) {
     // A "!" keeps the logon quiet only for a caller at the skip level (or a resumed call).
     if (!resuming && !On(core.ExternalTransferPending) &&
         caller.CallerSecurity < config.SkipLogonFilesSecurity) {
-      node.cycle.messages.QuietJoin = FalseValue;
+      node.cycle.messages.QuietJoin = false;
     }
     SetSecurityText(node);
     // The logon lines of the callers log and the forced password change.
@@ -717,9 +752,10 @@ Next Common(Node& node) {
         SendLine(node, Hc(node, 9) + "Time Lock " + Hc(node, 10) + "EXEMPT" + Hc(node, 9) +
                            " this call!" + Normal(node));
         SendLineEnds(node, 1);
-        if (Seams(node).creditTimeLock) Seams(node).creditTimeLock(node, -1);
-      } else if (Seams(node).creditTimeLock) {
-        Seams(node).creditTimeLock(node, used);
+        caller.Limits.TimeLockSeconds = 0;
+      } else {
+        caller.Limits.TimeLockSeconds =
+            static_cast<int16_t>(caller.Limits.TimeLockSeconds - static_cast<int>(used));
       }
     }
     // A console session's line texts, the line end, section prompts, protocol.
@@ -732,7 +768,7 @@ Next Common(Node& node) {
     }
     BuildLineEnd(node);
     ShowSectionPrompts(node);
-    if (Seams(node).chooseTransferProtocol) Seams(node).chooseTransferProtocol(node, 2);
+    node.seams->transfers.ChooseTransferProtocol(node, 2);
     if (IsSysopLogonName(node, caller.CallerName)) {
       caller.CallerName = "SYSOP";
       caller.CallerFirstName = "SysOp";
@@ -742,73 +778,83 @@ Next Common(Node& node) {
   return Step::Displays;
 }
 
+// The level file and the logon lines: the caller's name, the node and the speeds, the
+// summary line for the log and the printer.
+void ShowLogonLines(Node& node) {
+  CallerState& caller = Caller(node);
+  CoreState& core = Core(node);
+  const NodeConfig& config = node.config;
+  if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
+  SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
+  Speak(node, 1);
+  const std::string speed = LineSpeedText(node);
+  if (On(config.KeepPortSpeed)) {
+    SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
+                       " Node " + Hc(node, 6) + core.commandLine.NodeId + Normal(node));
+    SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
+                       Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
+  } else {
+    SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
+                       " Node " + Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) +
+                       ", operating at" + Hc(node, 6) + speed + Normal(node));
+  }
+  SendLineEnds(node, 1);
+  caller.LogonNameTries = 0;
+  const std::string line = LogonLineText(node);
+  core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
+  PrintLogLine(node, "  " + line);
+  if (On(caller.NewCallerLogon)) {
+    WriteCallersLog(node, "NEWUSER", 1);
+    Tune(node, 2);
+  }
+}
+
+// The logon screens: the logon file, the caller's counts and profile.
+void ShowLogonScreens(Node& node) {
+  const CallerState& caller = Caller(node);
+  const NodeConfig& config = node.config;
+  const bool skipByWord =
+      On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
+  if (!skipByWord && !On(caller.LastCallerAgain)) {
+    ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
+    if (Term(node).RipEnabled) SendLine(node, RipResetText);
+  }
+  if (!On(caller.NewCallerLogon)) {
+    SendLineEnds(node, 1);
+    SendLine(node, Hc(node, 9) + "Times on:" + Hc(node, 10) + IntegerText(caller.TimesOn) +
+                       Hc(node, 9) + "  Last on: " + Hc(node, 10) + caller.CallerLastOnText +
+                       Normal(node));
+  }
+  if (On(config.ShowTransferCountsAtLogon) && !On(caller.NewCallerLogon)) {
+    node.cycle.OutputLine = Hc(node, 9) + "Files Downloaded:" + Hc(node, 10) +
+                            IntegerText(caller.UserRecordBuffer.UserRecDownloads()) +
+                            Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
+                            IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
+    EmitOutputLine(node, 3);
+    node.seams->fileSection.ReportDownloadLimits(node);
+    PagePause(node);
+  }
+  if (On(config.ShowProfileAtLogon)) {
+    node.seams->preferences.ShowUserProfile(node);
+    PagePause(node);
+  }
+}
+
 Next Displays(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   const bool resuming = On(core.ResumingSession);
-  // The level file and the logon lines.
-  if (!SubboardEntered(node) && !resuming) {
-    if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
-    SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
-    Speak(node, 1);
-    const std::string speed = LineSpeedText(node);
-    if (On(config.KeepPortSpeed)) {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
-                         " Node " + Hc(node, 6) + core.commandLine.NodeId + Normal(node));
-      SendLine(node, Tc(node, 4) + "Host operating at " + Hc(node, 6) + config.PortSpeedText +
-                         Tc(node, 4) + " BPS, Line Speed" + Hc(node, 6) + speed + Normal(node));
-    } else {
-      SendLine(node, Tc(node, 4) + "MORV-PC " + Hc(node, 6) + core.VersionText + Tc(node, 4) +
-                         " Node " + Hc(node, 6) + core.commandLine.NodeId + Tc(node, 4) +
-                         ", operating at" + Hc(node, 6) + speed + Normal(node));
-    }
-    SendLineEnds(node, 1);
-    caller.LogonNameTries = 0;
-    const std::string line = LogonLineText(node);
-    core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
-    PrintLogLine(node, "  " + line);
-    if (On(caller.NewCallerLogon)) {
-      WriteCallersLog(node, "NEWUSER", 1);
-      Tune(node, 2);
-    }
-  }
+  if (!SubboardEntered(node) && !resuming) ShowLogonLines(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // The record written; from here on the end-of-call save may write it too.
   WriteLogonRecord(node);
   Lock(node, lock_action::ReleaseUserBlock);
-  caller.LogonCompleted = TrueValue;
+  caller.LogonCompleted = true;
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
-  // The logon screens.
-  if (!On(node.cycle.messages.QuietJoin)) {
-    const bool skipByWord =
-        On(caller.SkipLogonFile) && caller.CallerSecurity >= config.SkipLogonFilesSecurity;
-    if (!skipByWord && !On(caller.LastCallerAgain)) {
-      ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
-      if (Term(node).RipEnabled) SendLine(node, RipResetText);
-    }
-    if (!On(caller.NewCallerLogon)) {
-      SendLineEnds(node, 1);
-      SendLine(node, Hc(node, 9) + "Times on:" + Hc(node, 10) + IntegerText(caller.TimesOn) +
-                         Hc(node, 9) + "  Last on: " + Hc(node, 10) + caller.CallerLastOnText +
-                         Normal(node));
-    }
-    if (On(config.ShowTransferCountsAtLogon) && !On(caller.NewCallerLogon)) {
-      node.cycle.OutputLine = Hc(node, 9) + "Files Downloaded:" + Hc(node, 10) +
-                              IntegerText(caller.UserRecordBuffer.UserRecDownloads()) +
-                              Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
-                              IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
-      EmitOutputLine(node, 3);
-      if (Seams(node).reportDownloadLimits) Seams(node).reportDownloadLimits(node);
-      PagePause(node);
-    }
-    if (On(config.ShowProfileAtLogon)) {
-      if (Seams(node).showUserProfile) Seams(node).showUserProfile(node);
-      PagePause(node);
-    }
-  }
+  if (!On(node.cycle.messages.QuietJoin)) ShowLogonScreens(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // This node's record.
   UpdateNodeRecord(node,
@@ -818,10 +864,10 @@ Next Displays(Node& node) {
   // Back from the logon door, or off to it.
   if (resuming) {
     if (core.TransferDirection == 3) {
-      caller.IsNewCaller = TrueValue;
-      caller.NewCallerLogon = TrueValue;
-      node.cycle.messages.QuietJoin = FalseValue;
-      caller.LastCallerAgain = FalseValue;
+      caller.IsNewCaller = true;
+      caller.NewCallerLogon = true;
+      node.cycle.messages.QuietJoin = false;
+      caller.LastCallerAgain = false;
       core.TransferDirection = 0;
       RestartSessionClock(node);
     }
@@ -833,10 +879,10 @@ Next Displays(Node& node) {
   const bool doorExempt =
       SubboardEntered(node) ||
       (!On(caller.NewCallerLogon) && caller.CallerSecurity > config.LogonDoorSecurity);
-  if (!doorExempt && !door.empty() && UpperCase(door) != "NONE" && Seams(node).openLogonDoor) {
+  if (!doorExempt && !door.empty() && UpperCase(door) != "NONE") {
     core.CommandWord = door;
     core.TransferDirection = 3;
-    Seams(node).openLogonDoor(node, door);
+    node.seams->doors.OpenLogonDoor(node, door);
     core.TransferDirection = 0;
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }
@@ -851,20 +897,19 @@ Next AfterDoor(Node& node) {
   const NodeConfig& config = node.config;
   // A guest sees the logon file.
   if (caller.CallerRecordNumber < 1 && On(caller.NewCallerLogon)) {
-    caller.NewCallerLogon = FalseValue;
+    caller.NewCallerLogon = false;
     ShowFile(node, config.LogonFileName, DisplayStyle::LogonFile);
   }
   WarnRegistrationExpiry(node);
   // The required questionnaire.
-  if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone &&
-      Seams(node).runQuestionnaire) {
-    const bool answered = Seams(node).runQuestionnaire(node, config.RequiredQuestionnaireName);
+  if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone) {
+    const bool answered = node.seams->questionnaires.RunQuestionnaire(node, config.RequiredQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
     if (answered) caller.RequiredQuestionnaireDone = TrueValue;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   RecomputeSessionMinutes(node);
-  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
+  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity;
   Lock(node, lock_action::ReleaseMessageFile);
   // The board's caller count.
   if (!SubboardEntered(node)) {
@@ -873,8 +918,7 @@ Next AfterDoor(Node& node) {
     if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad) {
       return Entry::NegativeModeDispatch;
     }
-    ReadCheckpointRecord(node);
-    if (node.cycle.ErrorCode == 0) {
+    if (ReadCheckpointRecord(node)) {
       node.cycle.messages.CallerCounter += uncounted ? 0 : 1;
       WriteCheckpointRecord(node);
     }
@@ -887,14 +931,14 @@ Next AfterDoor(Node& node) {
   // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
-    if (Seams(node).countNewBulletins) Seams(node).countNewBulletins(node);
+    node.seams->display.CheckNewBulletins(node);
     return Step::Mail;
   }
   // New files since the last call.
-  if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) && Seams(node).countNewFiles &&
+  if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) &&
       !config.DefaultDirectoryName.empty()) {
     std::string directoryText;
-    const int count = Seams(node).countNewFiles(node, directoryText);
+    const int count = node.seams->fileSection.CountNewFiles(node, directoryText);
     SendLineEnds(node, 1);
     if (count > 0) {
       SendLine(node, Tc(node, 4) + "There are" + directoryText + Hc(node, 10) + IntegerText(count) +
@@ -932,7 +976,7 @@ Entry BulletinsAndOn(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   Term(node).OutputUnstoppable = false;
-  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity ? TrueValue : FalseValue;
+  caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity;
   const bool skip = caller.CallerSecurity < config.CommandSecurity[2] || config.BulletinCount < 1 ||
                     On(caller.SysopFlag) || On(caller.LastCallerAgain) ||
                     config.BulletinMenuFile == core.LastBulletinMenu;
@@ -940,10 +984,10 @@ Entry BulletinsAndOn(Node& node) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     PagePause(node);
     if (On(caller.NewCallerLogon) || On(caller.IsNewCaller) || !On(config.OfferNewBulletinsOnly)) {
-      if (Seams(node).showBulletins) Seams(node).showBulletins(node);
+      node.seams->mainBoard.ShowBulletins(node);
       RestartSessionClock(node);
     } else if (!caller.CheckOldBulletins) {
-      if (Seams(node).offerNewBulletins) Seams(node).offerNewBulletins(node);
+      node.seams->mainBoard.OfferNewBulletins(node);
     } else {
       SendLineEnds(node, 1);
       const bool skipThem = AskYesNo(
@@ -951,7 +995,7 @@ Entry BulletinsAndOn(Node& node) {
           true);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       if (!skipThem) {
-        if (Seams(node).showBulletins) Seams(node).showBulletins(node);
+        node.seams->mainBoard.ShowBulletins(node);
         RestartSessionClock(node);
       }
     }
@@ -968,8 +1012,8 @@ Entry MailAndLastSteps(Node& node) {
   MessageState& messages = node.cycle.messages;
   const bool quiet = On(messages.QuietJoin);
   // Statistics and the logon mail check.
-  if (!quiet && !SubboardEntered(node) && !InConference(node) && Seams(node).showStatistics) {
-    Seams(node).showStatistics(node);
+  if (!quiet && !SubboardEntered(node) && !InConference(node)) {
+    node.seams->preferences.ShowStatistics(node);
   }
   if (const std::optional<Entry> jump = CallMessageSub(node, 11, config.LogonMailCheckMode == "S",
                                                        false, config.LogonMailCheckMode == "N")) {
@@ -986,16 +1030,14 @@ Entry MailAndLastSteps(Node& node) {
   // The conference scan.
   // (The scan asks first unless the caller's password-file entry says otherwise:
   // `Limits.ConferenceScanNoAsk`.)
-  if (!InConference(node) && !SubboardEntered(node) && !quiet &&
-      node.commandHooks.conferenceBodies) {
-    const Entry next = node.commandHooks.conferenceBodies(node, command::ConferenceMailScan);
+  if (!InConference(node) && !SubboardEntered(node) && !quiet) {
+    const Entry next = node.seams->conferences.RunCommand(node, command::ConferenceMailScan);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     if (next != Entry::CommandLoopTop) return next;
   }
   // The door's return screen, the menu interface, a pending transfer, new messages.
-  if (On(core.ResumingSession) && !On(core.ExternalTransferPending) &&
-      Seams(node).showDoorReturnScreen) {
-    Seams(node).showDoorReturnScreen(node);
+  if (On(core.ResumingSession) && !On(core.ExternalTransferPending)) {
+    node.seams->doors.ShowDoorReturnScreen(node);
   }
   core.ResumingSession = FalseValue;
   if (messages.NextLinkedConference.empty()) {
@@ -1017,7 +1059,7 @@ Entry MailAndLastSteps(Node& node) {
     SendLineEnds(node, 1);
     PagePause(node);
   }
-  messages.QuietJoin = FalseValue;
+  messages.QuietJoin = false;
   return Gone(node) ? Entry::NegativeModeDispatch : Entry::CommandLoopEntry;
 }
 
@@ -1110,7 +1152,7 @@ Entry LocalLogon(Node& node) {
   caller.CallerName = SysopLogonName(node.config);
   TakeLogonTime(node);
   t.LinesOnPage = 0;
-  caller.SysopFlag = TrueValue;
+  caller.SysopFlag = true;
   return RunFrom(node, Step::KeyFields);
 }
 

@@ -9,6 +9,7 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
@@ -165,21 +166,7 @@ bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turbo
 
 bool ShowFile(Node& node, const std::string& name, DisplayStyle style) {
   if (node.gone() || name.empty()) return false;
-  if (node.seams.logon.showDisplayFile) return node.seams.logon.showDisplayFile(node, name, style);
-  if (!FileExists(node, name)) return false;
-  bool opened = false;
-  const std::vector<std::string> lines = ReadListLines(node, name, opened);
-  if (!opened) return false;
-  TerminalState& t = node.cycle.terminal;
-  t.OutputInterrupted = false;
-  const bool stoppable = style == DisplayStyle::Stoppable ||
-                         (style == DisplayStyle::LogonFile && node.config.LogonFileStoppable != 0);
-  for (const std::string& line : lines) {
-    SendLine(node, line);
-    if (node.gone()) break;
-    if (stoppable && (t.OutputInterrupted || t.OutputStopped)) break;
-  }
-  return true;
+  return node.seams->display.ShowDisplayFile(node, name, style);
 }
 
 std::string HelpFileName(const NodeConfig& config, std::string_view base) {
@@ -207,16 +194,7 @@ void SetSecurityText(Node& node) {
   node.cycle.caller.SecurityText = text;
 }
 
-void TakeLevelLimits(Node& node) {
-  ConnectPasswordFile(node);
-  WarnOfEvent(node);
-}
-
-void ConnectPasswordFile(Node& node) {
-  if (!node.seams.applyPasswordFileLimits) {
-    node.seams.applyPasswordFileLimits = [](Node& n) { return ApplyPasswordFileLimits(n); };
-  }
-}
+void TakeLevelLimits(Node& node) { WarnOfEvent(node); }
 
 // --- connect speed ----------------------------------------------------------------------
 
@@ -357,7 +335,7 @@ int16_t CheckBanFile(Node& node, const std::string& conferenceUserFile, int16_t 
 bool AskPassword(Node& node, int step) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
-  caller.PasswordFailed = FalseValue;
+  caller.PasswordFailed = false;
   if (step <= 1) {
     if (caller.CallerPassword == caller.UserRecordBuffer.UserRecPassword()) return true;
     step = 2;
@@ -392,7 +370,7 @@ bool AskPassword(Node& node, int step) {
     DiscardPendingInput(node);
     if (caller.NoPasswordFailLog == 0) WriteCallersLog(node, caller.CallerName + " PW fail", 1);
   }
-  caller.PasswordFailed = TrueValue;
+  caller.PasswordFailed = true;
   return false;
 }
 
@@ -496,7 +474,7 @@ void DetectSysopName(Node& node) {
       node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0 &&
       (core.ConfigFileOpenName.empty() || core.commandLine.NodeOwnConfigName.empty() ||
        UpperCase(core.ConfigFileOpenName) == UpperCase(core.commandLine.NodeOwnConfigName));
-  if (mainConfiguration) caller.SysopSessionFlag = TrueValue;
+  if (mainConfiguration) caller.SysopSessionFlag = true;
 }
 
 // --- registration -----------------------------------------------------------------------
@@ -683,7 +661,7 @@ bool ApplyPasswordFileLimits(Node& node, std::string_view typed) {
     defaults.TimeLockSeconds = caller.Limits.TimeLockSeconds;
     caller.Limits = defaults;
     caller.ExpiredLevel = node.config.ExpiredSecurity;
-    node.cycle.core.TimeBankDisabled = 0;
+    node.cycle.core.TimeBankDisabled = false;
     node.cycle.terminal.AutoLogoffSeconds = defaults.AutoLogoffSeconds;
   }
   return false;
@@ -742,9 +720,9 @@ void ChangePersonalInfo(Node& node) {
     std::string granted = "Granted access level" + IntegerText(entry.Level);
     if (entry.Level >= config.SysopSecurity) granted += " (SYSOP)";
     SendLine(node, granted);
-    caller.SysopFlag = entry.Level >= config.SysopSecurity ? TrueValue : FalseValue;
+    caller.SysopFlag = entry.Level >= config.SysopSecurity;
     ShowSectionPrompts(node);
-    if (node.seams.logon.chooseTransferProtocol) node.seams.logon.chooseTransferProtocol(node, 2);
+    node.seams->transfers.ChooseTransferProtocol(node, 2);
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {
       t.InputWords[1] = "********";
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "callers/logon_seams.h"
+#include "core/seams.h"
 #include "platform/record.h"
 
 namespace morv {
@@ -65,11 +65,9 @@ std::string HelpFileName(const NodeConfig& config, std::string_view base);
 // `SecurityText` := the caller's level as text without its leading blank.
 void SetSecurityText(Node& node);
 // The limits of the caller's level: the time accounting's WarnOfEvent, which runs the
-// password-file search through `node.seams.applyPasswordFileLimits` and puts the configured
+// password-file search through `ApplyPasswordFileLimits` and puts the configured
 // minutes back when no entry applies.
 void TakeLevelLimits(Node& node);
-// Fills `node.seams.applyPasswordFileLimits` with ApplyPasswordFileLimits when it is empty.
-void ConnectPasswordFile(Node& node);
 
 // --- connect speed ---
 

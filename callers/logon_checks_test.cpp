@@ -66,9 +66,9 @@ TEST_F(PasswordFileTest, EntryValuesComeFromTheMatchOnly) {
   EXPECT_FLOAT_EQ(caller.Limits.RatioLimit, 2.5f);
   EXPECT_EQ(caller.Limits.PasswordChangeInterval, 10);
   EXPECT_EQ(caller.Limits.DropLimit, 4);
-  EXPECT_EQ(caller.Limits.TimeBankWithdrawalsOff, -1);
+  EXPECT_TRUE(caller.Limits.TimeBankWithdrawalsOff);
   EXPECT_FLOAT_EQ(node.cycle.terminal.AutoLogoffSeconds, 25);
-  EXPECT_EQ(caller.Limits.TimeLockExempt, -1);
+  EXPECT_TRUE(caller.Limits.TimeLockExempt);
 
   // Level 20 has no entry: the configured values stand and the entry values fall back to
   // their defaults - nothing of the level-30 entry read last during the search leaks in.
@@ -247,7 +247,7 @@ TEST_F(PasswordPromptTest, FifthPromptStillTakesTheRightPassword) {
       .Answer("Enter Password", "")
       .Answer("Enter Password", "plugh");
   EXPECT_TRUE(AskPassword(node, 4));
-  EXPECT_EQ(node.cycle.caller.PasswordFailed, 0);
+  EXPECT_FALSE(node.cycle.caller.PasswordFailed);
   ASSERT_EQ(LogLines().size(), 4u);
   for (const std::string& line : LogLines()) EXPECT_EQ(line.rfind("JOHN SMITH PW fail at ", 0), 0u);
   const std::string& shown = caller.Transcript();
@@ -260,12 +260,12 @@ TEST_F(PasswordPromptTest, FiveWrongPasswordsFail) {
   ScriptedCaller caller(*clock, *port);
   for (int i = 0; i < 5; ++i) caller.Answer("Enter Password", "wrong" + std::to_string(i));
   EXPECT_FALSE(AskPassword(node, 4));
-  EXPECT_EQ(node.cycle.caller.PasswordFailed, -1);
+  EXPECT_TRUE(node.cycle.caller.PasswordFailed);
   EXPECT_EQ(LogLines().size(), 5u);
   EXPECT_EQ(caller.Unanswered(), "");
   EXPECT_EQ(LogText().find("wrong"), std::string::npos);
   // A quiet check (a message's password) writes no line.
-  node.cycle.caller.NoPasswordFailLog = -1;
+  node.cycle.caller.NoPasswordFailLog = true;
   node.cycle.caller.PasswordTries = 1;
   caller.Answer("Enter Password", "nope").Answer("Enter Password", "nope");
   EXPECT_FALSE(AskPassword(node, 2));
@@ -410,7 +410,7 @@ TEST(DetectSysop, LogonNameMarksTheSysop) {
   node.cycle.caller.CallerName = "BOSS HOGG";
   DetectSysopName(node);
   EXPECT_TRUE(node.cycle.caller.SysopNameLogon);
-  EXPECT_EQ(node.cycle.caller.SysopSessionFlag, -1);
+  EXPECT_TRUE(node.cycle.caller.SysopSessionFlag);
   Node other;
   other.config = node.config;
   other.cycle.caller.CallerName = "BOSS HOGGS";

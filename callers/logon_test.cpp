@@ -1,14 +1,18 @@
 #include "callers/logon.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "callers/logon_checks.h"
 #include "callers/security.h"
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
-#include "core/time_accounting.h"
 #include "core/node.h"
+#include "core/node_record.h"
+#include "core/seams.h"
+#include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
@@ -55,8 +59,8 @@ TEST_F(LogonDialogueTest, NewCallerRegistersAndReachesTheCommandLoop) {
   EXPECT_NE(disk.Options().RegistrationDate, 0);
 
   const CallerState& state = node.cycle.caller;
-  EXPECT_EQ(state.LogonCompleted, -1);
-  EXPECT_EQ(state.IsNewCaller, -1);
+  EXPECT_TRUE(state.LogonCompleted);
+  EXPECT_TRUE(state.IsNewCaller);
   EXPECT_EQ(state.CallerFirstName, "JANE");
   EXPECT_EQ(state.CallerRecordNumber, number);
   const std::string& summary = node.cycle.core.CallSummaryText;
@@ -72,8 +76,8 @@ TEST_F(LogonDialogueTest, NewCallerRegistersAndReachesTheCommandLoop) {
   EXPECT_EQ(OwnNodeRecord().Byte(57), 'A');
   EXPECT_EQ(OwnNodeRecord().Text(44, 2), " 4");
   EXPECT_EQ(OwnNodeRecord().Text(93, 24), "SPRINGFIELD IL" + std::string(10, ' '));
-  EXPECT_EQ(node.cycle.core.UserBlockLocked, 0);
-  EXPECT_EQ(node.cycle.core.UserFileLocked, 0);
+  EXPECT_FALSE(node.cycle.core.UserBlockLocked);
+  EXPECT_FALSE(node.cycle.core.UserFileLocked);
   ExpectNowhere(caller, "xyzzy42");
 }
 
@@ -91,7 +95,7 @@ TEST_F(LogonDialogueTest, KnownCallerWithTheRightPassword) {
   EXPECT_EQ(disk.Options().TimesOn, 4);
   EXPECT_EQ(disk.UserRecLastOn(), "01-01-26 12:00");  // 14 columns
   EXPECT_EQ(disk.UserRecPassword(), "PLUGH          ");
-  EXPECT_EQ(node.cycle.caller.LogonCompleted, -1);
+  EXPECT_TRUE(node.cycle.caller.LogonCompleted);
   EXPECT_EQ(node.cycle.caller.CallerFirstName, "JOHN");
   EXPECT_TRUE(Logged("JOHN SMITH from OLDTOWN Lvl 20 12:00:00"));
   EXPECT_TRUE(Logged("Line Speed 2400"));
@@ -116,9 +120,9 @@ TEST_F(LogonDialogueTest, FiveWrongPasswordsAreRefusedAndLoggedWithoutTheText) {
   EXPECT_NE(caller.Transcript().find("Access denied!"), std::string::npos);
   EXPECT_NE(node.cycle.core.CallSummaryText.find("** LOGON DENIED **, "), std::string::npos);
   // Not logged on: nothing was written, and the end-of-call save must not write either.
-  EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
+  EXPECT_FALSE(node.cycle.caller.LogonCompleted);
   EXPECT_EQ(DiskRecord(number).bytes(), before);
-  EXPECT_EQ(node.cycle.core.UserBlockLocked, 0);
+  EXPECT_FALSE(node.cycle.core.UserBlockLocked);
   for (int i = 1; i <= 5; ++i) ExpectNowhere(caller, "guess" + std::to_string(i));
 }
 
@@ -132,7 +136,7 @@ TEST_F(LogonDialogueTest, UnfinishedLogonIsNeverSaved) {
     if (caller.Transcript().find("Enter Password") != std::string::npos) port->DropCarrier();
   });
   EXPECT_EQ(LogonDialogue(node), Entry::NegativeModeDispatch);
-  EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
+  EXPECT_FALSE(node.cycle.caller.LogonCompleted);
   // The end of the call saves the caller - but this one never logged on.
   node.cycle.ModeWord = 0;
   SaveCallerAtLogoff(node, true);
@@ -246,7 +250,7 @@ TEST_F(LogonDialogueTest, ChangeAndDisconnectGiveTheSlotBack) {
   ASSERT_GT(slot, 0);
   EXPECT_EQ(DiskRecord(slot).bytes()[0], '\0');  // free again
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
-  EXPECT_EQ(node.cycle.caller.LogonCompleted, 0);
+  EXPECT_FALSE(node.cycle.caller.LogonCompleted);
 }
 
 TEST_F(LogonDialogueTest, GuestWithoutRegistration) {
@@ -288,6 +292,43 @@ TEST_F(LogonDialogueTest, FullUserFile) {
   EXPECT_EQ(RecordOf("JANE ROE"), 0);
 }
 
+TEST_F(LogonDialogueTest, AnUnreadableCheckpointIsNotWrittenOver) {
+  // Record 1 can be written but not read: file 1's descriptor is one open for writing only.
+  const std::string before = dir.Read("MESSAGES");
+  const OpenFileInfo* info = node.files->Info(1);
+  ASSERT_NE(info, nullptr);
+  const int writeOnly = ::open(info->hostPath.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  ASSERT_GE(::dup3(writeOnly, info->fd, O_CLOEXEC), 0);
+  ::close(writeOnly);
+  node.cycle.messages.MessageRecordBuffer = Record(std::string(128, 'N'));  // a node record
+  EXPECT_FALSE(ReadCheckpointRecord(node));
+  EXPECT_NE(node.cycle.ErrorCode, 0);
+  EXPECT_EQ(node.cycle.messages.MessageRecordBuffer.bytes(), std::string(128, 'N'));
+  node.cycle.ErrorCode = 0;
+
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "jane roe").Answer("Are you", "").Answer("CITY", "x");
+  caller.Answer("[R]egister", "d");
+  EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+  EXPECT_EQ(dir.Read("MESSAGES").substr(0, 128), before.substr(0, 128));
+}
+
+TEST_F(LogonDialogueTest, AnEmptyUserFileEndsTheCallThenTheProgram) {
+  dir.Write("USERS", "");
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "jane roe");
+  EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+  EXPECT_NE(caller.Transcript().find("Please call again later"), std::string::npos);
+  EXPECT_EQ(console->text().find("Run CONFIG"), std::string::npos) << "not before the call ends";
+  EXPECT_EQ(RunEntry(node, Entry::AfterCall), Entry::ConfigMissingExit);
+  EXPECT_EQ(OwnNodeRecord().Byte(57), NodeRecord::kIdle);
+  EXPECT_FALSE(node.cycle.core.UserFileLocked);
+  EXPECT_FALSE(node.cycle.core.MessageFileLocked);
+  EXPECT_EQ(RunEntry(node, Entry::ConfigMissingExit), Entry::ProgramEnd);
+  EXPECT_NE(console->text().find("USERS file missing/invalid.  Run CONFIG"), std::string::npos);
+}
+
 TEST_F(LogonDialogueTest, LogonConferenceWord) {
   AddUser("JOHN SMITH", "PLUGH", 20);
   node.config.SkipLogonFilesSecurity = 20;
@@ -326,7 +367,7 @@ TEST_F(LogonDialogueTest, DollarSkipsTheLogonFileFromTheSkipLevelOn) {
 TEST_F(LogonDialogueTest, CommentAfterAFailedPasswordStillRefuses) {
   AddUser("JOHN SMITH", "PLUGH", 20);
   int16_t messageEntry = 0;
-  node.commandHooks.runMessageCommand = [&](Node& n, bool, bool, bool, bool) {
+  node.seams->messages.RunMessageCommand = [&](Node& n, bool, bool, bool, bool) {
     messageEntry = n.cycle.core.MessageCommandCode;
     n.cycle.core.MessageCommandCode = 0;
   };
@@ -377,7 +418,7 @@ TEST_F(LogonDialogueTest, ResumedSessionAfterADoor) {
   node.cycle.caller.CallerName = "JOHN SMITH";
   node.cycle.caller.CallerFirstName = "JOHN";
   node.cycle.core.ResumingSession = true;
-  node.cycle.core.ResumeWithoutPassword = -1;
+  node.cycle.core.ResumeWithoutPassword = true;
   StartSessionClock(node);  // as the restored session state has it
   ScriptedCaller caller(*clock, *port);
   EXPECT_EQ(ResumeLogon(node), Entry::CommandLoopEntry);
@@ -413,8 +454,8 @@ TEST_F(LogonDialogueTest, SysopAutoLogonAtTheConsole) {
   EXPECT_EQ(caller.CallerName, "SYSOP");
   EXPECT_EQ(caller.CallerFirstName, "SysOp");
   EXPECT_EQ(caller.CallerSecurity, 100);
-  EXPECT_EQ(caller.SysopSessionFlag, -1);
-  EXPECT_EQ(caller.SysopFlag, -1);
+  EXPECT_TRUE(caller.SysopSessionFlag);
+  EXPECT_TRUE(caller.SysopFlag);
   EXPECT_EQ(node.cycle.terminal.ConnectText, "14400 BPS,N,8,1");
   EXPECT_EQ(DiskRecord(number).Options().TimesOn, 42);
   EXPECT_EQ(TrimBlanks(DiskRecord(number).UserRecName()), "BOSS HOGG");  // the logon name kept

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   node.cycle.caller.CallerName = std::string(bans.substr(0, bans.find(',')));
-  node.cycle.caller.SysopSessionFlag = -1;  // no ban message shown
+  node.cycle.caller.SysopSessionFlag = true;  // no ban message shown
   const int16_t banned = morv::CheckBanFile(node, "CONFU", 7);
   FUZZ_CHECK(banned == 0 || banned == 1);
   FUZZ_CHECK(morv::CheckBanFile(node, "NOFILEU", 7) == 7);

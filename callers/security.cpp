@@ -6,6 +6,7 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -27,7 +28,7 @@ void RecordSecurityViolation(Node& node) {
   }
   if (node.gone()) return;
   WriteCallersLog(node, "SV!-" + caller.ViolationText, 2);
-  if (node.seams.logon.playTune) node.seams.logon.playTune(node, 3);
+  node.seams->display.PlayTune(node, 3);
   if (caller.SecurityViolationCount < 32767) ++caller.SecurityViolationCount;
   if (config.MaxViolations != 0 && caller.SecurityViolationCount > config.MaxViolations &&
       caller.CallerRecordNumber >= 1) {
@@ -35,7 +36,7 @@ void RecordSecurityViolation(Node& node) {
                                 ? std::string()
                                 : "SECURITY VIOLATION!  Sysop can reinstate";
     caller.CallerSecurity = LockedOutLevel;
-    caller.LockOutPending = TrueValue;
+    caller.LockOutPending = true;
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(SecurityTest, LevelWriteKeepsAnotherNodesChange) {
   EXPECT_EQ(disk.UserRecPassword(), "PLUGH          ");
   EXPECT_EQ(node.cycle.caller.DenyReason, 5);
   EXPECT_NE(port->output().find("SECURITY VIOLATION!  Sysop can reinstate"), std::string::npos);
-  EXPECT_EQ(node.cycle.core.UserBlockLocked, 0);  // the lock was let go
+  EXPECT_FALSE(node.cycle.core.UserBlockLocked);  // the lock was let go
 }
 
 TEST(DroppedCarrier, CountsUnlessTheEntryHasALimit) {

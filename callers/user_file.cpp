@@ -11,10 +11,12 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text.h"
+#include "terminal/output.h"
 
 namespace morv {
 
@@ -255,7 +257,6 @@ void StoreCallerPreferences(Node& node) {
 }
 
 void LoadCallerSettings(Node& node) {
-  const CallerHooks& steps = node.callerHooks;
   const NodeConfig& config = node.config;
   CallerState& caller = node.cycle.caller;
   TerminalState& terminal = node.cycle.terminal;
@@ -270,7 +271,7 @@ void LoadCallerSettings(Node& node) {
 
   caller.LastMessageRead = options.LastMessageRead;
   caller.DefaultProtocol = std::string(1, ProtocolFromOption(options.DefaultProtocol));
-  if (steps.ValidateProtocol) steps.ValidateProtocol(node);
+  node.seams->transfers.ValidateProtocol(node);
 
   const ColorChoice colour = DecodeColorByte(options.ColorByte);
   caller.TextColorNumber = colour.TextColorNumber;
@@ -282,7 +283,7 @@ void LoadCallerSettings(Node& node) {
   int16_t mode = colour.GraphicsMode;
   if (mode == 1 && !terminal.EightBitLine) mode = 0;  // IBM characters need 8 bits
   terminal.GraphicsMode = mode;
-  if (steps.SetColourStrings) steps.SetColourStrings(node, mode);
+  node.seams->colours.SetColourStrings(node, mode);
 
   caller.RightMargin = MarginFromOption(options.RightMargin);
   if (!board.InConference) caller.CityText = TrimBlanks(record.UserRecCity());
@@ -304,7 +305,7 @@ void LoadCallerSettings(Node& node) {
   caller.PersonalFileWaiting = on(user_flags::PersonalFileWaiting);
   caller.SpareUserFlag = on(user_flags::SpareUserFlag);
   terminal.PromptTurboKey = 0;
-  if (steps.SetHighlightStrings) steps.SetHighlightStrings(node, terminal.ColorsOff);
+  node.seams->colours.SetHighlightStrings(node, terminal.ColorsOff);
 
   GetRegistrationDate(node);
   terminal.PageLength = options.PageLength;
@@ -313,12 +314,12 @@ void LoadCallerSettings(Node& node) {
     const std::string letter(1, EchoFromOption(options.EchoLetter));
     const bool changed = letter != caller.IdlePortMode;
     caller.IdlePortMode = letter;
-    if (changed && steps.ConfirmEchoSetting) steps.ConfirmEchoSetting(node);
-    if (steps.SwitchPortMode) steps.SwitchPortMode(node);
+    if (changed) node.seams->preferences.ConfirmEchoSetting(node);
+    node.seams->transfers.SwitchPortMode(node);
   }
 
   terminal.NullText = terminal.NullsOn ? std::string(5, '\0') : std::string();
-  if (steps.BuildLineEnd) steps.BuildLineEnd(node);
+  BuildLineEnd(node);
   terminal.KeyCheckedOutput = config.StrictXon != 0 || terminal.UpperCaseOnly;
   caller.CallerPassword = record.UserRecPassword();
 }

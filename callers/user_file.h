@@ -74,8 +74,7 @@ void InitUserRecord(Node& node);
 // Packs the call's preferences into the option bytes of `UserRecordBuffer`.
 void StoreCallerPreferences(Node& node);
 
-// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit). The
-// steps of other units run through `node.callerHooks`.
+// Unpacks `UserRecordBuffer` into the call's settings (at logon and after a sysop edit).
 void LoadCallerSettings(Node& node);
 
 // Checks a typed "MM-DD-YY" or "MM-DD-YYYY" date; valid: `CheckResult` TRUE and

@@ -12,6 +12,8 @@
 
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
+#include "terminal/output.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch_dir.h"
 
@@ -165,17 +167,15 @@ TEST(CallerSettings, ReadingRules) {
   node->cycle.caller.IdlePortMode = "C";
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
-  CallerHooks& steps = node->callerHooks;
-  steps.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  steps.SetColourStrings = [&](Node&, int16_t mode) {
+  node->seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
+  node->seams->colours.SetColourStrings = [&](Node&, int16_t mode) {
     ran.push_back("colours " + std::to_string(mode));
   };
-  steps.SetHighlightStrings = [&](Node&, bool off) {
+  node->seams->colours.SetHighlightStrings = [&](Node&, bool off) {
     ran.push_back("highlight " + std::to_string(off));
   };
-  steps.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
-  steps.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
-  steps.BuildLineEnd = [&](Node&) { ran.push_back("line end"); };
+  node->seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
+  node->seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   LoadCallerSettings(*node);
 
   const CallerState& caller = node->cycle.caller;
@@ -199,7 +199,8 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
   EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight 1", "confirm M",
-                                           "port", "line end"}));
+                                           "port"}));
+  EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
 
 TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
@@ -217,9 +218,8 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node->cycle.messages.SubboardFlag = true;
   node->cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
-  CallerHooks& steps = node->callerHooks;
-  steps.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
-  steps.SwitchPortMode = [&](Node&) { ++portCalls; };
+  node->seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
+  node->seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
   LoadCallerSettings(*node);
 
   const CallerState& caller = node->cycle.caller;
@@ -356,7 +356,7 @@ TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
   ScratchDir dir;
   dir.MakeDir("USERS");  // cannot be opened as a file by anyone
   auto node = BoardNode(dir);
-  node->cycle.core.ShareActive = -1;
+  node->cycle.core.ShareActive = true;
   auto& clock = static_cast<FakeClock&>(*node->platform.clock);
   EXPECT_EQ(OpenUserFile(*node), 0);
   EXPECT_EQ(node->cycle.ErrorCode, 75);
@@ -502,8 +502,8 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   ASSERT_EQ(a->cycle.caller.CallerRecordNumber, 10);
   EXPECT_EQ(ClaimNewCallerSlot(*a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
   EXPECT_EQ(RecordOf(dir_, 10).substr(0, 9), "NEWUSER  ");
-  EXPECT_EQ(a->cycle.core.UserBlockLocked, -1);
-  EXPECT_EQ(a->cycle.core.UserFileLocked, 0);
+  EXPECT_TRUE(a->cycle.core.UserBlockLocked);
+  EXPECT_FALSE(a->cycle.core.UserFileLocked);
 
   // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
   // stale one, so B is given record 10 too.
@@ -527,7 +527,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   EXPECT_FALSE(b->cycle.caller.NewUserSlotReused);
   EXPECT_EQ(RecordOf(dir_, 10).substr(0, 10), "JOHN SMITH");
   EXPECT_EQ(RecordOf(dir_, 4).substr(0, 9), "NEWUSER  ");
-  EXPECT_EQ(b->cycle.core.UserBlockLocked, -1);
+  EXPECT_TRUE(b->cycle.core.UserBlockLocked);
 }
 
 TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
@@ -541,8 +541,8 @@ TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
   EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::FoundCaller);
   EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 10);
   EXPECT_EQ(b->cycle.caller.UserRecordBuffer.UserRecName().substr(0, 10), "JOHN SMITH");
-  EXPECT_EQ(b->cycle.core.UserFileLocked, -1);
-  EXPECT_EQ(b->cycle.core.UserBlockLocked, 0);
+  EXPECT_TRUE(b->cycle.core.UserFileLocked);
+  EXPECT_FALSE(b->cycle.core.UserBlockLocked);
 }
 
 TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {

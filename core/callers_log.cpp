@@ -219,11 +219,6 @@ void WriteCallSummary(Node& node) {
   }
 }
 
-void ConnectCallersLog(Node& node) {
-  node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
-    WriteCallersLog(n, text, kind);
-  };
-}
 
 void PrintLogLine(Node& node, std::string_view text) {
   CoreState& core = node.cycle.core;
@@ -242,7 +237,7 @@ void PrintLogLine(Node& node, std::string_view text) {
   if (!printed) {
     // Off before the handler runs: its debug trace would otherwise go to the same printer
     // and fail again, without end. The handler's retry then prints nothing.
-    core.PrinterLogOn = 0;
+    core.PrinterLogOn = false;
     Sub1ErrorHandler(node, StepFailure{step::PrintLogLine, ErrDeviceTimeout});
   }
 }

@@ -39,9 +39,6 @@ void OpenCallersLog(Node& node);
 void WriteCallersLog(Node& node, std::string_view text, int kind);
 // Appends the end-of-call summary, to a conference's own log and to the node's own log.
 void WriteCallSummary(Node& node);
-// Points the seams and hooks through which other units write the log (the error handler, the
-// node locks, the caller terminal, the message file) at this unit.
-void ConnectCallersLog(Node& node);
 // Copies a log line to the printer while the printer log is on; a failing printer switches
 // it off.
 void PrintLogLine(Node& node, std::string_view text);

@@ -167,7 +167,7 @@ TEST(CallersLog, SummaryHalvesFillersAndTheNextLineOverTheFiller) {
 
 TEST(CallersLog, SysopAtTheKeyboardGetsOnlyTheSummary) {
   LogFixture f;
-  f.node.cycle.caller.SysopFlag = -1;
+  f.node.cycle.caller.SysopFlag = true;
   f.node.cycle.core.LocalSession = true;
   OpenCallersLog(f.node);
   WriteCallersLog(f.node, "Line Speed 2400", 2);
@@ -192,11 +192,10 @@ TEST(CallersLog, ConferenceCallIsSummarisedInBothLogs) {
   EXPECT_EQ(f.node.config.CallersLogName, "C:\\CALLERS.LOG");
 }
 
-TEST(CallersLog, OtherUnitsWriteThroughTheirSeams) {
+TEST(CallersLog, OtherUnitsWriteToTheLog) {
   LogFixture f;
-  ConnectCallersLog(f.node);
   OpenCallersLog(f.node);
-  f.node.terminalHooks.WriteCallersLog(f.node, "Sleep disconnect", 2);
+  WriteCallersLog(f.node, "Sleep disconnect", 2);
   // An untrapped error of the error handler lands in the log as a kind-2 line.
   Sub1ErrorHandler(f.node, StepFailure{12345, 57});
   EXPECT_EQ(f.Log(), Line("     Sleep disconnect") + Line("     MORV-SUB1 Untrapped Error 57 in line 12345"));
@@ -222,8 +221,7 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
   f.node.files->SetNames(f.node.platform.names.get());
-  ConnectCallersLog(f.node);
-  f.node.cycle.core.PrinterLogOn = -1;
+  f.node.cycle.core.PrinterLogOn = true;
   OpenCallersLog(f.node);
   WriteCallersLog(f.node, "printed", 2);
   EXPECT_EQ(f.dir.Read("printer.log"), Line("     printed") + "\r\n");
@@ -233,7 +231,7 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.node.files->SetNames(f.node.platform.names.get());
   f.node.cycle.core.commandLine.DebugMode = true;  // its trace must not go to that printer
   WriteCallersLog(f.node, "not printed", 2);
-  EXPECT_EQ(f.node.cycle.core.PrinterLogOn, 0);
+  EXPECT_FALSE(f.node.cycle.core.PrinterLogOn);
   EXPECT_EQ(f.Record(2), Line("     not printed"));
   EXPECT_NE(f.console->text().find("MORVSUB1 DEBUG Error Trap Entry ERL= 13674"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/text.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -21,7 +22,7 @@ constexpr char SectionHelpLetters[] = "MFU@";
 bool ShowHelpFile(Node& node, const std::string& name) {
   const NodeConfig& c = node.config;
   const std::string file = c.HelpFilePrefix + name + c.HelpFileExtension;
-  return node.commandHooks.showDisplayFile && node.commandHooks.showDisplayFile(node, file);
+  return node.seams->display.ShowDisplayFile(node, file, DisplayStyle::Stoppable);
 }
 
 std::vector<std::string> Words(const TerminalState& t, int from, int to) {

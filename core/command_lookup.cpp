@@ -1,6 +1,7 @@
 #include "core/command_lookup.h"
 
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/dos_names.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -99,7 +100,7 @@ int16_t FindCommand(const Node& node, std::string_view typed, int sectionStart, 
 
   // With no library drive a library letter stands for the same letter of an earlier section.
   if (n >= s.LibrarySectionStart && n < length - GlobalAndSysopLetters &&
-      node.cycle.library.LibraryAvailable == 0) {
+      !node.cycle.library.LibraryAvailable) {
     n = firstFrom(1);
     if (n == 0 || n >= s.LibrarySectionStart) return 0;
   }
@@ -149,8 +150,8 @@ int16_t LookUpCommand(Node& node, int sectionStart) {
     const std::string& word = s.CommandWord;
     if (word.size() < 2 || node.cycle.terminal.MacroRunning) return 0;
     // Only a plain name is a macro name: a typed path would run any text file as a macro.
-    if (!IsBareWord(word) || !node.commandHooks.startMacro) return 0;
-    if (!node.commandHooks.startMacro(node, word)) return 0;
+    if (!IsBareWord(word)) return 0;
+    if (!node.seams->macros.StartMacro(node, word)) return 0;
     ReadLineNoPrompt(node);
     if (node.gone()) return 0;
     const TerminalState& t = node.cycle.terminal;
@@ -168,8 +169,8 @@ bool TryAnswerAsMacro(Node& node, const std::string& word) {
     return false;
   }
   if (word.size() == 1 && s.CommandLetters.find(word[0]) != std::string::npos) return false;
-  if (!IsBareWord(word) || !node.commandHooks.startMacro) return false;
-  return node.commandHooks.startMacro(node, word);
+  if (!IsBareWord(word)) return false;
+  return node.seams->macros.StartMacro(node, word);
 }
 
 }  // namespace morv

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/terminal_fixture.h"
@@ -18,14 +19,17 @@ class CommandLookupTest : public ::testing::Test {
     SetUpDefaultCommandTables(node(), 10);
     node().config.CommandSecurity[command::UserMaintenance] = 50;  // sysop letter 5
     node().config.CommandSecurity[command::PageOperator] = 50;     // main letter O
-    node().commandHooks.startMacro = [this](Node& n, const std::string& name) {
+    node().seams->macros.StartMacro = [this](Node& n, const std::string& name) {
       macroTries.push_back(name);
       if (name != "ZAP") return false;
       n.cycle.terminal.MacroRunning = true;
       return true;
     };
+    // Only the look-up's own macro tries count here; answers offered as macro names are the
+    // line input's (no macro extension: none is offered).
+    node().config.MacroExtension.clear();
     // The macro's first answer.
-    node().terminalHooks.RunMacroLines = [](Node& n) { n.cycle.OutputLine = "R"; };
+    node().seams->macros.RunMacroLines = [](Node& n) { n.cycle.OutputLine = "R"; };
   }
   Node& node() { return f.node; }
   int16_t LookUp(int16_t section, const std::string& word) {
@@ -112,7 +116,7 @@ TEST_F(CommandLookupTest, LookUpTable) {
     node().cycle.terminal.MacroRunning = false;
     node().config.RestrictCommandSearch = c.restricted ? -1 : 0;
     node().cycle.caller.CallerSecurity = c.callerSecurity;
-    node().cycle.library.LibraryAvailable = c.library ? 1 : 0;
+    node().cycle.library.LibraryAvailable = c.library;
     EXPECT_EQ(LookUp(c.section, c.word), c.expected)
         << "section " << c.section << " word '" << c.word << "' restricted " << c.restricted
         << " level " << c.callerSecurity << " library " << c.library;
@@ -150,7 +154,7 @@ TEST_F(CommandLookupTest, ALongerUnknownWordIsTriedAsAMacroAndItsFirstAnswerLook
 }
 
 TEST_F(CommandLookupTest, AMacroThatEndsAtOnceLeavesTheWordUnknown) {
-  node().terminalHooks.RunMacroLines = [](Node& n) { n.cycle.terminal.MacroRunning = false; };
+  node().seams->macros.RunMacroLines = [](Node& n) { n.cycle.terminal.MacroRunning = false; };
   EXPECT_EQ(LookUp(MainSection, "ZAP"), 0);
   EXPECT_EQ(macroTries, std::vector<std::string>{"ZAP"}) << "tried once, not again and again";
 }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "callers/logon_checks.h"
+#include "callers/security.h"
 #include "core/command_help.h"
 #include "core/command_lookup.h"
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
+#include "core/logoff.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
@@ -27,16 +31,11 @@ constexpr int MenuPhrase = 10;
 constexpr int TextPhrase = 65;
 
 void Speak(Node& node, int phrase, const std::string& text = "") {
-  if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, phrase, text);
+  node.seams->voice.SpeakPhrase(node, phrase, text);
 }
 
 bool ShowFile(Node& node, const std::string& name) {
-  return node.commandHooks.showDisplayFile && node.commandHooks.showDisplayFile(node, name);
-}
-
-Entry RunBody(Node& node, const CommandBody& body, int16_t number) {
-  if (!body) return Entry::CommandLoopTop;
-  return body(node, number);
+  return node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
 }
 
 Entry Continue(const std::optional<Entry>& jump) {
@@ -55,8 +54,8 @@ void StackPendingJoin(Node& node) {
   MessageState& m = node.cycle.messages;
   TerminalState& t = node.cycle.terminal;
   CoreState& s = node.cycle.core;
-  m.QuietJoin = (m.JoinLinkedPending == 0 || m.ResumeReadAfterJoin != 0) ? -1 : 0;
-  m.JoinLinkedPending = 0;
+  m.QuietJoin = !m.JoinLinkedPending || m.ResumeReadAfterJoin;
+  m.JoinLinkedPending = false;
   s.CommandNumber = command::JoinConference;
   const int last = static_cast<int>(t.InputWords.size()) - 2;
   t.WordIndex = static_cast<int16_t>(std::clamp<int>(t.WordIndex, 1, last));
@@ -86,16 +85,15 @@ void ShowMenu(Node& node) {
 // The line before the prompt: status line, conference name, minutes left, the library disk.
 void ShowPromptHeader(Node& node) {
   CoreState& s = node.cycle.core;
-  if (node.terminalHooks.ShowStatusLine) node.terminalHooks.ShowStatusLine(node);
+  node.seams->sysopConsole.ShowStatusLine(node);
   node.cycle.OutputLine = node.cycle.messages.ConferenceName + ":";
   EmitOutputLine(node, 4);
   if (node.gone()) return;
   Speak(node, TextPhrase, node.cycle.messages.ConferenceName);
   ShowMinutesLeft(node);
   if (node.gone()) return;
-  if (s.SectionNumber == LibrarySection && node.cycle.library.CdRomActive == 0 &&
-      node.commandHooks.runLibraryDiskCommand) {
-    node.commandHooks.runLibraryDiskCommand(node, 1);
+  if (s.SectionNumber == LibrarySection && node.cycle.library.CdRomActive == 0) {
+    node.seams->libraryDisks.RunLibraryDiskCommand(node, 1);
   }
   Speak(node, s.SectionNumber);
 }
@@ -151,9 +149,7 @@ Entry CommandLoopTop(Node& node) {
   for (;;) {
     // The time check runs before every prompt, also after an empty line or an unknown word:
     // pressing Enter must not keep a caller on past the limit or hold off the event.
-    if (node.commandHooks.timeCheck) {
-      if (std::optional<Entry> jump = node.commandHooks.timeCheck(node)) return *jump;
-    }
+    if (std::optional<Entry> jump = ProcessTransfersAtLogoff(node)) return *jump;
     if (node.gone()) return Entry::NegativeModeDispatch;
     if (firstPass) {
       firstPass = false;
@@ -171,8 +167,8 @@ Entry CommandLoopTop(Node& node) {
     header = true;
 
     if (s.CommandContext.size() >= 2) s.CommandContext[1] = ' ';
-    if (t.MenuMode && node.commandHooks.showSectionMenu) {
-      node.commandHooks.showSectionMenu(node);
+    if (t.MenuMode) {
+      node.seams->display.ShowSectionMenu(node);
     } else {
       node.cycle.OutputLine = s.SectionPromptText;
       ReadCommandWords(node);
@@ -206,20 +202,20 @@ Entry RunFoundCommand(Node& node) {
 }
 
 Entry SecurityViolation(Node& node) {
-  if (node.commandHooks.recordSecurityViolation) node.commandHooks.recordSecurityViolation(node);
+  RecordSecurityViolation(node);
   if (node.cycle.caller.LockOutPending != 0) {
-    if (node.commandHooks.writeCallerSecurity) node.commandHooks.writeCallerSecurity(node);
+    WriteCallerSecurity(node);
     return Entry::LogonDenied;
   }
   return Entry::CommandLoopTop;
 }
 
 Entry DispatchCommand(Node& node) {
-  const CommandHooks& h = node.commandHooks;
+  Seams& seams = *node.seams;
   const int16_t n = node.cycle.core.CommandNumber;
   switch (n) {
     case command::Questionnaires:
-      return RunBody(node, h.questionnaireBodies, n);
+      return seams.questionnaires.RunCommand(node, n);
     case command::Bulletins:
     case command::Doors:
     case command::PageOperator:
@@ -234,7 +230,7 @@ Entry DispatchCommand(Node& node) {
     case command::RecoverMessages:
     case command::DeleteComments:
     case command::RemoteDos:
-      return RunBody(node, h.mainModuleBodies, n);
+      return seams.mainBoard.RunCommand(node, n);
     case command::Comment:
       return Continue(CallMessageSub(node, 2));
     case command::EnterMessage:
@@ -258,20 +254,18 @@ Entry DispatchCommand(Node& node) {
     case command::GoToLibrary:
       return EnterSection(node, LibrarySection);
     case command::PreLogonScreens:
-      return RunBody(node, h.displayFileBodies, n);
+      return seams.display.RunCommand(node, n);
     case command::JoinConference:
-      if (!node.cycle.library.MarkedFiles.empty() && h.markedFilesWarning) {
-        h.markedFilesWarning(node);
+      if (!node.cycle.library.MarkedFiles.empty()) {
+        MarkedFilesWarning(node);
         if (node.gone()) return Entry::NegativeModeDispatch;
       }
       return Continue(CallConferenceSub(node, JoinConferenceEntry));
     case command::ConferenceMailScan:
-      return RunBody(node, h.conferenceBodies, n);
+      return seams.conferences.RunCommand(node, n);
     case command::NodeList: {
-      const Entry next = RunBody(node, h.preferenceBodies, n);
-      if (next == Entry::CommandLoopTop && !node.gone() && h.reopenMessageFile) {
-        h.reopenMessageFile(node);
-      }
+      const Entry next = seams.preferences.RunCommand(node, n);
+      if (next == Entry::CommandLoopTop && !node.gone()) ReopenMessageFile(node);
       return next;
     }
     case command::EchoSetting:
@@ -282,7 +276,7 @@ Entry DispatchCommand(Node& node) {
     case command::UserList:
     case command::ExpertToggle:
     case command::SysopUserList:
-      return RunBody(node, h.preferenceBodies, n);
+      return seams.preferences.RunCommand(node, n);
     case command::Download:
       return Continue(FileSectionCommand(node, 3));
     case command::ListDirectories:
@@ -307,7 +301,8 @@ Entry DispatchCommand(Node& node) {
       ShowClock(node);
       return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
     case command::PersonalInfo:
-      return RunBody(node, h.personalInfoBodies, n);
+      ChangePersonalInfo(node);
+      return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
     case command::Help:
       return CommandHelp(node, node.cycle.core.SectionStart);
     case command::Menu:
@@ -315,9 +310,9 @@ Entry DispatchCommand(Node& node) {
     case command::Quit:
       return QuitCommand(node);
     case command::UserMaintenance:
-      return RunBody(node, h.userMaintenanceBodies, n);
+      return seams.userMaintenance.RunCommand(node, n);
     case command::NodeStatus:
-      return RunBody(node, h.sysopKeyBodies, n);
+      return seams.sysopConsole.RunCommand(node, n);
     default:
       return Entry::CommandLoopTop;
   }
@@ -362,9 +357,8 @@ Entry QuitCommand(Node& node) {
                                                : UpperCase(TrimBlanks(t.InputWords[index]));
     if (word == "C") {
       const bool inSubboard = node.cycle.messages.SubboardFlag != 0;
-      if (inSubboard && !node.cycle.library.MarkedFiles.empty() &&
-          node.commandHooks.markedFilesWarning) {
-        node.commandHooks.markedFilesWarning(node);
+      if (inSubboard && !node.cycle.library.MarkedFiles.empty()) {
+        MarkedFilesWarning(node);
         if (node.gone()) return Entry::NegativeModeDispatch;
       }
       if (inSubboard) node.cycle.library.MarkedFiles.clear();
@@ -372,7 +366,7 @@ Entry QuitCommand(Node& node) {
       t.InputWords[index] = "M";
       return Continue(CallConferenceSub(node, JoinNamedConferenceEntry));
     }
-    node.cycle.library.CdRomActive = 0;
+    node.cycle.library.CdRomActive = false;
     if (word.empty()) continue;
     const std::size_t at = s.SectionChangeLetters.find(word);
     switch (at == std::string::npos ? 0 : at + 1) {
@@ -395,19 +389,19 @@ Entry QuitCommand(Node& node) {
 Entry EnterSection(Node& node, int16_t section) {
   CoreState& s = node.cycle.core;
   LibraryState& library = node.cycle.library;
-  const CommandHooks& h = node.commandHooks;
-  library.CdRomActive = 0;
+  LibraryDiskSeams& disks = node.seams->libraryDisks;
+  library.CdRomActive = false;
   s.SectionNumber = section;
   if (section == LibrarySection) {
     library.DirectoryFileName.clear();
     library.CdRomActive =
-        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG") ? -1 : 0;
+        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
     if (library.CdRomActive != 0) {
-      if (h.listCdRomDisks) h.listCdRomDisks(node, 1);
-      if (h.sizeDirectoryLists) h.sizeDirectoryLists(node);
+      disks.ListCdRomDisks(node, 1);
+      node.seams->fileSection.SizeDirectoryLists(node);
     }
-  } else if (h.listCdRomDisks) {
-    h.listCdRomDisks(node, 3);
+  } else {
+    disks.ListCdRomDisks(node, 3);
   }
   if (node.gone()) return Entry::NegativeModeDispatch;
   SetSectionPrompts(node);

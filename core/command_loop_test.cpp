@@ -9,7 +9,10 @@
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/command_translators.h"
+#include "callers/logon_checks.h"
 #include "core/node.h"
+#include "core/seams.h"
+#include "core/time_accounting.h"
 #include "core/section_prompts.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -38,50 +41,42 @@ class CommandLoopTest : public ::testing::Test {
     n.config.HelpFileExtension = ".HLP";
     n.config.MenuFiles[2] = "MAIN.MNU";
     n.config.MenuFiles[3] = "FILE.MNU";
-    CommandHooks& h = n.commandHooks;
+    // The caller has an hour.
+    n.config.SessionMinutes = 60;
+    SaveConfiguredTimeLimits(n);
+    StartSessionClock(n);
+    RecomputeSessionMinutes(n);
+    Seams& h = *n.seams;
     auto recordBody = [this](const char* owner) {
       return [this, owner](Node&, int16_t command) {
         bodies.push_back(std::string(owner) + " " + std::to_string(command));
         return Entry::CommandLoopTop;
       };
     };
-    h.mainModuleBodies = recordBody("main");
-    h.questionnaireBodies = recordBody("questionnaire");
-    h.preferenceBodies = recordBody("preference");
-    h.personalInfoBodies = recordBody("personal");
-    h.userMaintenanceBodies = recordBody("users");
-    h.sysopKeyBodies = recordBody("sysopkeys");
-    h.displayFileBodies = recordBody("display");
-    h.conferenceBodies = recordBody("conference");
-    h.runMessageCommand = [this](Node& nd, bool, bool, bool, bool) {
+    h.mainBoard.RunCommand = recordBody("main");
+    h.questionnaires.RunCommand = recordBody("questionnaire");
+    h.preferences.RunCommand = recordBody("preference");
+    h.userMaintenance.RunCommand = recordBody("users");
+    h.sysopConsole.RunCommand = recordBody("sysopkeys");
+    h.display.RunCommand = recordBody("display");
+    h.conferences.RunCommand = recordBody("conference");
+    h.messages.RunMessageCommand = [this](Node& nd, bool, bool, bool, bool) {
       bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
       nd.cycle.core.MessageCommandCode = messageExit;
     };
-    h.runConferenceCommand = [this](Node& nd, bool&) {
+    h.conferences.RunConferenceCommand = [this](Node& nd, bool&) {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
       nd.cycle.core.ConferenceCommandCode = 0;
     };
-    h.runFileSection = [this](Node& nd) {
+    h.fileSection.RunFileSection = [this](Node& nd) {
       bodies.push_back("file " + std::to_string(nd.cycle.core.FileSectionCode));
       nd.cycle.core.FileSectionCode = 0;
     };
-    h.timeCheck = [this](Node&) -> std::optional<Entry> {
-      ++timeChecks;
-      if (timeUpAtCheck > 0 && timeChecks >= timeUpAtCheck) return Entry::TimeLimitExceeded;
-      return std::nullopt;
-    };
-    h.showDisplayFile = [this](Node&, const std::string& name) {
+    h.display.ShowDisplayFile = [this](Node&, const std::string& name, DisplayStyle) {
       shown.push_back(name);
       return present.count(name) > 0;
     };
-    h.recordSecurityViolation = [this](Node& nd) {
-      violations.push_back(nd.cycle.caller.ViolationText);
-      if (lockOutAfter > 0 && static_cast<int>(violations.size()) >= lockOutAfter) {
-        nd.cycle.caller.LockOutPending = -1;
-      }
-    };
-    h.writeCallerSecurity = [this](Node&) { ++securityWrites; };
-    h.listCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
+    h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
   }
   Node& node() { return f.node; }
   CoreState& s() { return node().cycle.core; }
@@ -95,18 +90,26 @@ class CommandLoopTest : public ::testing::Test {
   std::string Output() { return f.port->TakeOutput(); }
 
   std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
+  // The security violations the callers log holds, in order.
+  std::vector<std::string> Violations() {
+    std::vector<std::string> found;
+    const std::string log = Log();
+    for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {
+      std::string record = log.substr(at, 62);
+      std::size_t mark = record.find("SV!-");
+      if (mark == std::string::npos) continue;
+      record = record.substr(mark + 4);
+      found.push_back(record.substr(0, record.find_last_not_of(' ') + 1));
+    }
+    return found;
+  }
 
   ScratchDir dir;
   TerminalFixture f;
   std::vector<std::string> bodies;
   std::vector<std::string> shown;
   std::set<std::string> present;
-  std::vector<std::string> violations;
   std::vector<int> cdModes;
-  int timeChecks = 0;
-  int timeUpAtCheck = 0;
-  int lockOutAfter = 0;
-  int securityWrites = 0;
   int16_t messageExit = 0;
   int64_t typed = 0;
 };
@@ -120,7 +123,6 @@ TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
   EXPECT_NE(out.find("MAIN:"), std::string::npos);
   EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
   EXPECT_EQ(s().CommandContext, "MB");
-  EXPECT_EQ(timeChecks, 1);
 
   // An expert sees no menu.
   node().cycle.caller.ExpertMode = -1;
@@ -140,21 +142,32 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   Type("B");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
-  EXPECT_EQ(timeChecks, 5);
-  const std::string out = Output();
+  std::string out = Output();
   EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
   EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
   EXPECT_EQ(shown.size(), 1u) << "the menu only before the first prompt";
 
-  // Pressing Enter at the prompt cannot keep the caller on past the limit.
-  timeChecks = 0;
-  timeUpAtCheck = 3;
+  // Three and a half minutes left, a line a minute: each pass counts the minutes down, and
+  // pressing Enter at the prompt cannot keep the caller on past the limit.
   bodies.clear();
-  Type("");
-  Type("");
+  node().config.KeyboardTimeout = 300;
+  s().SessionAllowedSeconds = s().SessionElapsedSeconds + 210;
+  typed = f.Elapsed();
+  for (int line = 0; line < 4; ++line) {
+    typed += 60'000;
+    f.port->QueueInputAt(f.At(typed), "\r");
+  }
   Type("B");
   EXPECT_EQ(CommandLoopTop(node()), Entry::TimeLimitExceeded);
   EXPECT_TRUE(bodies.empty());
+  out = Output();
+  const std::size_t three = out.find("Auto-Disconnect in ( 3) min.");
+  const std::size_t two = out.find("Auto-Disconnect in ( 2) min.");
+  const std::size_t one = out.find("Auto-Disconnect in ( 1) min.");
+  EXPECT_NE(three, std::string::npos) << out;
+  EXPECT_LT(three, two);
+  EXPECT_LT(two, one);
+  EXPECT_NE(one, std::string::npos);
 }
 
 TEST_F(CommandLoopTest, AnUnknownWordDropsTheRestOfTheStackedLine) {
@@ -182,13 +195,16 @@ TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
   Type("o");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(bodies.empty());
-  EXPECT_EQ(violations, std::vector<std::string>{"MAIN O"});
-  EXPECT_EQ(securityWrites, 0);
+  EXPECT_EQ(Violations(), std::vector<std::string>{"MAIN O"});
+  EXPECT_EQ(node().cycle.caller.DenyReason, 0);
 
-  lockOutAfter = 2;
+  // Past the board's limit the caller is locked out.
+  node().config.MaxViolations = 1;
+  node().cycle.caller.CallerRecordNumber = 1;
   Type("O");
   EXPECT_EQ(CommandLoopTop(node()), Entry::LogonDenied);
-  EXPECT_EQ(securityWrites, 1);
+  EXPECT_EQ(node().cycle.caller.DenyReason, deny::AutoLockout);
+  EXPECT_EQ(node().cycle.caller.CallerSecurity, LockedOutLevel);
 }
 
 TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
@@ -198,59 +214,54 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
   Type("B");
   CommandLoopTop(node());
   EXPECT_NE(Output().find("Sorry, Unknown command <5>"), std::string::npos);
-  EXPECT_TRUE(violations.empty()) << "restricted: unknown, no violation";
+  EXPECT_TRUE(Violations().empty()) << "restricted: unknown, no violation";
 
   node().config.RestrictCommandSearch = 0;
   Type("5");
   CommandLoopTop(node());
-  EXPECT_EQ(violations, std::vector<std::string>{"MAIN 5"});
+  EXPECT_EQ(Violations(), std::vector<std::string>{"MAIN 5"});
 }
 
 TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
   node().config.CommandSecurity[command::Comment] = 50;
-  lockOutAfter = 1;
   Type("CON");
   Type("B");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_TRUE(violations.empty());
+  EXPECT_TRUE(Violations().empty());
   EXPECT_NE(Output().find("Sorry, Unknown command <CON>"), std::string::npos);
 }
 
 TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   std::vector<std::string> answers;
-  node().commandHooks.runConferenceCommand = [&](Node& nd, bool&) {
+  node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
     bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
     GetNextAnswer(nd);
     answers.push_back(nd.cycle.terminal.TypedLine);
     nd.cycle.core.ConferenceCommandCode = 0;
   };
   node().cycle.messages.NextLinkedConference = "SALES";
-  node().cycle.messages.ResumeReadAfterJoin = -1;
-  node().cycle.library.MarkedFiles = "A.ZIP\r";
-  int warnings = 0;
-  node().commandHooks.markedFilesWarning = [&](Node&) { ++warnings; };
+  node().cycle.messages.ResumeReadAfterJoin = true;
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, std::vector<std::string>{"conferencepart 1"});
   EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
-  EXPECT_EQ(warnings, 1);
   EXPECT_EQ(s().CommandContext, "MJ");
-  EXPECT_NE(node().cycle.messages.QuietJoin, 0);
+  EXPECT_TRUE(node().cycle.messages.QuietJoin);
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
-  EXPECT_EQ(timeChecks, 0) << "the join runs before the prompt";
+  EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
 
   // The stacked "R" reads on in the conference.
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies.back(), "message 6");
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
-  node().cycle.messages.ResumeReadAfterJoin = 0;
-  node().cycle.messages.JoinLinkedPending = -1;
+  node().cycle.messages.ResumeReadAfterJoin = false;
+  node().cycle.messages.JoinLinkedPending = true;
   node().cycle.messages.NextLinkedConference = "MAIN";
   answers.clear();
   CommandLoopTop(node());
   EXPECT_EQ(answers, std::vector<std::string>{"M"});
-  EXPECT_EQ(node().cycle.messages.QuietJoin, 0);
-  EXPECT_EQ(node().cycle.messages.JoinLinkedPending, 0);
+  EXPECT_FALSE(node().cycle.messages.QuietJoin);
+  EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
 TEST_F(CommandLoopTest, DispatchTable) {
@@ -291,6 +302,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "time 28";
     } else if (next == Entry::GoodbyeCommand) {
       got = "goodbye";
+    } else if (out.find("Enter new password") != std::string::npos) {
+      got = "personal 34";
     } else if (!bodies.empty()) {
       got = bodies.front();
     } else if (!shown.empty() && shown.front() == "C:\\HELP\\HELP.HLP") {
@@ -319,7 +332,7 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
   Type("H ? 5 Z");
   CommandLoopTop(node());
   EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
-  node().cycle.caller.SysopFlag = -1;
+  node().cycle.caller.SysopFlag = true;
   shown.clear();
   Type("H 5");
   CommandLoopTop(node());
@@ -350,13 +363,12 @@ TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
 }
 
 TEST_F(CommandLoopTest, OnlyABareHelpTopicReachesAFile) {
-  lockOutAfter = 1;
   node().cycle.caller.ExpertMode = -1;
   Type("H \\BOARD\\PWRD C:PWRD ..\\X PWRD.LST CON COM1.HLP NUL TOOLONGNAME");
   CommandLoopTop(node());
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(Log().find("No help"), std::string::npos);
-  EXPECT_TRUE(violations.empty());
+  EXPECT_TRUE(Violations().empty());
 }
 
 TEST_F(CommandLoopTest, MenuCommand) {
@@ -421,20 +433,19 @@ TEST_F(CommandLoopTest, SectionChange) {
 }
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   node().cycle.library.MarkedFiles = "A.ZIP\r";
-  int warnings = 0;
-  node().commandHooks.markedFilesWarning = [&](Node&) { ++warnings; };
   std::string joined;
-  node().commandHooks.runConferenceCommand = [&](Node& nd, bool&) {
+  node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
     joined = std::to_string(nd.cycle.core.ConferenceCommandCode) + " " +
              nd.cycle.terminal.InputWords[nd.cycle.terminal.WordIndex];
     nd.cycle.core.ConferenceCommandCode = 3;  // a subboard switch
   };
   Type("c");
+  Type("N");  // no download before leaving
   EXPECT_EQ(QuitCommand(node()), Entry::ReenterNodeSetup);
   EXPECT_EQ(joined, "2 M");
-  EXPECT_EQ(warnings, 1);
+  EXPECT_NE(Output().find("You have Files MARKED for Download."), std::string::npos);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }
 
@@ -444,24 +455,24 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   s().NodeWorkPath = "C:\\WORK\\";
   s().commandLine.NodeId = "3";
   int sized = 0;
-  node().commandHooks.sizeDirectoryLists = [&](Node&) { ++sized; };
+  node().seams->fileSection.SizeDirectoryLists = [&](Node&) { ++sized; };
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
   EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
   EXPECT_TRUE(cdModes.empty());
 
   dir.Write("WORK/CDR3.CFG", "x");
   EnterSection(node(), LibrarySection);
-  EXPECT_NE(node().cycle.library.CdRomActive, 0);
+  EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
   EXPECT_EQ(sized, 1);
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(node().cycle.library.CdRomActive, 0);
+  EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
   EXPECT_EQ(s().SectionTag, "MAIN");
   EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
@@ -522,17 +533,17 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
 }
 
 TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
-  node().commandHooks.runMessageCommand = [&](Node& nd, bool, bool, bool, bool) {
+  node().seams->messages.RunMessageCommand = [&](Node& nd, bool, bool, bool, bool) {
     bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
     nd.cycle.terminal.InputWords[nd.cycle.terminal.WordIndex] = "B";
     nd.cycle.core.MessageCommandCode = 5;
   };
   Type("R");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  const int checks = timeChecks;
+  Output();
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, (std::vector<std::string>{"message 6", "main 2"}));
-  EXPECT_EQ(timeChecks, checks) << "straight to the look-up";
+  EXPECT_EQ(Output().find("command <"), std::string::npos) << "straight to the look-up";
 }
 
 TEST_F(CommandLoopTest, ConferenceOutcomes) {
@@ -544,7 +555,7 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
                {4, Entry::LogonBulletinStep}, {5, Entry::CommandLoopTop},
                {0, std::nullopt},             {7, std::nullopt}};
   int16_t outcome = 0;
-  node().commandHooks.runConferenceCommand = [&](Node& nd, bool& found) {
+  node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool& found) {
     found = true;
     nd.cycle.core.ConferenceCommandCode = outcome;
   };
@@ -559,7 +570,7 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
-  node().cycle.messages.SubboardFlag = -1;
+  node().cycle.messages.SubboardFlag = true;
   CallConferenceSub(node(), 6);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }
@@ -578,21 +589,22 @@ TEST_F(CommandLoopTest, FileSectionCodes) {
                {0, std::nullopt, 0},
                {8, std::nullopt, 8}};
   int16_t code = 0;
-  node().commandHooks.runFileSection = [&](Node& nd) { nd.cycle.core.FileSectionCode = code; };
+  node().seams->fileSection.RunFileSection = [&](Node& nd) { nd.cycle.core.FileSectionCode = code; };
   for (const Case& c : cases) {
     code = c.code;
     EXPECT_EQ(FileSectionCommand(node(), 2), c.next) << c.code;
     EXPECT_EQ(s().FileSectionCode, c.left);
   }
-  EXPECT_EQ(violations.size(), 1u) << "code 4 is a violation";
-  lockOutAfter = 1;
+  EXPECT_EQ(Violations().size(), 1u) << "code 4 is a violation";
+  node().config.MaxViolations = 1;
+  node().cycle.caller.CallerRecordNumber = 1;
   code = 4;
   EXPECT_EQ(FileSectionCommand(node(), 3), Entry::LogonDenied);
 }
 
 TEST_F(CommandLoopTest, TryAnswerAsMacro) {
   std::vector<std::string> tried;
-  node().commandHooks.startMacro = [&](Node&, const std::string& name) {
+  node().seams->macros.StartMacro = [&](Node&, const std::string& name) {
     tried.push_back(name);
     return name == "LOGON";
   };

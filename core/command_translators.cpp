@@ -2,6 +2,7 @@
 
 #include "core/command_loop.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -10,11 +11,7 @@ std::optional<Entry> CallMessageSub(Node& node, int16_t entry, bool quiet, bool 
                                     bool newMailOnly, bool marginCommand) {
   CoreState& s = node.cycle.core;
   s.MessageCommandCode = entry;
-  if (node.commandHooks.runMessageCommand) {
-    node.commandHooks.runMessageCommand(node, quiet, logoffAfter, newMailOnly, marginCommand);
-  } else {
-    s.MessageCommandCode = 0;  // no message part: nothing happened
-  }
+  node.seams->messages.RunMessageCommand(node, quiet, logoffAfter, newMailOnly, marginCommand);
   const int16_t exitCode = s.MessageCommandCode;
   s.MessageSubResult = exitCode;
   s.MessageCommandCode = 0;
@@ -61,11 +58,7 @@ std::optional<Entry> CallConferenceSub(Node& node, int16_t entry, bool& found) {
   CoreState& s = node.cycle.core;
   found = false;
   s.ConferenceCommandCode = entry;
-  if (node.commandHooks.runConferenceCommand) {
-    node.commandHooks.runConferenceCommand(node, found);
-  } else {
-    s.ConferenceCommandCode = 0;
-  }
+  node.seams->conferences.RunConferenceCommand(node, found);
   if (node.cycle.messages.SubboardFlag != 0) node.cycle.library.MarkedFiles.clear();
   const int16_t outcome = s.ConferenceCommandCode;
   s.ConferenceCommandCode = 0;
@@ -95,11 +88,7 @@ std::optional<Entry> CallConferenceSub(Node& node, int16_t entry) {
 std::optional<Entry> FileSectionCommand(Node& node, int16_t code) {
   CoreState& s = node.cycle.core;
   s.FileSectionCode = code;
-  if (node.commandHooks.runFileSection) {
-    node.commandHooks.runFileSection(node);
-  } else {
-    s.FileSectionCode = 0;
-  }
+  node.seams->fileSection.RunFileSection(node);
   switch (s.FileSectionCode) {
     case 1:
       s.FileSectionCode = 0;

@@ -5,6 +5,8 @@
 
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/seams.h"
+#include "core/startup.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
@@ -355,12 +357,6 @@ const std::array<ConfigPosition, NodeConfigPositionCount>& NodeConfigPositions()
   return Positions;
 }
 
-void DownloadPathsAfterConfig(Node& node, const ConfigItems& items) {
-  // The program's first read stops before the download paths.
-  if (node.cycle.ModeWord == -62) return;
-  ReadDownloadPaths(node, items);
-}
-
 void ReadNodeConfig(Node& node, const std::string& name) {
   // Only the program's first read goes on with an empty name (and fails to open it).
   if (name.empty() && node.cycle.ModeWord != -62) return;
@@ -392,7 +388,7 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   c.SavedMasterDirectoryName = c.MasterDirectoryName;
   c.SavedUploadPath = c.UploadPath;
   c.NodeWorkDir = c.UploadPath + "\\NODE" + node.cycle.core.commandLine.NodeText + "\\";
-  node.cycle.library.CdRomActive = FalseValue;
+  node.cycle.library.CdRomActive = false;
   if (!good) return;
 
   node.cycle.core.commandLine.NodeConfigName = name;
@@ -403,18 +399,13 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   }
   if (!ReadPositions(node, items, 316, 329)) return;
 
-  if (node.seams.startupAfterConfig) {
-    node.seams.startupAfterConfig(node, items);
-  } else {
-    DownloadPathsAfterConfig(node, items);
-  }
+  StartupAfterConfig(node, items);
   if (node.cycle.ErrorCode > 0) return;
   c.SavedLibraryDirectoryName = node.cycle.library.LibraryDirectoryName;
   c.SavedDirectoryFileName = node.cycle.library.DirectoryFileName;
 
-  if (node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0 &&
-      node.seams.readColourConfig) {
-    node.seams.readColourConfig(node);
+  if (node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0) {
+    node.seams->colours.ReadColourConfig(node);
   }
 }
 

@@ -389,8 +389,5 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
 // One step of the work after every read, while the file is still open.
 void ReadDownloadPaths(Node& node, const ConfigItems& items);
 
-// The work after the read when `node.seams.startupAfterConfig` is unset: the download
-// paths, except at the program's first read (ModeWord -62), which stops before them.
-void DownloadPathsAfterConfig(Node& node, const ConfigItems& items);
 
 }  // namespace morv

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = input.Byte();
   morv::Node node;
   node.cycle.ModeWord = (mode & 1) ? -62 : 1;
-  node.cycle.messages.InConference = (mode & 2) ? 1 : 0;
-  node.cycle.messages.SubboardFlag = (mode & 4) ? 1 : 0;
+  node.cycle.messages.InConference = (mode & 2) != 0;
+  node.cycle.messages.SubboardFlag = (mode & 4) != 0;
   if (mode & 8) node.config.PortName = "COM0";
 
   morv::TextInput text(input.Rest());

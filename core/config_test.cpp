@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "core/node.h"
+#include "core/seams.h"
+#include "core/startup.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text_input.h"
@@ -169,7 +171,18 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
   NodeConfig& c = node.config;
   for (int n = 1; n <= NodeConfigPositionCount; ++n) {
     const ConfigPosition& p = positions[n - 1];
-    if (n == 13 || n == 251) continue;  // formed again after the read
+    // Formed again after the read: 13 and 251; the help prefix (152) put before four help
+    // names and the upload categories, a point before the help extension.
+    if (n == 13 || n == 251) continue;
+    if ((n >= 53 && n <= 56) || n == 226) {
+      EXPECT_EQ(c.*p.text, c.HelpFilePrefix + items[n - 1] + (n == 226 ? c.HelpFileExtension : ""))
+          << n;
+      continue;
+    }
+    if (n == 153) {
+      EXPECT_EQ(c.*p.text, "." + items[n - 1]) << n;
+      continue;
+    }
     if (p.text) { EXPECT_EQ(c.*p.text, items[n - 1]) << n; }
     if (p.textArray) { EXPECT_EQ((c.*p.textArray)[p.element], items[n - 1]) << n; }
     if (p.integer) { EXPECT_EQ(c.*p.integer, n) << n; }
@@ -366,7 +379,7 @@ TEST_F(NodeConfigTest, ConferenceKeepsTheNodesOwnSettings) {
   At(272) = "766";
   At(306) = "-1";
   At(248) = "9";
-  node.cycle.messages.InConference = TrueValue;
+  node.cycle.messages.InConference = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines), "SUBC.DEF"), 0);
   const NodeConfig& c = node.config;
   EXPECT_EQ(c.BoardName, "SUBBOARD");
@@ -412,7 +425,7 @@ TEST_F(NodeConfigTest, PasswordFileOfTheMainBoard) {
       {true, "NONE", "NONE", "NONE"},
   };
   for (const auto& s : steps) {
-    node.cycle.messages.InConference = s.inConference ? TrueValue : FalseValue;
+    node.cycle.messages.InConference = s.inConference;
     At(83) = Quoted(s.value);
     ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
     EXPECT_EQ(node.config.PasswordFileName, s.taken) << s.value;
@@ -475,21 +488,17 @@ TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
   EXPECT_TRUE(first.config.DownloadPaths.empty());
   EXPECT_EQ(first.config.UploadDirFileName, "UPLOAD");
 
-  std::string nextItem;
   int colourReads = 0;
-  node.seams.startupAfterConfig = [&nextItem](Node& n, const ConfigItems& items) {
-    items(nextItem);
-    n.cycle.library.DirectoryFileName = "C:\\FILES\\MAIN.DIR";
-  };
-  node.seams.readColourConfig = [&colourReads](Node&) { ++colourReads; };
+  node.seams->colours.ReadColourConfig = [&colourReads](Node&) { ++colourReads; };
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
-  EXPECT_EQ(nextItem, "C:\\FILES\\");
-  EXPECT_EQ(node.config.SavedDirectoryFileName, "C:\\FILES\\MAIN.DIR");
+  ASSERT_FALSE(node.config.DownloadPaths.empty());
+  EXPECT_EQ(node.config.DownloadPaths.front(), "C:\\FILES\\");
+  EXPECT_EQ(node.config.SavedDirectoryFileName, node.cycle.library.DirectoryFileName);
   EXPECT_EQ(colourReads, 1);
-  node.cycle.messages.SubboardFlag = TrueValue;
+  node.cycle.messages.SubboardFlag = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
-  node.cycle.messages.SubboardFlag = FalseValue;
-  node.cycle.messages.InConference = TrueValue;
+  node.cycle.messages.SubboardFlag = false;
+  node.cycle.messages.InConference = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(colourReads, 1) << "no colour file in a conference or subboard";
 }

@@ -16,23 +16,23 @@ struct CoreState {
   // node record
   int16_t NodeRecordNumber = 2;  // this node's record: node number + 1, from the command line
   // file helpers
-  int16_t ShareActive = 0;  // TRUE when the shared open form is in use
+  bool ShareActive = false;  // TRUE when the shared open form is in use
 
   // Node configuration reader (core/config)
   CommandLineValues commandLine;  // NodeConfigName, NodeText ... parsed from the command tail
   std::string ConfigFileOpenName;  // the configuration file read last
   std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
 
-  // read by the caller terminal (terminal/output, terminal/input) until the call cycle lands
+  // Set by the call cycle and the command loop, read by the caller terminal as well
   bool LocalSession = false;         // the sysop is the caller, at the console
   std::string CommandContext = "  "; // section letter + command scope letter
   int16_t FileSectionCode = 0;       // sub-command of the file section in progress
 
   // Multi-node locking and environment detection (core/node_lock).
   std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line
-  int16_t MessageFileLocked = 0;              // TRUE while held
-  int16_t UserFileLocked = 0;
-  int16_t UserBlockLocked = 0;
+  bool MessageFileLocked = false;             // TRUE while held
+  bool UserFileLocked = false;
+  bool UserBlockLocked = false;
   int16_t UserBlockNumber = 0;                // block of four user records: (record + 3) / 4
   int16_t FlagLockNesting = 0;                // user and block locks sharing flag record 3
   std::string AppendLockTarget;               // the file that lock action 9 is to lock
@@ -53,7 +53,7 @@ struct CoreState {
   std::string NodeCallersLogName;   // the node's own log, kept when a conference has its own
   int32_t CallersLogRecords = 0;    // number of the last record written
   std::string CallSummaryText;      // 128 characters, prepared by the logon
-  int16_t PrinterLogOn = 0;         // log lines are copied to the printer (node record 38-39)
+  bool PrinterLogOn = false;        // log lines are copied to the printer (node record 38-39)
   std::string StatsSinceDate;       // mm-dd-yy from which the counters run
   std::string StatsSinceTime;       // hh:mm from which the counters run
   int32_t StatsUploads = 0;
@@ -78,11 +78,11 @@ struct CoreState {
   int16_t MinutesUsedToday = 0;
   int16_t HandedOverMinutes = 0;       // "/T:" minutes; -1 for more than 1440 (no limit)
   int16_t TimeBankBalance = 0;         // 0-255: one byte of the user record
-  int16_t TimeBankDisabled = 0;        // flag: withdrawals switched off for this caller
-  int16_t TimeCheckSuspended = 0;      // flag: an unstoppable logon display runs
+  bool TimeBankDisabled = false;       // flag: withdrawals switched off for this caller
+  bool TimeCheckSuspended = false;     // flag: an unstoppable logon display runs
   double EventSeconds = 0;             // EventTime as seconds since midnight, 0 = none
   std::string LastEventDate;           // mm-dd-yyyy the event last ran on this node
-  int16_t EventShortened = 0;          // 1: the call was shortened for a front end's event
+  bool EventShortened = false;         // the call was shortened for a front end's event
   int16_t LastAlertMinutes = 0;
   bool EventNoticeShown = false;       // "Shortened session time to" is shown once a call
   int16_t SessionHours = 0;            // SplitElapsedTime
@@ -116,6 +116,7 @@ struct CoreState {
   int16_t MainConferenceSecurityFloor = 0;  // the main board's, kept for the conference part
   int16_t MainMinLogonSecurity = 0;
   std::string ConfigMissingName;         // the file named by "... missing/invalid.  Run CONFIG"
+  bool ConfigMissingAfterCall = false;   // found with a caller on line: the call ends first
   std::string MessageFileDirectory;      // where the logon screens, news and conference files lie
   std::string MainBoardName;             // "MAIN" for the main message file "MESSAGES"
   std::string CurrentBoardName;
@@ -126,7 +127,6 @@ struct CoreState {
   std::string SysopFullName;             // 22 characters
   std::string FullArchiveExtension;      // DefaultArchiveExtension before it was cut at "."
   std::string SmartTextMarker;
-  int16_t LibraryAvailable = 0;
   bool WildcardSearchFileExists = false;
   bool DescribeAfterUpload = false;
   bool NoticeShown = false;
@@ -170,12 +170,12 @@ struct CoreState {
 
   // Read and set by the logon (callers/logon) until the units that own them land: the
   // doors and the modem's port rate.
-  int16_t ResumeWithoutPassword = 0;   // the door skips the password on return
+  bool ResumeWithoutPassword = false;  // the door skips the password on return
   int16_t TransferDirection = 0;       // 3: the logon door runs
   std::string PortRateText;            // the port's rate as the node record shows it
 
   // Logoff and after-call work (core/logoff).
-  int16_t LogoffChosen = 0;  // the caller chose to leave, or the session ends on the main board
+  bool LogoffChosen = false;  // the caller chose to leave, or the session ends on the main board
   int16_t LogoffChoice = 0;  // LogoffMenu: 1 abort, 2 bank time, 3 comment and log off, 4 log off
 };
 

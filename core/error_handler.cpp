@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
+#include "terminal/modem.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -23,7 +24,7 @@ void LocalLine(Node& node, const std::string& text) { WriteLocalLine(node, text,
 void LocalText(Node& node, const std::string& text) { WriteLocalText(node, text); }
 void CallerAndLocal(Node& node, const std::string& text) { SendLine(node, text); }
 void CallersLog(Node& node, const std::string& text, int kind) {
-  if (node.terminalHooks.WriteCallersLog) node.terminalHooks.WriteCallersLog(node, text, kind);
+  WriteCallersLog(node, text, kind);
 }
 
 bool Any(const Node&, int) { return true; }
@@ -95,7 +96,7 @@ const ErrorRule kRules[] = {
     // The printer log switches itself off; the step runs again and now prints nothing.
     {13, step::PrintLogLine, step::PrintLogLine, Any,
      [](Node& node, const StepFailure& f) {
-       node.cycle.core.PrinterLogOn = FalseValue;
+       node.cycle.core.PrinterLogOn = false;
        return f.retries >= 1 ? ErrorAction::GoOn : ErrorAction::Retry;
      }},
     {14, step::ChangeDirectory, step::ChangeDirectory, Any,
@@ -120,7 +121,7 @@ const ErrorRule kRules[] = {
     {19, step::ReadPendingInput, step::ReadPendingInput,
      [](const Node&, int e) { return e == 69; },
      [](Node& node, const StepFailure&) {
-       node.cycle.library.UploadAbandoned = TrueValue;
+       node.cycle.library.UploadAbandoned = true;
        MarkCallerGone(node);
        return ErrorAction::GoOn;
      }},
@@ -245,7 +246,7 @@ std::string LogUntrappedError(Node& node, int error, int stepNumber) {
 }
 
 void TakeFatalExit(Node& node, const std::string& why) {
-  if (node.seams.fatalExitLine) node.seams.fatalExitLine(node);
+  ResetLineAfterCall(node);
   throw ProgramExit{ExitKind::FatalExit, why};
 }
 

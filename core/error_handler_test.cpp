@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/callers_log.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "core/program_exit.h"
 #include "platform/dos_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_port.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
 
 namespace morv {
@@ -23,8 +26,18 @@ namespace {
 struct Seen {
   FakePort* port = nullptr;
   FakeConsole* console = nullptr;
-  std::vector<std::string> log;
-  int redraws = 0, fatalLine = 0;
+  std::unique_ptr<ScratchCallersLog> callers;
+  std::size_t logSeen = 0;
+  int redraws = 0;
+  // The callers log's lines since the last ForgetLog.
+  std::vector<std::string> log() const {
+    std::vector<std::string> lines = callers->Lines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(logSeen, lines.size())));
+    return lines;
+  }
+  void ForgetLog() { logSeen = callers->Lines().size(); }
+  // The fatal exit's line steps ran: the port opened again.
+  int fatalLine() const { return port->opens; }
   const std::string& sent() const { return port->output(); }
   const std::string& local() const { return console->text(); }
 };
@@ -40,13 +53,11 @@ std::unique_ptr<Node> MakeNode(Seen& seen) {
   seen.console = console.get();
   node->platform.port = std::move(port);
   node->platform.console = std::move(console);
+  // The log is open on the scratch drive; the name the messages quote is another.
+  seen.callers = std::make_unique<ScratchCallersLog>(*node);
   node->config.CallersLogName = "C:\\LOGS\\CALLERS";
   node->config.PortName = "COM2";
-  node->terminalHooks.WriteCallersLog = [&seen](Node&, const std::string& t, int kind) {
-    seen.log.push_back(std::to_string(kind) + ":" + t);
-  };
-  node->terminalHooks.ShowStatusLine = [&seen](Node&) { seen.redraws++; };
-  node->seams.fatalExitLine = [&seen](Node&) { seen.fatalLine++; };
+  node->seams->sysopConsole.ShowStatusLine = [&seen](Node&) { seen.redraws++; };
   return node;
 }
 
@@ -91,7 +102,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       EXPECT_EQ(n.cycle.OutputLine, line);
       EXPECT_EQ(s.sent(), std::string(line) + "\r\n");
       EXPECT_EQ(s.local(), std::string(line) + "\r\n");
-      EXPECT_EQ(s.log, std::vector<std::string>{std::string("2:") + line});
+      EXPECT_EQ(s.log(), std::vector<std::string>{std::string("") + line});
     };
   };
   const RuleCase cases[] = {
@@ -115,10 +126,10 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"random open", 1487, 70, 7, A::GoOn, none,
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ErrorCode, 70); }},
       {"user file held, SHARE", 9400, 75, 8, A::Retry,
-       [](Node& n) { n.cycle.core.ShareActive = TrueValue; },
+       [](Node& n) { n.cycle.core.ShareActive = true; },
        [](Node& n, const Seen&) { EXPECT_EQ(ClockOf(n).SleptMillis(), 30000); }},
       {"user file held, bound spent", 9400, 75, 8, A::GoOn,
-       [](Node& n) { n.cycle.core.ShareActive = TrueValue; },
+       [](Node& n) { n.cycle.core.ShareActive = true; },
        [](Node& n, const Seen&) {
          EXPECT_EQ(n.cycle.ErrorCode, 75);
          EXPECT_EQ(ClockOf(n).SleptMillis(), 0);
@@ -132,20 +143,20 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"log disk full", 13672, 61, 11, A::GoOn, none,
        [](Node&, const Seen& s) {
          EXPECT_EQ(s.sent(), "Disk Full\r\n");
-         EXPECT_EQ(s.fatalLine, 0);
+         EXPECT_EQ(s.fatalLine(), 0);
        }},
       {"log disk full, halt", 13672, 61, 11, A::FatalExit,
        [](Node& n) { n.config.HaltOnDiskFull = TrueValue; },
        [](Node&, const Seen& s) {
-         EXPECT_EQ(s.sent(), "Disk Full\r\n");
-         EXPECT_EQ(s.fatalLine, 1) << "port, modem command and FOSSIL before the end";
+         EXPECT_EQ(s.sent().rfind("Disk Full\r\n", 0), 0u);
+         EXPECT_EQ(s.fatalLine(), 1) << "port, modem command and FOSSIL before the end";
        }},
       {"log write, other", 13672, 57, 12, A::GoOn,
        [](Node& n) { n.cycle.core.CallersLogRecords = 9; },
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.core.CallersLogRecords, 8); }},
       {"printer", 13674, 25, 13, A::Retry,
-       [](Node& n) { n.cycle.core.PrinterLogOn = TrueValue; },
-       [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.core.PrinterLogOn, FalseValue); }},
+       [](Node& n) { n.cycle.core.PrinterLogOn = true; },
+       [](Node& n, const Seen&) { EXPECT_FALSE(n.cycle.core.PrinterLogOn); }},
       {"printer again", 13674, 25, 13, A::GoOn, none, nothing, 1},
       {"change directory", 20103, 76, 14, A::GoOn,
        [](Node& n) { n.cycle.CheckResult = TrueValue; },
@@ -164,7 +175,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
        [](Node& n, const Seen&) { EXPECT_EQ(n.cycle.ModeWord, 0); }},
       {"pending input, overflow", 20311, 69, 19, A::GoOn, none,
        [](Node& n, const Seen&) {
-         EXPECT_EQ(n.cycle.library.UploadAbandoned, TrueValue);
+         EXPECT_TRUE(n.cycle.library.UploadAbandoned);
          EXPECT_EQ(n.cycle.ModeWord, -1);
        }},
       {"record lock", 29900, 70, 20, A::GoOn, none, nothing},
@@ -174,11 +185,11 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
          EXPECT_EQ(n.cycle.OutputLine, "* Disk full - terminating *");
          EXPECT_NE(s.sent().find("* Disk full - terminating *"), std::string::npos);
          EXPECT_NE(s.local().find("* Disk full - terminating *"), std::string::npos);
-         EXPECT_EQ(s.fatalLine, 0);
+         EXPECT_EQ(s.fatalLine(), 0);
        }},
       {"summary disk full, halt", 43050, 61, 21, A::FatalExit,
        [](Node& n) { n.config.HaltOnDiskFull = TrueValue; },
-       [](Node&, const Seen& s) { EXPECT_EQ(s.fatalLine, 1); }},
+       [](Node&, const Seen& s) { EXPECT_EQ(s.fatalLine(), 1); }},
       {"summary, other error", 43060, 57, 26, A::GoOn, none,
        untrapped("MORV-SUB1 Untrapped Error 57 in line 43060")},
       {"port write, CTS", 59652, 24, 22, A::Retry, none,
@@ -195,7 +206,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"existence test", 59791, 53, 24, A::GoOn, none, nothing},
       {"existence test, slow device", 59791, 57, 25, A::Retry, none,
        [](Node& n, const Seen& s) {
-         EXPECT_EQ(s.log, std::vector<std::string>{"1:SLOW I/O ERROR"});
+         EXPECT_EQ(s.log(), std::vector<std::string>{"SLOW I/O ERROR"});
          EXPECT_EQ(n.cycle.core.SlowIoRetries, 1);
          EXPECT_EQ(ClockOf(n).SleptMillis(), 1000);
        }},
@@ -251,7 +262,7 @@ TEST(Sub1ErrorHandler, CtsTroubleWithABoundTakesTheCallerAsGone) {
 TEST(Sub1ErrorHandler, UserFileHeldByAnotherNodeIsWaitedForWithABound) {
   Seen seen;
   auto node = MakeNode(seen);
-  node->cycle.core.ShareActive = TrueValue;
+  node->cycle.core.ShareActive = true;
   int attempts = 0;
   EXPECT_EQ(RunGuardedStep(*node, step::OpenUserFile, [&] {
               ++attempts;
@@ -279,14 +290,14 @@ TEST(Sub1ErrorHandler, CloseIsTriedOnceAndPrinterOnceMore) {
             57);
   EXPECT_EQ(closes, 1);
 
-  node->cycle.core.PrinterLogOn = TrueValue;
+  node->cycle.core.PrinterLogOn = true;
   int prints = 0;
   RunGuardedStep(*node, step::PrintLogLine, [&] {
     ++prints;
     return 25;
   });
   EXPECT_EQ(prints, 2);
-  EXPECT_EQ(node->cycle.core.PrinterLogOn, FalseValue);
+  EXPECT_FALSE(node->cycle.core.PrinterLogOn);
 }
 
 TEST(Sub1ErrorHandler, TenSlowDeviceRetriesInACycleThenUntrapped) {
@@ -299,20 +310,20 @@ TEST(Sub1ErrorHandler, TenSlowDeviceRetriesInACycleThenUntrapped) {
             }),
             57);
   EXPECT_EQ(attempts, 11);
-  std::vector<std::string> expected(10, "1:SLOW I/O ERROR");
-  expected.push_back("2:MORV-SUB1 Untrapped Error 57 in line 59791");
-  EXPECT_EQ(seen.log, expected);
+  std::vector<std::string> expected(10, "SLOW I/O ERROR");
+  expected.push_back("MORV-SUB1 Untrapped Error 57 in line 59791");
+  EXPECT_EQ(seen.log(), expected);
   EXPECT_EQ(ClockOf(*node).SleptMillis(), 10 * kSlowIoWaitMillis);
 
   // Spent for the cycle: the next slow failure is reported at once.
   attempts = 0;
-  seen.log.clear();
+  seen.ForgetLog();
   RunGuardedStep(*node, step::FileExistsSearch, [&] {
     ++attempts;
     return 57;
   });
   EXPECT_EQ(attempts, 1);
-  EXPECT_EQ(seen.log, std::vector<std::string>{"2:MORV-SUB1 Untrapped Error 57 in line 59791"});
+  EXPECT_EQ(seen.log(), std::vector<std::string>{"MORV-SUB1 Untrapped Error 57 in line 59791"});
   node->cycle = CycleState{};
   EXPECT_EQ(node->cycle.core.SlowIoRetries, 0) << "a new cycle has ten again";
 }
@@ -326,7 +337,7 @@ TEST(Sub1ErrorHandler, DebugTraceGoesToPrinterOrScreen) {
   ScratchDir dir;
   dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
   node->platform.names = std::make_unique<DosNames>(dir.path());
-  node->cycle.core.PrinterLogOn = TrueValue;
+  node->cycle.core.PrinterLogOn = true;
   Sub1ErrorHandler(*node, {step::OpenRandomFile, 53});
   EXPECT_EQ(dir.Read("printer.log"), "MORVSUB1 DEBUG Error Trap Entry ERL= 1487 ERR= 53\r\n");
   EXPECT_EQ(seen.local(), "MORVSUB1 DEBUG Error Trap Entry ERL= 1420 ERR= 57\r\n");
@@ -344,9 +355,8 @@ TEST(LogUntrappedError, ExactLine) {
   EXPECT_EQ(LogUntrappedError(*node, 0, 4371),
             "+++ Error  63 line  4371 at 23:59:59 on 12-31-2026")
       << "no current error: ErrorCode";
-  EXPECT_EQ(seen.log,
-            (std::vector<std::string>{"2:+++ Error  57 line  1905 at 07:05:09 on 03-04-2026",
-                                      "2:+++ Error  63 line  4371 at 23:59:59 on 12-31-2026"}));
+  EXPECT_EQ(seen.log(),
+            (std::vector<std::string>{"+++ Error  57 line  1905", "+++ Error  63 line  4371"}));
 }
 
 TEST(ProgramExit, PassesEveryCatchButItsOwn) {

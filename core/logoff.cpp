@@ -8,6 +8,7 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_record.h"
+#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "platform/dos_files.h"
@@ -55,6 +56,7 @@ Entry AfterCallFromLockRelease(Node& node) {
   SetNodeRecordIdle(node);
   if (node.files) node.files->CloseAll();
   if (!noModem) node.platform.port->Close();
+  if (node.cycle.core.ConfigMissingAfterCall) return Entry::ConfigMissingExit;
   return node.config.ExitAfterCall ? Entry::ProgramEnd : Entry::StartCycle;
 }
 
@@ -87,7 +89,7 @@ Entry GoodbyeCommand(Node& node) {
       MarkedFilesWarning(node);
       if (node.gone()) return Entry::NegativeModeDispatch;
     }
-    core.LogoffChosen = FalseValue;
+    core.LogoffChosen = false;
     LogoffMenu(node);
     if (node.gone()) return Entry::NegativeModeDispatch;
     switch (core.LogoffChoice) {
@@ -96,12 +98,12 @@ Entry GoodbyeCommand(Node& node) {
         if (node.gone()) return Entry::NegativeModeDispatch;
         continue;
       case logoff_choice::CommentAndLogoff: {
-        core.LogoffChosen = TrueValue;
+        core.LogoffChosen = true;
         // The message part's exit 1 (the comment done) comes back as the goodbye command.
         return CallMessageSub(node, LeaveCommentEntry, false, true).value_or(Entry::CommandLoopTop);
       }
       case logoff_choice::Logoff:
-        core.LogoffChosen = TrueValue;
+        core.LogoffChosen = true;
         return LogoffSequence(node, LogoffStep::TimeCheck);
       default:  // abort
         return Entry::CommandLoopTop;
@@ -125,7 +127,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
                        "Processing files " + "before logging off");
     // The file section itself, not its translator: the results' code is no outcome to act on.
     core.FileSectionCode = ProcessTransferResultsCode;
-    if (node.commandHooks.runFileSection) node.commandHooks.runFileSection(node);
+    node.seams->fileSection.RunFileSection(node);
     core.FileSectionCode = keptCode;
   }
   return Entry::TimeLimitExceeded;
@@ -150,24 +152,23 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     // A logoff text per security level.
     const std::string name =
         node.config.HelpFilePrefix + "XMSG" + std::to_string(caller.CallerSecurity) + ".HLP";
-    if (node.seams.showDisplayFile && node.seams.showDisplayFile(node, name, false)) {
+    if (node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
       WaitSeconds(node, 2);
     }
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
-  if (caller.CallerSecurity < node.config.LogoffQuestionnaireSecurity &&
-      node.seams.runQuestionnaire) {
-    node.seams.runQuestionnaire(node, node.config.LogoffQuestionnaireName);
+  if (caller.CallerSecurity < node.config.LogoffQuestionnaireSecurity) {
+    node.seams->questionnaires.RunQuestionnaire(node, node.config.LogoffQuestionnaireName);
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
   if (!(core.LocalSession && !core.LocalOnlyNode)) WriteCallersLog(node, "Logged off", 1);
-  if (node.seams.playTune) node.seams.playTune(node, 4);
+  node.seams->display.PlayTune(node, 4);
   return Entry::EndSession;
 }
 
 Entry SleepDisconnect(Node& node) {
   WriteCallersLog(node, "Sleep Disconnect", 1);
-  node.cycle.messages.SubboardFlag = FalseValue;
+  node.cycle.messages.SubboardFlag = false;
   return Entry::EndSession;
 }
 
@@ -183,13 +184,13 @@ Entry EndSession(Node& node) {
     gone = CallerGone(node);
   }
   if (!gone) {
-    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = TrueValue;
+    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = true;
     if (!core.LogoffChosen && messages.SubboardFlag && !t.TimedOut && !t.AutoLogoffRequested) {
       // The subboard's time is up, not the call: back to the main board.
       if (node.cycle.caller.CallerRecordNumber >= 1) SaveCallerAtLogoff(node, false);
       messages.NextLinkedConference = "M";
       SendLine(node, "Time limit exceeded in " + messages.ConferenceName);
-      messages.SubboardFlag = FalseValue;
+      messages.SubboardFlag = false;
       return Entry::CommandLoopTop;
     }
   }
@@ -240,27 +241,6 @@ void MarkedFilesWarning(Node& node) {
   t.WordLimit = t.WordIndex;
   FileSectionCommand(node, DownloadMarkedFilesCode);
   SaveRestoreAnswers(node, 2);
-}
-
-std::optional<Entry> RunLogoffEntry(Node& node, Entry entry) {
-  switch (entry) {
-    case Entry::GoodbyeCommand:
-      return GoodbyeCommand(node);
-    case Entry::TimeLimitExceeded:
-      return TimeLimitExceeded(node);
-    case Entry::SleepDisconnect:
-      return SleepDisconnect(node);
-    case Entry::EndSession:
-      return EndSession(node);
-    case Entry::AfterCall:
-      return AfterCall(node);
-    case Entry::AfterCallSummary:
-      return AfterCallSummary(node);
-    case Entry::NoCallsRecycle:
-      return NoCallsRecycle(node);
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace morv

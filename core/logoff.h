@@ -41,7 +41,8 @@ Entry SleepDisconnect(Node& node);
 Entry EndSession(Node& node);
 
 // After the call: the summary, the hang-up, the node record set idle, every file closed,
-// then the next cycle (or the program's end with ExitAfterCall).
+// then the next cycle (or the program's end: with ExitAfterCall, and through the "Run CONFIG"
+// end when a missing file was found with the caller on line).
 Entry AfterCall(Node& node);
 // The same from the summary step, which always writes the summary: the refused logon and
 // the caller the sysop forced off or locked out (saved first when the logon had finished).
@@ -53,8 +54,5 @@ Entry NoCallsRecycle(Node& node);
 
 // Files marked for download before leaving: the caller may download them first.
 void MarkedFilesWarning(Node& node);
-
-// Runs one of the entries above; none for an entry that is not this unit's.
-std::optional<Entry> RunLogoffEntry(Node& node, Entry entry);
 
 }  // namespace morv

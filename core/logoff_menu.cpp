@@ -8,6 +8,7 @@
 #include "core/callers_log.h"
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
@@ -177,7 +178,7 @@ void SaveCallerRecords(Node& node, bool final, int16_t minutes) {
 
   caller.CurrentUserFileName = MainUserFile(node);
   caller.CallerRecordNumber = caller.MainUserRecordNumber;
-  caller.SecurityChanged = FalseValue;
+  caller.SecurityChanged = false;
   if (caller.CallerRecordNumber < 1 || !caller.MainCountersTaken) return;
   RecordPass main;
   main.owner = {caller.MainRecordKeyStart, caller.MainRecordKeyLength, caller.MainRecordKey};
@@ -217,7 +218,7 @@ void SaveCaller(Node& node, bool final, bool goodbye) {
     SaveCallerRecords(node, final, minutes);
   }
   if (!final) return;
-  caller.FinalSaveDone = TrueValue;
+  caller.FinalSaveDone = true;
   if (node.cycle.core.ResumingSession) return;
   if (goodbye) Goodbye(node, minutes);
   const std::string& logonName =
@@ -250,7 +251,7 @@ int16_t LogoffMenu(Node& node) {
     const std::string name =
         node.config.TextFilePath + "LOGOFF." + node.config.TextFileExtension;
     t.MarkUnavailableOptions = true;
-    const bool shown = node.seams.showDisplayFile && node.seams.showDisplayFile(node, name, true);
+    const bool shown = node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
     t.MarkUnavailableOptions = false;
     showMenu = !shown;
   }
@@ -336,7 +337,7 @@ void LoadCallerCounters(Node& node) {
 void SnapshotLogonCounters(Node& node) {
   CallerState& caller = node.cycle.caller;
   if (caller.MainCountersTaken) return;
-  caller.MainCountersTaken = TrueValue;
+  caller.MainCountersTaken = true;
   caller.MainCounters = {caller.CallerDownloads,     caller.CallerUploads,
                          caller.TodayDownloads,      caller.TodayDownloadBytes,
                          caller.CallerDownloadBytes, caller.CallerUploadBytes,

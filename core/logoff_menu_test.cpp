@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callers/user_file.h"
+#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/text.h"
 #include "tests/support/logoff_fixture.h"
@@ -90,7 +91,7 @@ TEST(LogoffMenu, BankSwitchedOffForTheCaller) {
   TerminalFixture f;
   MarkColours(f.node);
   f.node.config.TimeBankMax = 10;
-  f.node.cycle.core.TimeBankDisabled = TrueValue;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.port->QueueInput("B\rG\r");
   EXPECT_EQ(LogoffMenu(f.node), logoff_choice::Logoff);
   const std::string& seen = f.port->output();
@@ -137,12 +138,12 @@ TEST(LogoffMenu, MenuFileStarsWhatIsNotThereAndHelpShowsTheBuiltInMenu) {
   f.node.config.TextFilePath = "C:\\TEXT\\";
   f.node.config.TextFileExtension = "TXT";
   f.node.config.TimeBankMax = 0;
-  f.node.cycle.messages.NetworkedMessageBase = TrueValue;
+  f.node.cycle.messages.NetworkedMessageBase = true;
   f.node.cycle.core.UnavailableOptionLetters = "Q";
   std::vector<std::string> shown;
-  f.node.seams.showDisplayFile = [&](Node& node, const std::string& name, bool stoppable) {
+  f.node.seams->display.ShowDisplayFile = [&](Node& node, const std::string& name, DisplayStyle style) {
     shown.push_back(name);
-    EXPECT_TRUE(stoppable);
+    EXPECT_EQ(style, DisplayStyle::Stoppable);
     EXPECT_TRUE(node.cycle.terminal.MarkUnavailableOptions);
     EXPECT_EQ(node.cycle.core.UnavailableOptionLetters, "BbCc");
     return true;
@@ -216,8 +217,8 @@ TEST(SaveCallerAtLogoff, StoresTheCallAndKeepsWhatOtherNodesChanged) {
   EXPECT_EQ(saved.UserRecLastOn(), "01-01-26 12:00");
   EXPECT_TRUE(saved.Options().UserFlagsWord & user_flags::ExpertMode);
   EXPECT_EQ(core.UncountedSeconds, 0);
-  EXPECT_EQ(core.UserBlockLocked, FalseValue);
-  EXPECT_EQ(caller.FinalSaveDone, TrueValue);
+  EXPECT_FALSE(core.UserBlockLocked);
+  EXPECT_TRUE(caller.FinalSaveDone);
   EXPECT_TRUE(f.StatisticsWritten());
   EXPECT_NE(f.port->output().find("Thanks for calling TEST BOARD"), std::string::npos);
   // Nothing else of the file moved.
@@ -321,7 +322,7 @@ TEST_P(SlotTakenOver, OtherCallersRecordStaysAsItIs) {
   const UserRecord callCopy = f.node.cycle.caller.UserRecordBuffer;
   CallerState& caller = f.node.cycle.caller;
   caller.CallerSecurity = 5;
-  caller.SecurityChanged = TrueValue;
+  caller.SecurityChanged = true;
   f.node.cycle.core.MinutesUsedToday = 77;
 
   SaveCallerAtLogoff(f.node, c.final);
@@ -353,7 +354,7 @@ TEST(SaveCallerAtLogoff, CallerWhoDidNotFinishLoggingOnIsNeverSaved) {
   LogoffFixture f;
   f.WriteUsers("USERS", 8, {{3, John()}});
   f.LogOn(3);
-  f.node.cycle.caller.LogonCompleted = FalseValue;  // the password was refused, say
+  f.node.cycle.caller.LogonCompleted = false;  // the password was refused, say
   f.node.cycle.caller.CityText = "ELSEWHERE";
   SaveCallerAtLogoff(f.node, true);
   EXPECT_EQ(f.RecordOf("USERS", 3).bytes(), John().bytes());
@@ -501,7 +502,7 @@ TEST(SaveCallerAtLogoff, RenewedRegistrationDateAndRatioCounts) {
   f.WriteUsers("USERS", 8, {{3, John()}});
   f.LogOn(3);
   CallerState& caller = f.node.cycle.caller;
-  caller.RegistrationRenewed = TrueValue;
+  caller.RegistrationRenewed = true;
   caller.MainCounters.DownloadBytes = 123456;
   caller.MainCounters.TodayDownloads = 3;
   SaveCallerAtLogoff(f.node, true);

@@ -10,6 +10,7 @@
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node_lock.h"
+#include "core/seams.h"
 #include "platform/dos_files.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"
@@ -46,7 +47,7 @@ struct AfterCallFixture : LogoffFixture {
     fixtures::PutAt(own, 72, "-1");
     fixtures::PutAt(own, 101, "\r\r");
     messages.WriteTo(dir / "MESSAGES");
-    node.seams.playTune = [this](Node&, int tune) { events.push_back("tune " + std::to_string(tune)); };
+    node.seams->display.PlayTune = [this](Node&, int tune) { events.push_back("tune " + std::to_string(tune)); };
     WriteUsers("USERS", 8, {{3, CallerRecord("JOHN SMITH", 20)}});
     LogOn(3);
   }
@@ -107,7 +108,7 @@ TEST_P(AfterCallSummaryRules, WhoGetsASummaryAndAHangUp) {
   AfterCallFixture f;
   CallerState& caller = f.node.cycle.caller;
   caller.SysopFlag = c.sysop;
-  caller.LogonCompleted = FalseValue;
+  caller.LogonCompleted = false;
   caller.CallerRecordNumber = c.recordNumber;
   caller.NewCallerLogon = c.newCallerLogon;
   f.node.cycle.core.LocalSession = c.localSession;
@@ -163,14 +164,16 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   const UserRecord saved = f.RecordOf("USERS", 3);
   EXPECT_EQ(saved.UserRecDownloads(), 1);
   EXPECT_EQ(saved.UserRecTimeUsed(), 10);
-  EXPECT_EQ(caller.FinalSaveDone, TrueValue);
+  EXPECT_TRUE(caller.FinalSaveDone);
   EXPECT_TRUE(f.StatisticsWritten());
-  EXPECT_EQ(f.node.cycle.core.UserBlockLocked, FalseValue);
+  EXPECT_FALSE(f.node.cycle.core.UserBlockLocked);
   EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");  // no stale "A" for the other nodes
   EXPECT_TRUE(f.SummaryWritten());
-  // Nobody to say goodbye to; the line is dropped all the same.
+  // Nobody to say goodbye to; the drop itself sent the modem its after-call command, so
+  // no second hang-up by DTR.
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
-  EXPECT_EQ(f.port->dtrDrops, 1);
+  EXPECT_TRUE(f.node.cycle.terminal.ModemResetAfterDrop);
+  EXPECT_EQ(f.port->dtrDrops, 0);
 }
 
 TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
@@ -180,7 +183,7 @@ TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
   caller.CallerUploads += 2;
   caller.MainCounters.Uploads += 2;
   caller.CallerSecurity = 0;  // locked out by the sysop's key
-  caller.SecurityChanged = TrueValue;
+  caller.SecurityChanged = true;
   f.node.cycle.ModeWord = -7;
 
   EXPECT_EQ(f.Run(Entry::AfterCallSummary), Entry::StartCycle);
@@ -201,7 +204,7 @@ TEST(AfterCall, ForcedOffOrLockedOutCallerIsSavedOnce) {
 
 TEST(AfterCall, RefusedCallerWhoNeverLoggedOnIsNotSaved) {
   AfterCallFixture f;
-  f.node.cycle.caller.LogonCompleted = FalseValue;
+  f.node.cycle.caller.LogonCompleted = false;
   f.node.cycle.caller.CityText = "ELSEWHERE";
   AfterCallSummary(f.node);
   EXPECT_EQ(f.RecordOf("USERS", 3).bytes(), LogoffFixture::CallerRecord("JOHN SMITH", 20).bytes());
@@ -219,8 +222,8 @@ TEST(AfterCall, NoCallsRecyclesWithoutASummary) {
 TEST(Logoff, ConsoleSessionOnAModemNode) {
   AfterCallFixture f;
   f.node.cycle.core.LocalSession = true;
-  f.node.cycle.caller.SysopFlag = TrueValue;
-  f.node.cycle.core.LogoffChosen = TrueValue;
+  f.node.cycle.caller.SysopFlag = true;
+  f.node.cycle.core.LogoffChosen = true;
   EXPECT_EQ(LogoffSequence(f.node), Entry::EndSession);
   EXPECT_EQ(f.Run(Entry::EndSession), Entry::StartCycle);
   // No "Logged off" line, no summary for the sysop, the port never touched.
@@ -236,24 +239,24 @@ TEST(Logoff, GoodbyeCommandChoices) {
   struct Row {
     const char* typed;
     Entry next;
-    int16_t chosen;
+    bool chosen;
     std::vector<std::string> events;
     bool loggedOff;
     const char* said;
   };
   const Row rows[] = {
-      {"A\r", Entry::CommandLoopTop, 0, {}, false, ""},
+      {"A\r", Entry::CommandLoopTop, false, {}, false, ""},
       // The bank, then the menu again.
-      {"B\rQ\rG\r", Entry::EndSession, -1, {"tune 4"}, true, " mins left.  D)eposit, W)ithdraw"},
+      {"B\rQ\rG\r", Entry::EndSession, true, {"tune 4"}, true, " mins left.  D)eposit, W)ithdraw"},
       // The comment; its exit 1 runs the logoff command again.
-      {"C\r", Entry::GoodbyeCommand, -1, {"message 2 after"}, false, ""},
-      {"G\r", Entry::EndSession, -1, {"tune 4"}, true, ""},
+      {"C\r", Entry::GoodbyeCommand, true, {"message 2 after"}, false, ""},
+      {"G\r", Entry::EndSession, true, {"tune 4"}, true, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     AfterCallFixture f;
     f.node.config.TimeBankMax = 10;
-    f.node.commandHooks.runMessageCommand = [&](Node& node, bool, bool logoffAfter, bool, bool) {
+    f.node.seams->messages.RunMessageCommand = [&](Node& node, bool, bool logoffAfter, bool, bool) {
       CoreState& core = node.cycle.core;
       f.events.push_back("message " + std::to_string(core.MessageCommandCode) +
                          (logoffAfter ? " after" : ""));
@@ -274,12 +277,13 @@ TEST(Logoff, LogoffTextQuestionnaireAndTune) {
   f.node.config.HelpFilePrefix = "C:\\HELP\\";
   f.node.config.LogoffQuestionnaireSecurity = 21;
   f.node.config.LogoffQuestionnaireName = "BYE";
-  f.node.seams.showDisplayFile = [&](Node&, const std::string& name, bool stoppable) {
-    f.events.push_back("show " + name + (stoppable ? "" : " unstoppable"));
+  f.node.seams->display.ShowDisplayFile = [&](Node&, const std::string& name, DisplayStyle style) {
+    f.events.push_back("show " + name + (style == DisplayStyle::Stoppable ? "" : " unstoppable"));
     return true;
   };
-  f.node.seams.runQuestionnaire = [&](Node&, const std::string& name) {
+  f.node.seams->questionnaires.RunQuestionnaire = [&](Node&, const std::string& name) {
     f.events.push_back("questionnaire " + name);
+    return true;
   };
   const int64_t before = f.Elapsed();
   EXPECT_EQ(LogoffSequence(f.node, LogoffStep::ShowClock), Entry::EndSession);
@@ -296,7 +300,7 @@ TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   f.node.cycle.core.FileSectionCode = 2;
   f.node.cycle.core.SessionAllowedSeconds = 60;
   f.clock->Advance(120);
-  f.node.commandHooks.runFileSection = [&](Node& node) {
+  f.node.seams->fileSection.RunFileSection = [&](Node& node) {
     f.events.push_back("file section " + std::to_string(node.cycle.core.FileSectionCode));
     EXPECT_FALSE(node.gone());
   };
@@ -338,7 +342,7 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   const EndCase& c = GetParam();
   AfterCallFixture f;
   MessageState& messages = f.node.cycle.messages;
-  messages.SubboardFlag = TrueValue;
+  messages.SubboardFlag = true;
   messages.ConferenceName = c.conference;
   f.node.cycle.core.LogoffChosen = c.logoffChosen;
   f.t().TimedOut = c.timedOut;
@@ -350,11 +354,11 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   const bool fallBack = c.next == Entry::CommandLoopTop;
   EXPECT_EQ(Has(f.port->output(), std::string("Time limit exceeded in ") + c.conference + "\r\n"),
             fallBack);
-  EXPECT_EQ(messages.SubboardFlag, fallBack ? FalseValue : TrueValue);
+  EXPECT_EQ(messages.SubboardFlag, !fallBack);
   EXPECT_EQ(messages.NextLinkedConference, fallBack ? "M" : "");
   // The subboard's record is saved either way; only the end of the call charges the time.
   EXPECT_EQ(f.RecordOf("USERS", 3).UserRecTimeUsed(), fallBack ? 0 : 10);
-  EXPECT_EQ(f.node.cycle.caller.FinalSaveDone, fallBack ? FalseValue : TrueValue);
+  EXPECT_EQ(f.node.cycle.caller.FinalSaveDone, !fallBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,9 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Logoff, SleepDisconnectLeavesTheSubboard) {
   AfterCallFixture f;
-  f.node.cycle.messages.SubboardFlag = TrueValue;
+  f.node.cycle.messages.SubboardFlag = true;
   EXPECT_EQ(SleepDisconnect(f.node), Entry::EndSession);
-  EXPECT_EQ(f.node.cycle.messages.SubboardFlag, FalseValue);
+  EXPECT_FALSE(f.node.cycle.messages.SubboardFlag);
   EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"Sleep Disconnect"});
 }
 
@@ -392,7 +396,7 @@ TEST(Logoff, MarkedFilesWarning) {
     t.WordIndex = 1;
     t.WordLimit = 1;
     std::string wordSeen;
-    f.node.commandHooks.runFileSection = [&](Node& node) {
+    f.node.seams->fileSection.RunFileSection = [&](Node& node) {
       wordSeen = std::to_string(node.cycle.core.FileSectionCode) + " " +
                  t.InputWords[t.WordIndex] + " " + std::to_string(t.WordLimit - t.WordIndex);
     };

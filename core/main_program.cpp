@@ -13,7 +13,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
-#include "core/pending_entries.h"
+#include "core/seams.h"
 #include "core/program_exit.h"
 #include "core/shared_steps.h"
 #include "core/startup.h"
@@ -110,8 +110,7 @@ void TakeOverNodeRecord(Node& node) {
   core.SysopAvailable = before.SysopAvailable() != 0;
   core.PageAlertOn = before.PageAlertOn() != 0;
   core.SysopNext = before.SysopNext() != 0;
-  core.PrinterLogOn =
-      node.config.PrinterLogOffAtStart ? int16_t{0} : before.PrinterLogOn();
+  core.PrinterLogOn = !node.config.PrinterLogOffAtStart && before.PrinterLogOn() != 0;
   core.ResumingSession = before.OutInDoor() && core.commandLine.HandedOverSpeedText.empty() &&
                          !HasWord(node.commandTail, "LOCAL");
   terminal.EightBitLine = before.EightBitLine() != 0;
@@ -123,7 +122,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    node.cycle.messages.QuietJoin = TrueValue;
+    node.cycle.messages.QuietJoin = true;
     core.ResumedOrExternal = true;
   }
 }
@@ -229,7 +228,7 @@ Entry NodeSetup(Node& node) {
     StartConsoleSession(node);
     if (core.ResumingSession) {
       MakeClockText(node);
-      if (node.modemHooks.RestoreSessionAfterDoor) node.modemHooks.RestoreSessionAfterDoor(node);
+      node.seams->doors.RestoreSessionAfterDoor(node);
       return Entry::ResumeLogon;
     }
     return subboard ? Entry::ReenterLoggedOnCaller : Entry::LogonNameEntry;
@@ -240,9 +239,9 @@ Entry NodeSetup(Node& node) {
 
 Entry WaitForCallLoop(Node& node, int16_t firstMode) {
   CoreState& core = node.cycle.core;
-  if (firstMode == 1 && node.terminalHooks.ShowStatusLine) {
+  if (firstMode == 1) {
     node.cycle.ModeWord = 2;
-    node.terminalHooks.ShowStatusLine(node);
+    node.seams->sysopConsole.ShowStatusLine(node);
   }
   node.cycle.ModeWord = firstMode;
   core.WaitingForCall = true;
@@ -312,7 +311,7 @@ Entry MainErrorBlock(Node& node) {
   if (cycle.LineMarker == 1905 && cycle.ErrorCode == 63) {
     // A bad record number says nothing about the file's length: the base is kept, and the
     // caller goes back to the main board.
-    ReturnToMainBoard(node);
+    node.seams->conferences.ReturnToMainBoard(node);
   }
   if (cycle.LineMarker == 4371 && cycle.ErrorCode == 6) return Entry::CommandLoopEntry;
   if (cycle.LineMarker == 4740) return Entry::PageOperatorChat;
@@ -402,7 +401,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::ForcedOff: return ForcedOff(node);
     case Entry::CommandLoopTop: return CommandLoopTop(node);
     case Entry::CommandLoopEntry: return CommandLoopEntry(node);
-    case Entry::PageOperatorChat: return PageOperatorChat(node);
+    case Entry::PageOperatorChat: return node.seams->chat.PageOperatorChat(node);
     case Entry::GoodbyeCommand: return GoodbyeCommand(node);
     case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
     case Entry::SleepDisconnect: return SleepDisconnect(node);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/command_lookup.h"
 #include "core/node.h"
 #include "core/node_record.h"
 #include "core/node_wiring.h"
+#include "core/section_prompts.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "tests/support/pty_process.h"
@@ -23,7 +25,6 @@ struct BoardNode : TerminalFixture {
     node.startDirectory = board.path();
     node.platform.names = std::make_unique<DosNames>(board.path());
     node.files->SetNames(node.platform.names.get());
-    WireNode(node);
   }
   Entry Run(Entry from, Entry until, int steps = 40) {
     Entry e = from;
@@ -134,11 +135,54 @@ TEST(CallCycle, ASubboardSwitchThatWouldEndTheProgramEndsTheCallInstead) {
   ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
   // The subboard's message file is empty: at a cycle start that ends the program.
   b.board.Write("SUBBOARD", "");
-  b.node.cycle.messages.SubboardFlag = TrueValue;
-  b.node.cycle.messages.InConference = TrueValue;
+  b.node.cycle.messages.SubboardFlag = true;
+  b.node.cycle.messages.InConference = true;
   b.node.config.MessagesFileName = "C:\\SUBBOARD";
   b.node.cycle.core.commandLine.NodeOwnConfigName = b.node.cycle.core.ConfigFileOpenName;
   EXPECT_EQ(RunEntry(b.node, Entry::ReenterNodeSetup), Entry::EndSession);
+}
+
+TEST(CallCycle, ALibraryDriveInTheConfigurationOpensTheLibrarySection) {
+  // LIBR's "A" is the library archive only with a library drive; without one it stands for
+  // MAIN's questionnaires (free search) or nothing (restricted search).
+  for (const bool library : {false, true}) {
+    SCOPED_TRACE(library ? "library drive C:" : "no library drive");
+    BoardNode b("1 LOCAL");
+    if (library) {
+      // Positions 167-169: the library drive, its directory prefix and extension.
+      std::string config = b.board.Read("MORV1.DEF");
+      const std::string none = "\"\",\"C:\\\",\"CDR\"";
+      const std::size_t at = config.find(none);
+      ASSERT_NE(at, std::string::npos);
+      config.replace(at, 2, "\"C:\"");
+      b.board.Write("MORV1.DEF", config);
+    }
+    ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
+    EXPECT_EQ(b.node.config.LibraryDrive, library ? "C:" : "");
+    for (const bool restricted : {false, true}) {
+      b.node.config.RestrictCommandSearch = restricted ? -1 : 0;
+      b.node.cycle.core.SectionNumber = LibrarySection;
+      SetSectionPrompts(b.node);
+      b.node.cycle.core.CommandWord = "A";
+      const int16_t expected = library      ? command::LibraryArchive
+                               : restricted ? 0
+                                            : command::Questionnaires;
+      EXPECT_EQ(LookUpCommand(b.node, b.node.cycle.core.SectionStart), expected)
+          << (restricted ? "restricted" : "free");
+    }
+  }
+}
+
+TEST(SampleBoard, SysopCommandsNeedTheSysopLevel) {
+  // A new caller must never reach user maintenance or the remote shell.
+  BoardNode b("1 LOCAL");
+  ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
+  const NodeConfig& c = b.node.config;
+  ASSERT_GT(c.SysopSecurity, c.NewUserSecurity);
+  for (int16_t number = command::ShowComments; number <= command::RemoteDos; ++number) {
+    EXPECT_TRUE(IsSysopCommand(b.node, number)) << number;
+    EXPECT_EQ(c.CommandSecurity[number], c.SysopSecurity) << "command " << number;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
   morv::Node node;
   node.commandTail = tail;
   morv::UseRealPlatform(node, start);
-  morv::WireNode(node);
   // Every way out ends with 0: a batch file that runs a node reads why from marker files.
   return morv::MainProgram(node);
 }

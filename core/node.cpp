@@ -1,5 +1,7 @@
 #include "core/node.h"
 
+#include "core/seams.h"
+
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -13,7 +15,7 @@ Platform::Platform(Platform&&) noexcept = default;
 Platform& Platform::operator=(Platform&&) noexcept = default;
 Platform::~Platform() = default;
 
-Node::Node() : files(std::make_unique<FileTable>()) {}
+Node::Node() : files(std::make_unique<FileTable>()), seams(std::make_unique<Seams>()) {}
 Node::~Node() = default;
 
 }  // namespace morv

@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "callers/caller_hooks.h"
 #include "callers/caller_state.h"
-#include "core/command_hooks.h"
 #include "core/config.h"
 #include "core/core_state.h"
-#include "core/node_seams.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
-#include "terminal/modem_hooks.h"
-#include "terminal/terminal_hooks.h"
 #include "terminal/terminal_state.h"
 
 namespace morv {
@@ -28,6 +23,7 @@ class Console;
 class DosNames;
 class FileTable;
 class Port;
+struct Seams;
 
 constexpr int16_t TrueValue = -1;
 constexpr int16_t FalseValue = 0;
@@ -80,14 +76,8 @@ struct Node {
   std::unique_ptr<FileTable> files;  // the numbered files (1 message file, 2 work file, ...)
   Platform platform;
 
-  // Calls into units that are not part of the node yet, grouped by the unit that makes
-  // them. They live here, not in `cycle`, so they outlast every call; node_wiring fills the
-  // ones whose units exist, and an empty one means the plain behaviour.
-  TerminalHooks terminalHooks;  // from the caller terminal
-  CallerHooks callerHooks;      // from the user file
-  NodeSeams seams;              // from the node core and the logon
-  CommandHooks commandHooks;    // from the command loop, into the command bodies
-  ModemHooks modemHooks;        // from the serial line and the wait for a call
+  // The areas not built yet, one table each (core/seams.h); they outlast every call.
+  std::unique_ptr<Seams> seams;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

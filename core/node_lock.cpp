@@ -7,9 +7,12 @@
 #include <cmath>
 #include <memory>
 
+#include "core/callers_log.h"
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/seams.h"
+#include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -65,16 +68,13 @@ void ShowLetters(Node& node, int column, const char* letters) {
   if (text.size() < 11) text.resize(11, ' ');
   text.replace(std::size_t(column - 1), 2, letters);
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = 2;
-  if (node.terminalHooks.ShowStatusLine) node.terminalHooks.ShowStatusLine(node);
+  node.seams->sysopConsole.ShowStatusLine(node);
 }
 
 void ReportNotHad(Node& node, const std::string& what) {
   SendLine(node, "Shared files are held by another node - ending the call");
-  if (node.terminalHooks.WriteCallersLog) {
-    node.terminalHooks.WriteCallersLog(
-        node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what,
-        2);
-  }
+  WriteCallersLog(
+      node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what, 2);
   MarkCallerGone(node);
 }
 
@@ -128,7 +128,7 @@ LockOutcome LockMessage(Node& node) {
     ReportNotHad(node, "message file " + node.cycle.messages.MessageFileName);
     return LockOutcome::NotHad;
   }
-  core.MessageFileLocked = TrueValue;
+  core.MessageFileLocked = true;
   return LockOutcome::Done;
 }
 
@@ -137,7 +137,7 @@ void ReleaseMessage(Node& node) {
   if (!core.MessageFileLocked) return;
   ShowLetters(node, 1, "UM");
   DropByMethod(node, Files(node).message, kFlagRecordMessage);
-  core.MessageFileLocked = FalseValue;
+  core.MessageFileLocked = false;
 }
 
 LockOutcome LockUser(Node& node) {
@@ -150,7 +150,7 @@ LockOutcome LockUser(Node& node) {
     ReportNotHad(node, "user file " + node.cycle.caller.CurrentUserFileName);
     return LockOutcome::NotHad;
   }
-  core.UserFileLocked = TrueValue;
+  core.UserFileLocked = true;
   return LockOutcome::Done;
 }
 
@@ -159,7 +159,7 @@ void ReleaseUser(Node& node) {
   if (!core.UserFileLocked) return;
   ShowLetters(node, 4, "UU");
   DropByMethod(node, Files(node).user, kFlagRecordUser);
-  core.UserFileLocked = FalseValue;
+  core.UserFileLocked = false;
 }
 
 LockOutcome LockBlock(Node& node) {
@@ -175,7 +175,7 @@ LockOutcome LockBlock(Node& node) {
                            node.cycle.caller.CurrentUserFileName);
     return LockOutcome::NotHad;
   }
-  core.UserBlockLocked = TrueValue;
+  core.UserBlockLocked = true;
   return LockOutcome::Done;
 }
 
@@ -185,7 +185,7 @@ void ReleaseBlock(Node& node) {
   ShowLetters(node, 7, "UB");
   // The block that was locked is dropped, whatever the record is now.
   DropByMethod(node, Files(node).block, kFlagRecordUser);
-  core.UserBlockLocked = FalseValue;
+  core.UserBlockLocked = false;
 }
 
 void ReleaseAppendHeld(Node& node) {
@@ -235,7 +235,7 @@ LockOutcome NodeLock(Node& node, int action) {
       // What was written through file 1 reaches the disk before another node may read it.
       NodeFiles(node).Close(1);
       ReleaseMessage(node);
-      if (node.seams.openMessageFile) node.seams.openMessageFile(node);
+      OpenMessageFile(node);
       break;
     case lock_action::LockMessageFile:
       if (LockMessage(node) == LockOutcome::NotHad) return LockOutcome::NotHad;
@@ -271,7 +271,7 @@ LockOutcome NodeLock(Node& node, int action) {
 void DropAllLocks(Node& node) {
   CoreState& core = node.cycle.core;
   core.lockFiles.reset();  // closing the descriptions ends every lock they hold
-  core.MessageFileLocked = core.UserFileLocked = core.UserBlockLocked = FalseValue;
+  core.MessageFileLocked = core.UserFileLocked = core.UserBlockLocked = false;
   core.FlagLockNesting = 0;
   core.AppendLockHeld.clear();
   core.LockStateText = "UM UU UB UD";
@@ -301,7 +301,7 @@ LockOutcome LockRecordRetry(Node& node, int operation, int record) {
 }
 
 void CreateIbmFlags(Node& node) {
-  node.cycle.core.ShareActive = TrueValue;
+  node.cycle.core.ShareActive = true;
   NodeLockFiles& files = Files(node);
   if (files.flagFile) return;  // held since this cycle began; reopening would drop its locks
   std::string name = DosDirectoryPart(node.config.MessagesFileName) + kFlagFileName;
@@ -350,7 +350,7 @@ void DetectEnvironment(Node& node, const EnvironmentAnswers& answers) {
   }
   if (answers.share) {
     WriteLocalLine(node, "SHARE detected!", 1);
-    if (method != 3 && method != 4) core.ShareActive = TrueValue;
+    if (method != 3 && method != 4) core.ShareActive = true;
   }
 }
 

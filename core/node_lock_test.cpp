@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/callers_log.h"
 #include "core/node.h"
+#include "core/seams.h"
+#include "platform/dos_files.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_port.h"
@@ -23,12 +29,15 @@ namespace {
 
 // What a node showed and logged: the caller's line, the local screen, the callers log, the
 // status line and the message file's reopening.
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 struct Seen {
   FakePort* port = nullptr;
   FakeConsole* console = nullptr;
-  std::vector<std::string> log;  // "kind:text"
   int redraws = 0;
-  int reopened = 0;
 };
 
 class NodeLockTest : public ::testing::Test {
@@ -58,16 +67,15 @@ class NodeLockTest : public ::testing::Test {
       seen->console = console.get();
       node->platform.port = std::move(port);
       node->platform.console = std::move(console);
-      node->terminalHooks.WriteCallersLog = [seen](Node&, const std::string& t, int kind) {
-        seen->log.push_back(std::to_string(kind) + ":" + t);
-      };
-      node->terminalHooks.ShowStatusLine = [seen](Node& n) {
+      node->config.CallersLogName = "CALLERS.LOG";
+      node->config.LogAllEvents = TrueValue;
+      OpenCallersLog(*node);
+      node->seams->sysopConsole.ShowStatusLine = [seen](Node& n) {
         if (n.cycle.ModeWord >= 0) {
           EXPECT_EQ(n.cycle.ModeWord, 2) << "redraw only";
         }
         seen->redraws++;
       };
-      node->seams.openMessageFile = [seen](Node&) { seen->reopened++; };
     }
     return node;
   }
@@ -228,8 +236,9 @@ TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
     const std::string said = "Shared files are held by another node - ending the call\r\n";
     EXPECT_EQ(seen.port->output(), said) << "the caller is told";
     EXPECT_EQ(seen.console->text(), said) << "and so is the sysop";
-    ASSERT_EQ(seen.log.size(), 1u);
-    EXPECT_EQ(seen.log[0], "2:Lock not had within 10 minutes: message file MESSAGES");
+    const std::string log = ReadFile(dir_ + "/CALLERS.LOG");
+    EXPECT_NE(log.find("Lock not had within 10 minutes: message file MESSAGES"), std::string::npos)
+        << log;
 
     node->cycle.ModeWord = -6;
     NodeLock(*node, 3);
@@ -237,18 +246,15 @@ TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
   }
 }
 
-TEST_F(NodeLockTest, ReopenReleasesTheMessageFileBetweenCloseAndOpen) {
+TEST_F(NodeLockTest, ReopenReleasesTheMessageFileAndOpensItAgain) {
   Seen seen;
   auto node = MakeNode(3, &seen);
   auto other = MakeNode(3);
   ASSERT_EQ(NodeLock(*node, 3), LockOutcome::Done);
-  node->seams.openMessageFile = [&](Node& n) {
-    seen.reopened++;
-    EXPECT_FALSE(n.cycle.core.MessageFileLocked);
-    EXPECT_EQ(NodeLock(*other, 3), LockOutcome::Done) << "released before the reopen";
-  };
   EXPECT_EQ(NodeLock(*node, 2), LockOutcome::Done);
-  EXPECT_EQ(seen.reopened, 1);
+  EXPECT_TRUE(node->files->IsOpen(1)) << "the message file is open again";
+  EXPECT_FALSE(node->cycle.core.MessageFileLocked);
+  EXPECT_EQ(NodeLock(*other, 3), LockOutcome::Done) << "and no longer locked";
   EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
   EXPECT_EQ(node->cycle.ModeWord, 2);
 }
@@ -259,7 +265,7 @@ TEST_F(NodeLockTest, FlagFileIsMadeOnceAndOutlivesOtherOpens) {
   auto b = MakeNode(6);
   a->config.MessagesFileName = b->config.MessagesFileName = "C:\\MSGS\\MESSAGES";
   CreateIbmFlags(*a);
-  EXPECT_EQ(a->cycle.core.ShareActive, TrueValue);
+  EXPECT_TRUE(a->cycle.core.ShareActive);
   EXPECT_EQ(a->cycle.ErrorCode, 0);
   std::string path = dir_ + "/MSGS/IBMFLAGS";
   std::ifstream in(path, std::ios::binary);
@@ -300,7 +306,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     const char* os2;
     const char* desqview;
     const char* shown;
-    int16_t share;
+    bool share;
   };
   EnvironmentAnswers os2;
   os2.dosMajor = 20;
@@ -311,11 +317,11 @@ TEST_F(NodeLockTest, DetectEnvironment) {
   dv.desqviewMajor = 2;
   dv.desqviewMinor = 60;
   const Case cases[] = {
-      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", -1},
+      {"OS/2 with DESQview configured", os2, 4, 7, "", "2.10", "", "SHARE detected!\r\n", true},
       {"DESQview and SHARE, no lock", dv, 1, 1, "6.22", "", "2.60",
-       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", false},
       {"DESQview and SHARE, record locks", dv, 6, 6, "6.22", "", "2.60",
-       "DESQview detected!\r\nSHARE detected!\r\n", 0},
+       "DESQview detected!\r\nSHARE detected!\r\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +344,7 @@ TEST_F(NodeLockTest, DetectEnvironment) {
     EXPECT_EQ(node->cycle.core.DosVersionText, "6.22");
     EXPECT_EQ(node->config.NetworkType, type);
     EXPECT_EQ(seen.console->text(), "SHARE detected!\r\n");
-    EXPECT_EQ(node->cycle.core.ShareActive, type == 3 || type == 4 ? 0 : -1) << type;
+    EXPECT_EQ(node->cycle.core.ShareActive, type != 3 && type != 4) << type;
   }
 }
 

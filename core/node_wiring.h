@@ -1,5 +1,4 @@
-// Connects the node's units to each other where one calls another through a hook, and
-// gives a node its real platform services.
+// Gives a node its real platform services.
 #pragma once
 
 #include <string>
@@ -7,9 +6,6 @@
 namespace morv {
 
 struct Node;
-
-// Fills every hook whose unit is part of the node program.
-void WireNode(Node& node);
 
 // The real services of a node started from `startDirectory` with the sysop's terminal as
 // its console: the system clock, the DOS names of that directory and the terminal.

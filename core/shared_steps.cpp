@@ -2,7 +2,7 @@
 
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/pending_entries.h"
+#include "core/seams.h"
 #include "messages/message_file.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -57,12 +57,10 @@ bool NodeLockAction(Node& node, int action) {
 void ShowFileIfPresent(Node& node) {
   if (node.gone()) return;
   TerminalState& t = node.cycle.terminal;
-  if (node.commandHooks.showDisplayFile) {
-    bool stoppable = t.OutputUnstoppable;
-    t.OutputUnstoppable = true;
-    node.commandHooks.showDisplayFile(node, t.WorkFileName);
-    t.OutputUnstoppable = stoppable;
-  }
+  bool stoppable = t.OutputUnstoppable;
+  t.OutputUnstoppable = true;
+  node.seams->display.ShowDisplayFile(node, t.WorkFileName, DisplayStyle::Unstoppable);
+  t.OutputUnstoppable = stoppable;
   if (node.gone()) return;
   TestCarrierAndLog(node);
 }
@@ -71,7 +69,7 @@ void ReopenMessageFile(Node& node) {
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 64) {
     node.cycle.ErrorCode = 0;
-    ReturnToMainBoard(node);
+    node.seams->conferences.ReturnToMainBoard(node);
   }
 }
 

@@ -102,7 +102,7 @@ void StartupAfterConfig(Node& node, const std::function<int(std::string&)>& item
   ReadDownloadPaths(node, items);
 
   if (!config.LibraryDrive.empty()) {
-    core.LibraryAvailable = 1;
+    node.cycle.library.LibraryAvailable = true;
     // Work files a library listing left behind go, unless a caller is on line now.
     if (!CarrierNow(node)) {
       DeleteMatchingFiles(node, config.LibraryWorkPath + core.commandLine.NodeSuffix +

@@ -5,16 +5,19 @@
 #include <cstdio>
 #include <optional>
 
+#include "callers/logon_checks.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_record.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/input.h"
+#include "terminal/modem.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -232,7 +235,7 @@ void SaveConfiguredTimeLimits(Node& node) {
 void WarnOfEvent(Node& node) {
   CoreState& core = node.cycle.core;
   if (!core.ConfiguredLimitsSaved) SaveConfiguredTimeLimits(node);
-  bool entryApplied = node.seams.applyPasswordFileLimits && node.seams.applyPasswordFileLimits(node);
+  bool entryApplied = ApplyPasswordFileLimits(node);
   if (!entryApplied) {
     node.config.SessionMinutes = core.ConfiguredSessionMinutes;
     node.config.DailyMinutesLimit = core.ConfiguredDailyMinutesLimit;
@@ -243,7 +246,7 @@ void WarnOfEvent(Node& node) {
     node.config.SessionMinutes = core.HandedOverMinutes;
     SendLine(node, "Mail/Maintenance event scheduled to start in " + IntegerText(core.HandedOverMinutes) + " Minutes.");
     SendLine(node, "Shortened your time on for this call");
-    core.EventShortened = 1;
+    core.EventShortened = true;
   }
   RecomputeSessionMinutes(node);
 }
@@ -349,7 +352,7 @@ void HandleTimeUp(Node& node) {
     }
   }
   if (!ended) return;
-  if (core.EventShortened == 1) {
+  if (core.EventShortened) {
     SendLine(node, "Sorry " + node.cycle.caller.CallerFirstName + " Board Access Restricted During Current Hours");
   }
   EndCall(node);
@@ -388,7 +391,7 @@ void ShowClock(Node& node) {
   SendLineEnds(node, 1);
   SendLine(node, "It's Now: " + LongDateText(now) + " at " + ClockTimeText(now));
   SendLine(node, "Time On:" + IntegerText(seconds / 60) + " mins," + IntegerText(seconds % 60) + " secs");
-  if (node.terminalHooks.SpeakPhrase) node.terminalHooks.SpeakPhrase(node, 7, std::string());
+  node.seams->voice.SpeakPhrase(node, 7, std::string());
 }
 
 namespace {
@@ -400,25 +403,6 @@ void ShowBankStatistics(Node& node) {
   SendLine(node, "  Maximum Allowable:    " + IntegerText(node.config.TimeBankMax) + " Mins");
   SendLine(node, "  Current Bank Balance: " + IntegerText(node.cycle.core.TimeBankBalance) + " Mins");
   SendLineEnds(node, 1);
-}
-
-// The number-field question without the show flag: label + " (" + lowest + " -" + highest +
-// ", [Q]uit)". Nothing typed, "Q" or a caller who is gone give no number.
-std::optional<int> AskMinutes(Node& node, const std::string& label, int lowest, int highest) {
-  if (node.seams.editNumberField) return node.seams.editNumberField(node, label, lowest, highest);
-  TerminalState& terminal = node.cycle.terminal;
-  for (;;) {
-    node.cycle.OutputLine = label + " (" + IntegerText(lowest) + " -" + IntegerText(highest) + ", [Q]uit)";
-    GetNextAnswer(node);
-    if (node.gone()) return std::nullopt;
-    std::string answer = UpperCase(TrimBlanks(terminal.TypedLine));
-    if (terminal.InputWordCount < 1 || answer.empty() || answer[0] == 'Q') return std::nullopt;
-    std::size_t blank = answer.find(' ');
-    long long value = RoundHalfEven(Val(answer.substr(0, blank)));
-    if (value >= lowest && value <= highest) return static_cast<int>(value);
-    terminal.WordLimit = 0;
-    SendLine(node, "Min " + IntegerText(lowest) + ", Max " + IntegerText(highest));
-  }
 }
 
 // One deposit or withdrawal; back to the bank's prompt in every case.
@@ -445,7 +429,7 @@ void BankTransaction(Node& node, bool withdraw) {
   }
   if (most <= 0) return;
   const std::string action = withdraw ? "Withdraw" : "Deposit";
-  std::optional<int> answer = AskMinutes(node, action + " how many mins", 0, most);
+  std::optional<int> answer = node.seams->userMaintenance.EditNumberField(node, action + " how many mins", 0, most);
   if (!answer || *answer == 0) return;
   int minutes = *answer;
   WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", 2);
@@ -485,9 +469,9 @@ void TimeBank(Node& node) {
         break;
       case '?':
       case 'H':
-        if (node.seams.showHelpFile) {
-          node.seams.showHelpFile(node, node.config.HelpFilePrefix + "UB" + node.config.HelpFileExtension);
-        }
+        node.seams->display.ShowDisplayFile(
+            node, node.config.HelpFilePrefix + "UB" + node.config.HelpFileExtension,
+            DisplayStyle::Stoppable);
         break;
       case 'D':
         BankTransaction(node, false);
@@ -537,7 +521,7 @@ void WriteEventMarkerFile(Node& node) {
 
   // A node with a modem leaves the line ready for the event's own use of it.
   bool localOnly = !node.config.PortName.empty() && node.config.PortName.back() < '1';
-  if (!localOnly && node.seams.resetLineAfterCall) node.seams.resetLineAfterCall(node);
+  if (!localOnly) ResetLineAfterCall(node);
 }
 
 }  // namespace morv

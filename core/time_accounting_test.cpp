@@ -10,9 +10,10 @@
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "messages/message_file.h"
-#include "tests/support/message_fixture.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "terminal/modem.h"
+#include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -300,7 +301,7 @@ TEST(TimeUp, BankUnavailableWhenWithdrawalsAreOff) {
   CallFixture f;
   f.node.cycle.caller.StoredBankMinutes = 10;
   f.node.cycle.core.TimeBankBalance = 10;
-  f.node.cycle.core.TimeBankDisabled = -1;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.clock->Advance(3601);
   HandleTimeUp(f.node);
   EXPECT_EQ(f.node.cycle.ModeWord, -1);
@@ -326,7 +327,7 @@ TEST(TimeUp, DecliningTheBankEndsTheCall) {
   CallFixture f;
   f.node.cycle.caller.StoredBankMinutes = 10;
   f.node.cycle.core.TimeBankBalance = 10;
-  f.node.cycle.core.EventShortened = 1;
+  f.node.cycle.core.EventShortened = true;
   f.node.cycle.caller.CallerFirstName = "JOHN";
   f.clock->Advance(3601);
   f.port->QueueInput("N\r");
@@ -342,7 +343,7 @@ TEST(HandedOverMinutes, MoreThanADayIsNoLimit) {
   EXPECT_EQ(f.node.config.SessionMinutes, 60);
   EXPECT_EQ(ComputeMinutesLeft(f.node), 60);
   EXPECT_EQ(LimitExternalTime(f.node, 10), 10);
-  EXPECT_EQ(f.node.cycle.core.EventShortened, 0);
+  EXPECT_FALSE(f.node.cycle.core.EventShortened);
   EXPECT_EQ(f.Output(), "");
 }
 
@@ -351,7 +352,7 @@ TEST(HandedOverMinutes, AShorterHandOverShortensTheCall) {
   f.node.cycle.core.HandedOverMinutes = 45;
   WarnOfEvent(f.node);
   EXPECT_EQ(f.node.config.SessionMinutes, 45);
-  EXPECT_EQ(f.node.cycle.core.EventShortened, 1);
+  EXPECT_TRUE(f.node.cycle.core.EventShortened);
   EXPECT_NE(f.Output().find("Mail/Maintenance event scheduled to start in  45 Minutes.\r\n"
                             "Shortened your time on for this call"), std::string::npos);
   EXPECT_EQ(LimitExternalTime(f.node, 10), 0);
@@ -423,7 +424,7 @@ TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   EXPECT_EQ(dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
   // Withdrawals switched off: the prompt leaves W out and W is refused.
   f.port->TakeOutput();
-  f.node.cycle.core.TimeBankDisabled = -1;
+  f.node.cycle.core.TimeBankDisabled = true;
   f.port->QueueInput("W\rQ\r");
   TimeBank(f.node);
   EXPECT_EQ(f.Output().find("ithdraw,"), std::string::npos);
@@ -441,8 +442,6 @@ TEST(ClockCommand, DateTimeAndTimeOn) {
 struct EventMarkerFixture : CallFixture {
   ScratchDir dir;
   fixtures::MessageFileFixture messages{4};
-  int lineResets = 0;
-
   EventMarkerFixture() {
     messages.WriteTo(dir / "MESSAGES");
     dir.MakeDir("LOGS");
@@ -454,7 +453,6 @@ struct EventMarkerFixture : CallFixture {
     node.cycle.core.commandLine.NodeText = "2";
     node.config.CallersLogName = "C:\\LOGS\\CALLERS.LOG";
     node.config.PortName = "COM2";
-    node.seams.resetLineAfterCall = [this](Node&) { ++lineResets; };
   }
   // Columns 77-78 of this node's record.
   uint16_t EventDay() {
@@ -468,7 +466,7 @@ TEST(EventMarker, RecordsTheDayAndLeavesTheMarker) {
   WriteEventMarkerFile(f.node);
   EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));
   EXPECT_EQ(f.dir.Read("LOGS/MVTM2.DEF"), "\\LOGS\\M\r\n");
-  EXPECT_EQ(f.lineResets, 1);
+  EXPECT_EQ(f.port->opens, 1) << "the line is made ready for the event";
   EXPECT_EQ(DosDateLongText(f.EventDay()), "03-07-2026");
   // The rest of the message file is as it was.
   std::string want = f.messages.Bytes();
@@ -492,7 +490,7 @@ TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
   EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));
   EXPECT_EQ(f.node.cycle.ModeWord, 1);
   EXPECT_TRUE(f.dir.Exists("LOGS/MVTM2.DEF"));
-  EXPECT_EQ(f.lineResets, 0);
+  EXPECT_EQ(f.port->opens, 0);
 }
 
 }  // namespace

@@ -9,16 +9,19 @@ namespace morv {
 
 struct LibraryState {
   // Set at every configuration read (core/config)
-  int16_t CdRomActive = 0;           // the LIBR section works on a CD-ROM disk list
+  bool CdRomActive = false;          // the LIBR section works on a CD-ROM disk list
   std::string DirectoryFileName;     // the FMS directory file (formed after the read)
   std::string LibraryDirectoryName;  // the library directory file (formed after the read)
 
   // Set by the error handler by line (core/error_handler); owned by the upload unit.
-  int16_t UploadAbandoned = 0;
+  bool UploadAbandoned = false;
+
+  // Set at node set-up (core/startup): a library drive is configured. Without one, every
+  // library letter stands for a letter of an earlier section.
+  bool LibraryAvailable = false;
 
   // Read by the command loop until the file section lands.
-  std::string MarkedFiles;       // the caller's marked names, each followed by a CR
-  int16_t LibraryAvailable = 0;  // 1 when a library drive is configured
+  std::string MarkedFiles;  // the caller's marked names, each followed by a CR
 };
 
 }  // namespace morv

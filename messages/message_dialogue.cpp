@@ -1,5 +1,6 @@
 #include "messages/message_dialogue.h"
 
+#include "core/callers_log.h"
 #include "core/node.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -24,7 +25,7 @@ bool TerminalMessageDialogue::CheckPassword(Node& node, const std::string& store
 }
 
 void TerminalMessageDialogue::WriteCallersLog(Node& node, const std::string& text, int kind) {
-  if (node.terminalHooks.WriteCallersLog) node.terminalHooks.WriteCallersLog(node, text, kind);
+  morv::WriteCallersLog(node, text, kind);
 }
 
 }  // namespace morv

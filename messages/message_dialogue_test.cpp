@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/callers_log.h"
+#include "messages/message_file.h"
 #include "tests/support/message_fixture.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -17,8 +20,11 @@ struct KillOverTheLine {
   ScratchDir dir;
   TerminalFixture f;
   TerminalMessageDialogue dialogue;
-  std::vector<std::string> log;
   int32_t first = 0;
+  std::vector<std::string> Log() const {
+    return dir.Exists("CALLERS.LOG") ? CallersLogLines(dir.Read("CALLERS.LOG"))
+                                     : std::vector<std::string>{};
+  }
 
   explicit KillOverTheLine(const std::string& password) {
     fixtures::MessageFileFixture file(2);
@@ -34,9 +40,9 @@ struct KillOverTheLine {
     node.config.KillAnySecurity = 100;
     node.cycle.messages.MessageFileName = node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageIndex = {{first, 2}};
-    node.terminalHooks.WriteCallersLog = [this](Node&, const std::string& text, int kind) {
-      log.push_back(std::to_string(kind) + " " + text);
-    };
+    node.config.CallersLogName = "CALLERS.LOG";
+    node.config.LogAllEvents = TrueValue;
+    OpenCallersLog(node);
     OpenMessageFile(node);
   }
 
@@ -57,7 +63,7 @@ TEST(TerminalMessageDialogueTest, NoKeepsTheMessage) {
   EXPECT_NE(k.f.port->output().find("Really kill msg# 2 to BOB RAY ([Y],N)? "),
             std::string::npos);
   EXPECT_EQ(k.Status(), kActiveMark);
-  EXPECT_TRUE(k.log.empty());
+  EXPECT_TRUE(k.Log().empty());
 }
 
 TEST(TerminalMessageDialogueTest, EnterTakesTheDefault) {
@@ -65,7 +71,7 @@ TEST(TerminalMessageDialogueTest, EnterTakesTheDefault) {
   k.Kill("\r");
   EXPECT_EQ(k.Status(), kKilledMark);
   EXPECT_NE(k.f.port->output().find("Killed Msg # 2 to BOB RAY"), std::string::npos);
-  EXPECT_EQ(k.log, std::vector<std::string>{"1 Killed Msg # 2 to BOB RAY"});
+  EXPECT_EQ(k.Log(), std::vector<std::string>{"Killed Msg # 2 to BOB RAY"});
 }
 
 TEST(TerminalMessageDialogueTest, WithoutAPasswordCheckNoPasswordPasses) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
@@ -43,9 +44,9 @@ bool WriteMessageRecord(Node& node, int32_t number) {
   return node.cycle.ErrorCode == 0;
 }
 
-void ReadCheckpointRecord(Node& node) {
+bool ReadCheckpointRecord(Node& node) {
   MessageState& m = Messages(node);
-  if (!ReadMessageRecord(node, 1)) return;
+  if (!ReadMessageRecord(node, 1)) return false;
   Checkpoint c = DecodeCheckpoint(m.MessageRecordBuffer);
   m.HighestMessageNumber = c.HighestMessageNumber;
   m.ConferenceMinSecurity = c.ConferenceMinSecurity;
@@ -65,6 +66,7 @@ void ReadCheckpointRecord(Node& node) {
   if (m.NextFreeRecord < firstAfterNodes) m.NextFreeRecord = firstAfterNodes;
   m.PrivacyLetters =
       PrivacyLettersFor(c, node.cycle.caller.CallerSecurity, node.config.KillAnySecurity);
+  return true;
 }
 
 void WriteCheckpointRecord(Node& node) {

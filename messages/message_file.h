@@ -56,10 +56,12 @@ bool WriteMessageRecord(Node& node, int32_t number);
 // Reads record 1 into `MessageRecordBuffer` and the checkpoint values. The node count is
 // taken from it only in the main board's file. The free area never starts inside the node
 // records: a next free record at or below node count + 1 becomes node count + 2.
-// `PrivacyLetters` is built for the caller's security.
-void ReadCheckpointRecord(Node& node);
+// `PrivacyLetters` is built for the caller's security. False, with `ErrorCode` set and the
+// values and the buffer as they were, when record 1 cannot be read.
+bool ReadCheckpointRecord(Node& node);
 // Writes the six values the save keeps into `MessageRecordBuffer` as it stands (it must
-// hold record 1) and writes it as record 1.
+// hold record 1: write only after a read that succeeded, or whatever the buffer held last,
+// a node record say, becomes record 1) and writes it as record 1.
 void WriteCheckpointRecord(Node& node);
 // Catches up with saves whose checkpoint update was lost (another node's, say): while the
 // record at `NextFreeRecord` is a message header (column 61 ":", a record count of 2 to 99,

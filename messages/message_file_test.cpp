@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/callers_log.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"

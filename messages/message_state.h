@@ -17,8 +17,8 @@ struct MessageIndexRow {
 
 struct MessageState {
   // Where the caller is (read by core/config and callers/user_file)
-  int16_t InConference = 0;  // TRUE in a conference or subboard
-  int16_t SubboardFlag = 0;  // TRUE while a subboard's configuration is switched in or out
+  bool InConference = false;  // TRUE in a conference or subboard
+  bool SubboardFlag = false;  // TRUE while a subboard's configuration is switched in or out
 
   // read by the caller terminal (SaveInputState) until message entry lands
   int16_t MessageLineCount = 0;
@@ -45,13 +45,13 @@ struct MessageState {
   // Read by the command loop until the conference unit lands.
   std::string ConferenceName = "MAIN";  // the board or conference joined
   std::string NextLinkedConference;     // a conference to join at the next prompt
-  int16_t JoinLinkedPending = 0;        // the reader asks for a join at the next prompt
-  int16_t ResumeReadAfterJoin = 0;      // ... and for reading on after it
-  int16_t QuietJoin = 0;                // the join shows no conference screens
+  bool JoinLinkedPending = false;       // the reader asks for a join at the next prompt
+  bool ResumeReadAfterJoin = false;     // ... and for reading on after it
+  bool QuietJoin = false;               // the join shows no conference screens
 
   // Read by the logoff menu (core/logoff_menu); owned by the conference part - moves to its
   // block when it lands.
-  int16_t NetworkedMessageBase = 0;     // the message base is networked
+  bool NetworkedMessageBase = false;    // the message base is networked
 };
 
 }  // namespace morv

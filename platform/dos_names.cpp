@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/network_line.h"
+
 namespace morv {
 
 namespace {
@@ -191,7 +193,10 @@ void DosNames::LoadMap() {
     const std::string key = UpperAscii(line.substr(0, gap));
     const std::string value = gap == std::string::npos ? "" : Trim(line.substr(gap));
     std::string path = value;
-    if (!path.empty() && path[0] != '/') path = Join(startDirectory_, path);
+    // A network line ("telnet:2323", "tcp:host:port") is an address, not a path.
+    if (!path.empty() && path[0] != '/' && !IsNetworkLineValue(path)) {
+      path = Join(startDirectory_, path);
+    }
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     DeviceName device;
     if (value.empty() || key.size() < 2 || key.back() != ':') {

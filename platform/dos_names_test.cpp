@@ -24,6 +24,8 @@ class DosNamesTest : public ::testing::Test {
               "COM2: /dev/ttyUSB0\r\n"
               "PRN: printer.log\r\n"
               "Q /nowhere\r\n"
+              "COM3: telnet:2323\r\n"
+              "COM4: TCP:[::1]:4000\r\n"
               "\r\n");
   }
   ScratchDir dir;
@@ -166,6 +168,9 @@ TEST_F(DosNamesTest, DevicesAreFoundInEveryExistingDirectory) {
   EXPECT_TRUE(com2.isDevice());
   EXPECT_EQ(com2.hostPath, "/dev/ttyUSB0");
   EXPECT_EQ(names.Resolve("PRN").hostPath, dir / "node/printer.log");
+  // A network line is kept as written: it is an address, not a path.
+  EXPECT_EQ(names.DevicePath({DosDevice::Com, 3}), "telnet:2323");
+  EXPECT_EQ(names.DevicePath({DosDevice::Com, 4}), "TCP:[::1]:4000");
   EXPECT_EQ(names.Resolve("LPT1").hostPath, dir / "node/printer.log") << "LPT1 is PRN";
   // As "IF EXIST DIR\NUL" shows, the directory must exist.
   EXPECT_EQ(names.Resolve("C:\\NOSUCH\\NUL").error, ErrPathNotFound);

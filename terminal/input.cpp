@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/callers_log.h"
+#include "core/command_lookup.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
-#include "terminal/input_text.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -85,8 +87,8 @@ bool TimeCheck(Node& node, LineContext& context) {
     t.OutputStopped = true;
     t.OutputInterrupted = true;
     t.TimedOut = !t.AutoLogoffRequested;
-    if (t.AutoLogoffDone != "ALO" && node.terminalHooks.WriteCallersLog) {
-      node.terminalHooks.WriteCallersLog(
+    if (t.AutoLogoffDone != "ALO") {
+      WriteCallersLog(
           node, t.AutoLogoffRequested ? "Auto-logoff" : "Sleep disconnect", 1);
     }
     t.AutoLogoffDone = "ALO";
@@ -225,7 +227,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     } else {
       text = prompt;
       if (t.DotEcho) text += DotsWillEchoText;
-      if (node.terminalHooks.ExpandHighlightMarkers) node.terminalHooks.ExpandHighlightMarkers(node, text);
+      node.seams->colours.ExpandHighlightMarkers(node, text);
       text += t.PromptTurboKey == 0 ? "? " : t.PromptTurboKey == 1 ? "! " : "  ";
       t.SavedPrompt = text;
     }
@@ -267,10 +269,9 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
       key = static_cast<unsigned char>(t.TypeAhead[0]);
       t.TypeAhead.erase(0, 1);
       fromCaller = true;
-    } else if (key < 0 && t.MacroRunning && t.MacroPromptVariable == 0 && !t.AnyKeyPrompt &&
-               node.terminalHooks.RunMacroLines) {
+    } else if (key < 0 && t.MacroRunning && t.MacroPromptVariable == 0 && !t.AnyKeyPrompt) {
       // c. A running macro supplies the line.
-      node.terminalHooks.RunMacroLines(node);
+      node.seams->macros.RunMacroLines(node);
       if (node.gone()) return LineEnd::Return;
       if (!t.MacroRunning) {
         t.InputWordCount = 0;
@@ -317,18 +318,53 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
   return node.gone() ? LineEnd::Return : LineEnd::Line;
 }
 
-// Words that name a DOS device the way the file-name check sees them; never offered as a
-// macro name, since the check counts a device name as a violation.
-bool LooksLikeDevice(const std::string& word) {
-  std::string upper = UpperCase(word);
-  auto device = [](const std::string& name) {
-    if (name.size() >= 3 && std::string("PRN:CON:AUX:NUL:").find(name) != std::string::npos) return true;
-    return name.size() >= 4 &&
-           std::string("COM1:COM2:COM3:COM4:LPT1:LPT2:LPT3:SCRN:KYBD:CONS:").find(name) != std::string::npos;
-  };
-  if (device(upper)) return true;
-  std::size_t dot = upper.find('.');
-  return device(upper.substr(0, dot));
+// 9. Split. (A stacked answer being checked keeps its place: splitting it again would write
+// over the answers still pending.)
+void SplitTypedLine(Node& node) {
+  TerminalState& t = Term(node);
+  if (t.TypedLine.empty()) {
+    t.InputWordCount = 0;
+  } else if (t.WholeLineAnswer) {
+    t.InputWords[t.MaxWords] = t.TypedLine;
+  } else {
+    SplitStackedAnswers(node);
+  }
+  t.WholeLineAnswer = false;
+  t.SplitAtSemicolonOnly = false;
+  t.NoContinuousWord = false;
+}
+
+// 10. Short answers.
+void NoteShortAnswer(TerminalState& t) {
+  if (t.TypedLine.size() >= 4) return;
+  const std::string x = UpperCase(t.TypedLine.substr(0, 3));
+  t.YesAnswer = x == "Y" || x == "YE" || x == "YES";
+  t.OutputStopped = x == "N" || x == "NO" || x == "A" || x == "Q";
+  if (x == "RE") t.ReadAgainAnswer = true;
+  if (x == "K") t.KillAnswer = true;
+}
+
+// A running macro takes the accepted answer for itself: into the variable its prompt named,
+// or as the key that ends its typing pause. True when it did.
+bool MacroTakesAnswer(Node& node, bool wasPause) {
+  TerminalState& t = Term(node);
+  if (!t.MacroRunning) return false;
+  if (t.MacroPromptVariable > 0) {
+    const int n = t.MacroPromptVariable;
+    if (n < static_cast<int>(t.MacroVariables.size())) t.MacroVariables[n] = t.TypedLine;
+    t.MacroPromptVariable = 0;
+    return true;
+  }
+  if (wasPause && (t.MacroTypingPaused || !t.MacroTemplate.empty())) {
+    EraseCallerLine(node, 38);
+    if (t.OutputStopped) {
+      t.MacroTemplate.clear();
+      t.MacroTypingPaused = false;
+      t.OutputStopped = false;
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -367,31 +403,13 @@ void ReadCallerLine(Node& node) {
         prompt = askedPrompt;
         continue;
       }
-      // 9. Split. (A stacked answer being checked keeps its place: splitting it again would
-      // write over the answers still pending.)
-      if (t.TypedLine.empty()) {
-        t.InputWordCount = 0;
-      } else if (t.WholeLineAnswer) {
-        t.InputWords[t.MaxWords] = t.TypedLine;
-      } else {
-        SplitStackedAnswers(node);
-      }
-      t.WholeLineAnswer = false;
-      t.SplitAtSemicolonOnly = false;
-      t.NoContinuousWord = false;
+      SplitTypedLine(node);
     }
     checkOnly = false;
-    // 10. Short answers.
-    if (t.TypedLine.size() < 4) {
-      std::string x = UpperCase(t.TypedLine.substr(0, 3));
-      t.YesAnswer = x == "Y" || x == "YE" || x == "YES";
-      t.OutputStopped = x == "N" || x == "NO" || x == "A" || x == "Q";
-      if (x == "RE") t.ReadAgainAnswer = true;
-      if (x == "K") t.KillAnswer = true;
-    }
+    NoteShortAnswer(t);
     // 11. The answer check of a macro.
     node.cycle.CheckResult = TrueValue;
-    if (node.terminalHooks.CheckAnswerInRange) node.terminalHooks.CheckAnswerInRange(node);
+    node.seams->macros.CheckAnswerInRange(node);
     if (node.gone()) return;
     if (node.cycle.CheckResult == FalseValue) {
       SendLine(node, "Invalid answer <" + t.InputWords[1] + ">");
@@ -403,38 +421,25 @@ void ReadCallerLine(Node& node) {
     const bool wasPause = t.AnyKeyPrompt;
     t.SavedPrompt.clear();
     t.AnyKeyPrompt = false;
-    if (t.MacroRunning && t.MacroPromptVariable > 0) {
-      const int n = t.MacroPromptVariable;
-      if (n < static_cast<int>(t.MacroVariables.size())) t.MacroVariables[n] = t.TypedLine;
-      t.MacroPromptVariable = 0;
+    if (MacroTakesAnswer(node, wasPause)) {
       prompt.clear();  // reading goes on for the macro
-      continue;
-    }
-    if (t.MacroRunning && wasPause && (t.MacroTypingPaused || !t.MacroTemplate.empty())) {
-      EraseCallerLine(node, 38);
-      if (t.OutputStopped) {
-        t.MacroTemplate.clear();
-        t.MacroTypingPaused = false;
-        t.OutputStopped = false;
-      }
-      prompt.clear();
       continue;
     }
     if (t.MacroRunning) {
       t.WordLimit = t.InputWordCount;
-      if (node.terminalHooks.MacroFileAtEnd && node.terminalHooks.MacroFileAtEnd(node)) {
+      if (node.seams->macros.MacroFileAtEnd(node)) {
         t.MacroRunning = false;
       }
     }
     // 13. An answer may name a macro; never a password line, never a typed name with a
-    // point, never a word the name check would count as a device.
-    if (node.terminalHooks.TryAnswerAsMacro && t.WordIndex <= 255 && !context.dotEchoed &&
+    // point. The macro unit takes a bare name only: no drive or directory, no wildcard, no
+    // device (opening one would reach the device, not a file).
+    if (t.WordIndex <= 255 && !context.dotEchoed &&
         !(context.source == LineSource::Typed && t.TypedLine.find('.') != std::string::npos)) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
         const std::string word = t.InputWords[index];
-        if (!word.empty() && !HasPathPart(word) && !LooksLikeDevice(word) &&
-            node.terminalHooks.TryAnswerAsMacro(node, word)) {
+        if (!word.empty() && TryAnswerAsMacro(node, word)) {
           t.MaxWords = t.WordIndex;
           prompt.clear();
           continue;

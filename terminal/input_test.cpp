@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/callers_log.h"
+#include "core/command_lookup.h"
+#include "core/seams.h"
 #include "terminal/output.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {
@@ -172,10 +176,7 @@ TEST(Input, LinesOverFourThousandFromTypeAheadAreAskedAgain) {
 TEST(Input, CountDownWarnsThenTimesOut) {
   TerminalFixture f;
   f.node.config.KeyboardTimeout = 60;
-  std::vector<std::string> logged;
-  f.node.terminalHooks.WriteCallersLog = [&](Node&, const std::string& text, int kind) {
-    logged.push_back(text + "/" + std::to_string(kind));
-  };
+  ScratchCallersLog log(f.node);
   std::string out = Ask(f, "Command");
   EXPECT_TRUE(f.node.gone());
   EXPECT_TRUE(f.t().TimedOut);
@@ -186,7 +187,7 @@ TEST(Input, CountDownWarnsThenTimesOut) {
   EXPECT_NE(out.find(warning), std::string::npos) << out;
   EXPECT_NE(out.find("\b \b\b \b19"), std::string::npos);
   EXPECT_NE(out.find("\b \b\b \b 1"), std::string::npos);
-  EXPECT_EQ(logged, std::vector<std::string>{"Sleep disconnect/1"});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"Sleep disconnect"});
 }
 
 TEST(Input, EnterCancelsTheCountDownAndTheNextPromptHasAFullDeadline) {
@@ -215,13 +216,11 @@ TEST(Input, AfterATimeOutTheNextPromptTimesOutWithoutWarning) {
     TerminalFixture f;
     f.node.config.KeyboardTimeout = 60;
     f.t().AutoLogoffRequested = row.autoLogoff;
-    int logLines = 0;
-    std::string log;
-    f.node.terminalHooks.WriteCallersLog = [&](Node&, const std::string& text, int) {
-      ++logLines;
-      log = text;
-    };
+    ScratchCallersLog callers(f.node);
     Ask(f, "Command");
+    const std::vector<std::string> lines = callers.Lines();
+    const int logLines = static_cast<int>(lines.size());
+    const std::string log = lines.empty() ? std::string() : lines.back();
     ASSERT_TRUE(f.node.gone());
     EXPECT_EQ(f.t().TimedOut, !row.autoLogoff);
     EXPECT_EQ(log, row.log);
@@ -318,7 +317,7 @@ struct ScriptedMacro {
   void Install(Node& node) {
     node.cycle.terminal.MacroRunning = true;
     node.cycle.terminal.MacroEcho = true;
-    node.terminalHooks.RunMacroLines = [this](Node& n) {
+    node.seams->macros.RunMacroLines = [this](Node& n) {
       TerminalState& t = n.cycle.terminal;
       if (lines.empty()) {
         t.MacroRunning = false;
@@ -368,12 +367,21 @@ TEST(Input, AnswersOfferedAsMacroNames) {
               {"John Smith secret", false, true, false},
               {"CON", false, false, false},
               {"com1", false, false, false},
+              {"lpt3", false, false, false},
               {"NUL.TXT", false, false, false},
-              {"C:FOO", false, false, false}};
+              {"C:FOO", false, false, false},
+              {"\\DIR\\FOO", false, false, false},
+              {"dir/foo", false, false, false},
+              {"FO*", false, false, false},
+              // Another system's device names are plain words here.
+              {"CONS", false, false, true},
+              {"SCRN", false, false, true},
+              {"kybd", false, false, true}};
   for (const Row& row : rows) {
     TerminalFixture f;
     std::vector<std::string> offered;
-    f.node.terminalHooks.TryAnswerAsMacro = [&](Node&, const std::string& word) {
+    f.node.config.MacroExtension = ".MCR";
+    f.node.seams->macros.StartMacro = [&](Node&, const std::string& word) {
       offered.push_back(word);
       return false;
     };
@@ -426,7 +434,7 @@ TEST(Input, StackedCIsTheNonStopWordInACommand) {
 TEST(Input, RefusedAnswerIsAskedAgain) {
   TerminalFixture f;
   f.t().AnswerCheckPending = true;
-  f.node.terminalHooks.CheckAnswerInRange = [](Node& node) {
+  f.node.seams->macros.CheckAnswerInRange = [](Node& node) {
     bool ok = node.cycle.terminal.TypedLine == "5";
     node.cycle.CheckResult = ok ? TrueValue : FalseValue;
     if (ok) node.cycle.terminal.AnswerCheckPending = false;

@@ -10,6 +10,7 @@
 
 #include "core/callers_log.h"
 #include "core/node.h"
+#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "messages/message_state.h"
@@ -75,19 +76,6 @@ void SetLocalColours(Node& node, int foreground, int background) {
 
 void ShowCursor(Node& node, bool shown) {
   if (node.platform.console) node.platform.console->ShowCursor(shown);
-}
-
-// The display file as it stands, for a node without the display-file unit.
-bool CopyDisplayFile(Node& node, const std::string& name) {
-  if (!node.platform.names) return false;
-  ResolvedName file = node.platform.names->Resolve(name);
-  if (!file.ok() || file.isDevice()) return false;
-  std::ifstream in(file.hostPath, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (std::size_t end = text.find('\x1A'); end != std::string::npos) text.resize(end);
-  WriteLocalText(node, text);
-  return true;
 }
 
 std::string FreeMemoryText() {
@@ -188,8 +176,8 @@ class CallWait {
     node_.cycle.ErrorCode = 0;
     t_.ErrorCorrectingLink = false;
     if (!CarrierNow(node_)) DropDtr(node_);
-    if (core.ExternalTransferPending && node_.modemHooks.FinishPendingTransfer) {
-      node_.modemHooks.FinishPendingTransfer(node_);
+    if (core.ExternalTransferPending) {
+      node_.seams->transfers.FinishPendingTransfer(node_);
     } else {
       OpenCallerPort(node_, node_.config.PortSpeedText, ",N,8,1");
       LocalTime now = node_.platform.clock->Now();
@@ -202,8 +190,8 @@ class CallWait {
   Step Restart() {
     CoreState& core = node_.cycle.core;
     t_.EightBitLine = true;
-    if (core.ResumingSession && node_.modemHooks.RestoreSessionAfterDoor) {
-      node_.modemHooks.RestoreSessionAfterDoor(node_);
+    if (core.ResumingSession) {
+      node_.seams->doors.RestoreSessionAfterDoor(node_);
     }
     const bool carrier = CarrierNow(node_);
     if (carrier && core.ResumingSession) return Finish(WaitResult::Resumed);
@@ -455,6 +443,11 @@ void SendModemCommandAndWait(Node& node) {
   WaitSeconds(node, 3);
 }
 
+void ResetLineAfterCall(Node& node) {
+  OpenCallerPort(node, node.config.PortSpeedText, ",N,8,1");
+  SendModemCommandAndWait(node);
+}
+
 void WaitForRingEnd(Node& node) {
   if (IsLocalLogon(node)) return;
   Port& port = *node.platform.port;
@@ -479,10 +472,7 @@ void ShowWaitingScreen(Node& node) {
   const CoreState& core = node.cycle.core;
   if (node.platform.console) node.platform.console->Clear();
   ShowCursor(node, true);
-  bool shown = node.modemHooks.TypeLocalDisplayFile
-                   ? node.modemHooks.TypeLocalDisplayFile(node, "MENU0")
-                   : CopyDisplayFile(node, "MENU0");
-  if (!shown) WriteLocalText(node, "MENU0 not on default drive");
+  if (!node.seams->display.ShowDisplayFile(node, "MENU0", DisplayStyle::LocalScreen)) WriteLocalText(node, "MENU0 not on default drive");
   std::string lastCaller;
   if (!node.cycle.messages.MainMessageFileName.empty()) {
     // The text comes from the node record; a message file that cannot be read leaves it
@@ -555,7 +545,7 @@ void ShowConnectBanner(Node& node) {
     SendLine(node, "CALLER ID is Active!");
   }
   if (node.gone()) return;
-  if (node.modemHooks.DetectGraphics) node.modemHooks.DetectGraphics(node);
+  node.seams->colours.DetectGraphics(node);
   t.ParityCheckPending = true;
   t.OutputUnstoppable = true;
   t.WorkFileName = node.config.PreLogonFile;

@@ -39,6 +39,10 @@ void WaitForCall(Node& node);
 void SendModemCommand(Node& node, std::string_view command);
 // ModemAfterCallCommand, then 3 seconds.
 void SendModemCommandAndWait(Node& node);
+// The line left ready for what comes next (the next call, the event, the batch file after a
+// fatal error): the port opened again at PortSpeedText with ",N,8,1", then the after-call
+// modem command and its wait.
+void ResetLineAfterCall(Node& node);
 // While the ring indicator is on (and the configuration asks for it): wait, 7 s at most.
 void WaitForRingEnd(Node& node);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/seams.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 #include "tests/support/fake_clock.h"
@@ -330,7 +331,7 @@ TEST_F(WaitForCallTest, LocalKeys) {
 }
 
 TEST_F(WaitForCallTest, SysopKeyHandlerCanEndTheWait) {
-  node.terminalHooks.HandleSysopKey = [](Node& n) {
+  node.seams->sysopConsole.HandleSysopKey = [](Node& n) {
     n.cycle.ModeWord = -5;
     return 1;
   };
@@ -410,7 +411,7 @@ TEST_F(WaitForCallTest, ResumeAndHandedOverCalls) {
   port->RestoreCarrier();
   node.cycle.core.ResumingSession = true;
   int restored = 0;
-  node.modemHooks.RestoreSessionAfterDoor = [&restored](Node&) { ++restored; };
+  node.seams->doors.RestoreSessionAfterDoor = [&restored](Node&) { ++restored; };
   EXPECT_EQ(Wait(), 1);
   EXPECT_EQ(restored, 1);
 

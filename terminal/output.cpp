@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
 #include "terminal/input.h"
+#include "terminal/serial_line.h"
 
 namespace morv {
 
@@ -75,11 +77,7 @@ bool CallerGone(Node& node) {
   if (node.gone()) return true;
   if (IsLocalLogon(node)) return false;
   int16_t entry = node.cycle.ModeWord;
-  if (node.terminalHooks.TestCarrierAndLog) {
-    node.terminalHooks.TestCarrierAndLog(node);
-  } else if (!node.platform.port->Carrier()) {
-    node.cycle.ModeWord = -1;
-  }
+  TestCarrierAndLog(node);
   if (node.gone()) return true;
   node.cycle.ModeWord = entry;
   return false;
@@ -88,24 +86,18 @@ bool CallerGone(Node& node) {
 int PollSysopKeys(Node& node) {
   TerminalState& t = Term(node);
   int16_t entry = node.cycle.ModeWord;
-  int key = 0;
-  if (node.terminalHooks.HandleSysopKey) {
-    key = node.terminalHooks.HandleSysopKey(node);
-  } else {
-    if (t.KeyPressed.empty() && node.platform.console) t.KeyPressed = node.platform.console->ReadKey();
-  }
+  const int key = node.seams->sysopConsole.HandleSysopKey(node);
   // Only ordinary keys are handed on as typed; an extended key nobody acted on is dropped.
   if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
-  if (!node.gone() && node.terminalHooks.HandleSysopKey) node.cycle.ModeWord = entry;
+  if (!node.gone()) node.cycle.ModeWord = entry;
   if (key != 0) t.LastSysopKey = static_cast<int16_t>(key);
   return key;
 }
 
 void RedrawStatusLine(Node& node) {
-  if (!node.terminalHooks.ShowStatusLine) return;
   int16_t entry = node.cycle.ModeWord;
   if (entry >= 0) node.cycle.ModeWord = 1;
-  node.terminalHooks.ShowStatusLine(node);
+  node.seams->sysopConsole.ShowStatusLine(node);
   if (!node.gone()) node.cycle.ModeWord = entry;
 }
 
@@ -127,8 +119,8 @@ void WriteLocalLine(Node& node, std::string_view text, int newLines) {
   TerminalState& t = Term(node);
   if (!t.LocalDisplayOn) return;
   WriteLocalText(node, text);
-  if (node.config.VoiceType > 0 && t.VoiceEcho && !text.empty() && node.terminalHooks.SpeakPhrase) {
-    node.terminalHooks.SpeakPhrase(node, 65, std::string(text));
+  if (node.config.VoiceType > 0 && t.VoiceEcho && !text.empty()) {
+    node.seams->voice.SpeakPhrase(node, 65, std::string(text));
   }
   for (int i = 0; i < newLines; ++i) WriteLocalText(node, "\r\n");
 }
@@ -331,9 +323,7 @@ void EmitMultiLineText(Node& node, std::string_view text) {
 }
 
 void PrintMarkedLine(Node& node) {
-  if (node.terminalHooks.ExpandHighlightMarkers) {
-    node.terminalHooks.ExpandHighlightMarkers(node, node.cycle.OutputLine);
-  }
+  node.seams->colours.ExpandHighlightMarkers(node, node.cycle.OutputLine);
   std::string line = node.cycle.OutputLine;
   SendLine(node, line);
 }

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/local_port.h"
+#include "platform/network_line.h"
 #include "platform/numbers.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
@@ -72,13 +73,22 @@ std::string PortDevicePath(const DosNames* names, std::string_view portName) {
   if (number < 1) return "";
   if (names == nullptr) return "/dev/ttyS" + std::to_string(number - 1);
   std::string path = names->DevicePath({DosDevice::Com, number});
-  if (!path.empty() && path[0] != '/') path = names->startDirectory() + "/" + path;
+  if (!path.empty() && path[0] != '/' && !IsNetworkLineValue(path)) {
+    path = names->startDirectory() + "/" + path;
+  }
   return path;
 }
 
 std::unique_ptr<Port> MakeCallerPort(const DosNames* names, std::string_view portName) {
   if (IsLocalPortName(portName)) return std::make_unique<LocalPort>();
-  return std::make_unique<SerialPort>(PortDevicePath(names, portName));
+  std::string path = PortDevicePath(names, portName);
+  // A network value that does not parse opens nothing, and the node reports the port.
+  if (IsNetworkLineValue(path)) {
+    if (std::optional<NetworkAddress> address = ParseNetworkAddress(path)) {
+      return std::make_unique<NetworkLine>(*address);
+    }
+  }
+  return std::make_unique<SerialPort>(path);
 }
 
 // ---- Rates -----------------------------------------------------------------------------------

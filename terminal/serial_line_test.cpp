@@ -9,6 +9,7 @@
 #include "core/program_exit.h"
 #include "platform/dos_names.h"
 #include "platform/local_port.h"
+#include "platform/network_line.h"
 #include "terminal/output.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/scratch_callers_log.h"
@@ -215,11 +216,22 @@ TEST(SerialLine, PortDevices) {
   EXPECT_EQ(PortDevicePath(nullptr, "LPT1"), "");
 
   ScratchDir dir;
-  dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\nCOM2: /dev/ttyUSB0\r\n");
+  dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\nCOM2: /dev/ttyUSB0\r\n"
+                         "COM3: telnet:127.0.0.1:2323\r\nCOM4: tcp:4000\r\n");
   DosNames names(dir.path());
   EXPECT_EQ(PortDevicePath(&names, "COM1"), dir / "modem-line");
   EXPECT_EQ(PortDevicePath(&names, "COM2"), "/dev/ttyUSB0");
   EXPECT_FALSE(MakeCallerPort(&names, "COM2")->IsLocal());
+  EXPECT_EQ(PortDevicePath(&names, "COM3"), "telnet:127.0.0.1:2323");
+  std::unique_ptr<Port> telnet = MakeCallerPort(&names, "COM3");
+  auto* line = dynamic_cast<NetworkLine*>(telnet.get());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->address().protocol, NetworkProtocol::Telnet);
+  EXPECT_EQ(line->address().host, "127.0.0.1");
+  EXPECT_EQ(line->address().port, 2323);
+  std::unique_ptr<Port> tcp = MakeCallerPort(&names, "COM4");
+  ASSERT_NE(dynamic_cast<NetworkLine*>(tcp.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<NetworkLine*>(tcp.get())->address().protocol, NetworkProtocol::Raw);
 }
 
 }  // namespace

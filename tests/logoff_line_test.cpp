@@ -40,11 +40,6 @@ class LogoffLineTest : public ::testing::Test {
     node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); }, 5);
     node.platform.console = std::make_unique<FakeConsole>();
     node.startDirectory = dir.path();
-    // Wired as the node program wires them.
-    node.terminalHooks.TestCarrierAndLog = TestCarrierAndLog;
-    node.terminalHooks.WriteCallersLog = [](Node& n, const std::string& text, int kind) {
-      WriteCallersLog(n, text, kind);
-    };
     NodeConfig& c = node.config;
     c.PortName = "COM1";
     c.PortSpeedText = "2400";
@@ -106,7 +101,7 @@ class LogoffLineTest : public ::testing::Test {
     node.cycle.core.SessionAllowedSeconds = 3600;
     LoadCallerCounters(node);
     SnapshotLogonCounters(node);
-    caller.LogonCompleted = TrueValue;
+    caller.LogonCompleted = true;
     const std::string line = "JOHN SMITH on at 01-01-26, 12:00 PM from HOME, 2400 BPS,N,8,1";
     node.cycle.core.CallSummaryText = line + std::string(128 - line.size(), ' ');
     node.platform.clock->SleepMillis(600 * 1000);

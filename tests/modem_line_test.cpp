@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/node.h"
+#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "terminal/modem.h"
@@ -47,7 +48,7 @@ class ModemLineTest : public ::testing::Test {
     c.ConnectTimeout = 30;
     c.WaitMinutes = 1;  // a wait that goes wrong ends instead of hanging
     // Each pass of the ring loop looks at the sysop's keys: the sign that the node waits.
-    node.terminalHooks.HandleSysopKey = [this](Node&) {
+    node.seams->sysopConsole.HandleSysopKey = [this](Node&) {
       ++ringLoopPasses;
       return 0;
     };

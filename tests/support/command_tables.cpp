@@ -21,7 +21,7 @@ void SetUpDefaultCommandTables(Node& node, int16_t callerSecurity) {
   c.CommandListInPrompt = -1;
   BuildCommandTables(node);
   node.cycle.caller.CallerSecurity = callerSecurity;
-  node.cycle.library.LibraryAvailable = 1;
+  node.cycle.library.LibraryAvailable = true;
   node.cycle.core.SectionTag = "    ";
   node.cycle.core.SectionNumber = MainSection;
   ShowSectionPrompts(node);

@@ -22,6 +22,7 @@ std::string FakePort::TakeOutput() {
 
 bool FakePort::Open(const PortSettings& s) {
   opened = true;
+  ++opens;
   settings = s;
   line = s.line;
   speed = s.speed;

@@ -43,6 +43,7 @@ class FakePort : public Port {
   int outputPurges = 0;
   int inputPurges = 0;
   int writeCalls = 0;
+  int opens = 0;
 
   bool IsLocal() const override { return local_; }
   bool Open(const PortSettings& s) override;

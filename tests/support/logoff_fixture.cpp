@@ -2,23 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "callers/user_file.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
+#include "core/main_program.h"
 #include "core/time_accounting.h"
 #include "platform/text.h"
 
 namespace morv {
 
+namespace {
+
+bool IsLogoffEntry(Entry entry) {
+  switch (entry) {
+    case Entry::GoodbyeCommand:
+    case Entry::TimeLimitExceeded:
+    case Entry::SleepDisconnect:
+    case Entry::EndSession:
+    case Entry::AfterCall:
+    case Entry::AfterCallSummary:
+    case Entry::NoCallsRecycle:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Entry RunLogoffEntries(Node& node, Entry entry) {
   for (int steps = 0; steps < 20; ++steps) {
-    std::optional<Entry> next = RunLogoffEntry(node, entry);
-    if (!next) return entry;
-    entry = *next;
+    if (!IsLogoffEntry(entry)) return entry;
+    entry = RunEntry(node, entry);
   }
   ADD_FAILURE() << "the logoff went round in circles";
   return entry;
@@ -119,7 +136,7 @@ void LogoffFixture::LogOn(int number) {
   caller.MainUserRecordNumber = static_cast<int16_t>(number);
   LoadCallerCounters(node);
   SnapshotLogonCounters(node);
-  caller.LogonCompleted = TrueValue;
+  caller.LogonCompleted = true;
 }
 
 void LogoffFixture::JoinConference(const std::string& file, int number) {

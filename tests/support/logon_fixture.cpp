@@ -60,7 +60,7 @@ void LogonFixture::NewCall() {
   node.cycle.ModeWord = 1;
   CoreState& core = node.cycle.core;
   core.NodeRecordNumber = 2;
-  core.PrinterLogOn = -1;
+  core.PrinterLogOn = true;
   TerminalState& t = node.cycle.terminal;
   t.ConnectSpeed = 2400;
   t.SpeedCode = -4;

@@ -22,9 +22,12 @@ void ScratchCallersLog::Open(Node& node) {
 }
 
 std::vector<std::string> ScratchCallersLog::Lines() const {
+  return dir_.Exists("CALLERS.LOG") ? CallersLogLines(dir_.Read("CALLERS.LOG"))
+                                    : std::vector<std::string>{};
+}
+
+std::vector<std::string> CallersLogLines(const std::string& log) {
   std::vector<std::string> lines;
-  if (!dir_.Exists("CALLERS.LOG")) return lines;
-  std::string log = dir_.Read("CALLERS.LOG");
   for (std::size_t at = 0; at + CallersLogRecordLength <= log.size(); at += CallersLogRecordLength) {
     std::string text = log.substr(at, CallersLogRecordLength);
     text.erase(0, text.find_first_not_of(' '));

@@ -12,6 +12,10 @@ namespace morv {
 
 struct Node;
 
+// The texts of a callers log's records, in order, without the leading blanks and " at " +
+// time.
+std::vector<std::string> CallersLogLines(const std::string& bytes);
+
 class ScratchCallersLog {
  public:
   explicit ScratchCallersLog(Node& node);

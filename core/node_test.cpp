@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-#include "core/node.h"
-
-TEST(Node, Builds) { SUCCEED(); }

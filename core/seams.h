@@ -1,0 +1,252 @@
+// How the node reaches the areas that are not part of it yet: one table per area, one member
+// per operation. Every member starts as what a board without that area does (the comment
+// beside it says what that is), so a caller never tests a member before calling it. A test
+// that needs a stand-in replaces a member; the node and its tests otherwise run the same code.
+//
+// When an area is built, its table goes: its callers then call the area's units directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/main_program.h"
+
+namespace morv {
+
+struct Node;
+
+// How a display file is shown. Every style shows the caller's graphics variant of the name
+// when there is one.
+enum class DisplayStyle {
+  Stoppable,        // the caller may stop it
+  Unstoppable,      // shown to the end
+  GraphicsVariant,  // the caller's graphics variant of the name, shown to the end
+  LogonFile,        // the logon file: stoppable only when LogonFileStoppable
+  NoPauses,         // no page pauses (the ban message)
+  LocalScreen,      // on the sysop's screen only, without pauses (the waiting screen)
+};
+
+// A command body of an area, given the command number it runs for; returns the entry to go
+// on with (CommandLoopTop is the ordinary "prompt again").
+using CommandBody = std::function<Entry(Node&, int16_t command)>;
+
+// Display files, menus, help files and smart text.
+struct DisplaySeams {
+  // Shows a display or help file; false when there was none to show. Without the area: a
+  // text file is sent as it stands, line by line (to the local screen for LocalScreen).
+  std::function<bool(Node&, const std::string& name, DisplayStyle style)> ShowDisplayFile;
+  // ShowSectionMenu, while MenuMode: one pass of the menu interface in place of the prompt.
+  // Without the area: the section's own prompt.
+  std::function<void(Node&)> ShowSectionMenu;
+  // CheckNewBulletins in counting mode (the quiet logon). Without the area: nothing.
+  std::function<void(Node&)> CheckNewBulletins;
+  // PlayTune with a tune number 1-7. Without the area: silence.
+  std::function<void(Node&, int tune)> PlayTune;
+  // The pre-logon screens again (command 7). Without the area: nothing; prompt again.
+  CommandBody RunCommand;
+  DisplaySeams();
+};
+
+// Colours and the graphics test.
+struct ColourSeams {
+  // Colours the highlight markers of a prompt line in place. Without the area: as it stands.
+  std::function<void(Node&, std::string& line)> ExpandHighlightMarkers;
+  // SetColourStrings: GraphicsMode and the graphics letter for a mode. Without: nothing.
+  std::function<void(Node&, int16_t mode)> SetColourStrings;
+  // SetHighlightStrings: the colour texts emptied or filled. Without: nothing.
+  std::function<void(Node&, bool colorsOff)> SetHighlightStrings;
+  // ReadColourConfig, after a configuration read outside a conference. Without: nothing.
+  std::function<void(Node&)> ReadColourConfig;
+  // The terminal test at connect. Without the area: nothing.
+  std::function<void(Node&)> DetectGraphics;
+  ColourSeams();
+};
+
+// Macro files.
+struct MacroSeams {
+  // RunMacroLines, as the line input sees it: leaves the answer in OutputLine, or sets
+  // MacroPromptVariable with the prompt in OutputLine, or a page pause, or clears
+  // MacroRunning. Without the area: MacroRunning is cleared (no macro can run).
+  std::function<void(Node&)> RunMacroLines;
+  // The answer check of a macro; the result in CheckResult. Without: accepted (TRUE).
+  std::function<void(Node&)> CheckAnswerInRange;
+  // True when the running macro's file is at its end. Without the area: false (no macro
+  // runs; RunMacroLines ends one).
+  std::function<bool(Node&)> MacroFileAtEnd;
+  // StartMacro: true when a macro file was found and started. Without the area: false.
+  std::function<bool(Node&, const std::string& name)> StartMacro;
+  MacroSeams();
+};
+
+// Voice announcements.
+struct VoiceSeams {
+  // Speaks a phrase number, or a text with phrase 65. Without the area: silence.
+  std::function<void(Node&, int phrase, const std::string& text)> SpeakPhrase;
+  VoiceSeams();
+};
+
+// The sysop at the console: status line and local keys.
+struct SysopConsoleSeams {
+  // Reads the local key (KeyPressed first, else the console without waiting) and acts on a
+  // sysop key; returns its number (1-24), 0 when none. Without the area: the key is read into
+  // KeyPressed and no key is a sysop key (0).
+  std::function<int(Node&)> HandleSysopKey;
+  // Redraws the status row (ModeWord 1 on entry). Without the area: nothing.
+  std::function<void(Node&)> ShowStatusLine;
+  // CheckSysopNotifyList at logon. Without the area: nothing.
+  std::function<void(Node&)> CheckSysopNotifyList;
+  // Node status (55) and the sysop keys of the command loop (ModeWord -8). Without: prompt again.
+  CommandBody RunCommand;
+  SysopConsoleSeams();
+};
+
+// The sysop's user maintenance.
+struct UserMaintenanceSeams {
+  // EditNumberField without the show flag: label, lowest, highest; no value when the caller
+  // typed nothing or Q. Without the area: the question is asked in the same form as a plain
+  // line ("label (lowest -highest, [Q]uit)").
+  std::function<std::optional<int>(Node&, const std::string& label, int lowest, int highest)>
+      EditNumberField;
+  // User maintenance (54). Without the area: nothing; prompt again.
+  CommandBody RunCommand;
+  UserMaintenanceSeams();
+};
+
+// Caller preferences, toggles and statistics.
+struct PreferenceSeams {
+  std::function<void(Node&)> ChangeGraphicsPreferences;  // without: nothing
+  std::function<void(Node&)> ShowUserProfile;            // without: nothing
+  std::function<void(Node&)> ShowStatistics;             // without: nothing
+  // ConfirmEchoSetting: tells the caller who echoes typed characters. Without: nothing.
+  std::function<void(Node&)> ConfirmEchoSetting;
+  // Node list (17), echo (29), graphics (31), profile (35), statistics (36), toggles (37),
+  // user list (38, 51), expert mode (49). Without the area: nothing; prompt again.
+  CommandBody RunCommand;
+  PreferenceSeams();
+};
+
+// Questionnaires.
+struct QuestionnaireSeams {
+  // RunQuestionnaires entry 2 for a script; true when it was answered to the end. Without the
+  // area: false (nothing asked, nothing answered).
+  std::function<bool(Node&, const std::string& name)> RunQuestionnaire;
+  // The questionnaire command (1). Without the area: nothing; prompt again.
+  CommandBody RunCommand;
+  QuestionnaireSeams();
+};
+
+// Operator chat.
+struct ChatSeams {
+  // The operator page reached through ModeWord -2. Without the area: back to the prompt.
+  std::function<Entry(Node&)> PageOperatorChat;
+  ChatSeams();
+};
+
+// The message commands.
+struct MessageSeams {
+  // RunMessageCommand: the entry is in MessageCommandCode, the exit code comes back there.
+  // Without the area: nothing happens (the code comes back 0).
+  std::function<void(Node&, bool quiet, bool logoffAfter, bool newMailOnly, bool marginCommand)>
+      RunMessageCommand;
+  MessageSeams();
+};
+
+// Conferences and subboards.
+struct ConferenceSeams {
+  // RunConferenceCommand: the entry is in ConferenceCommandCode, the outcome comes back
+  // there; `found` is its found flag. Without the area: nothing happens (outcome 0).
+  std::function<void(Node&, bool& found)> RunConferenceCommand;
+  // Back to the main board (a conference's message file could not be opened). Without the
+  // area no conference can be joined: nothing.
+  std::function<void(Node&)> ReturnToMainBoard;
+  // The conference mail scan (16). Without the area: nothing; prompt again.
+  CommandBody RunCommand;
+  ConferenceSeams();
+};
+
+// The file section: directories, searches, marking.
+struct FileSectionSeams {
+  // RunFileSection: the sub-command is in FileSectionCode, the result comes back there.
+  // Without the area: nothing happens (result 0).
+  std::function<void(Node&)> RunFileSection;
+  // The directory arrays sized again from the directory list. Without: nothing.
+  std::function<void(Node&)> SizeDirectoryLists;
+  // New files since the last-on date: the count, with the directory text for the line.
+  // Without the area: 0.
+  std::function<int(Node&, std::string& directoryText)> CountNewFiles;
+  // The ratio report at logon (CheckDownloadLimits with FALSE). Without: nothing.
+  std::function<void(Node&)> ReportDownloadLimits;
+  FileSectionSeams();
+};
+
+// Transfers and protocols.
+struct TransferSeams {
+  // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
+  std::function<void(Node&)> ValidateProtocol;
+  // ChooseTransferProtocol in a mode (2 the caller's default, 3 the question). Without: nothing.
+  std::function<void(Node&, int mode)> ChooseTransferProtocol;
+  // SwitchPortMode: the port set for the echo letter IdlePortMode. Without: nothing.
+  std::function<void(Node&)> SwitchPortMode;
+  // An external protocol's results left from before a restart, processed in place of
+  // opening the port. Without the area: nothing (the port is opened as usual).
+  std::function<void(Node&)> FinishPendingTransfer;
+  TransferSeams();
+};
+
+// Doors and the resumed call.
+struct DoorSeams {
+  // OpenDoor with CommandWord the logon door. Without the area: nothing.
+  std::function<void(Node&, const std::string& door)> OpenLogonDoor;
+  // A resumed session: the door's return screen. Without: nothing.
+  std::function<void(Node&)> ShowDoorReturnScreen;
+  // Restores the state a call saved before it left for a door. Without: nothing.
+  std::function<void(Node&)> RestoreSessionAfterDoor;
+  // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
+  std::function<void(Node&)> ChargeResumedMinutes;
+  DoorSeams();
+};
+
+// Library disks and CD-ROM.
+struct LibraryDiskSeams {
+  // ListCdRomDisks in a mode (1 load the first disk, 3 leave the CD-ROM). Without: nothing.
+  std::function<void(Node&, int mode)> ListCdRomDisks;
+  // RunLibraryDiskCommand with a step (1 the selected disk at the prompt). Without: nothing.
+  std::function<void(Node&, int step)> RunLibraryDiskCommand;
+  LibraryDiskSeams();
+};
+
+// The main board's own commands.
+struct MainBoardSeams {
+  // Bulletins at logon: all of them, or only the new ones offered. Without: nothing.
+  std::function<void(Node&)> ShowBulletins;
+  std::function<void(Node&)> OfferNewBulletins;
+  // Bulletins (2), doors (4), operator page (10), the archive viewer's main-program side
+  // (26, 45), protocol (30), page length (32), the library disk commands (39, 40, 41), the
+  // comments file (50, 53), message recovery (52), remote DOS (56). Without the area:
+  // nothing; prompt again.
+  CommandBody RunCommand;
+  MainBoardSeams();
+};
+
+struct Seams {
+  DisplaySeams display;
+  ColourSeams colours;
+  MacroSeams macros;
+  VoiceSeams voice;
+  SysopConsoleSeams sysopConsole;
+  UserMaintenanceSeams userMaintenance;
+  PreferenceSeams preferences;
+  QuestionnaireSeams questionnaires;
+  ChatSeams chat;
+  MessageSeams messages;
+  ConferenceSeams conferences;
+  FileSectionSeams fileSection;
+  TransferSeams transfers;
+  DoorSeams doors;
+  LibraryDiskSeams libraryDisks;
+  MainBoardSeams mainBoard;
+};
+
+}  // namespace morv
