@@ -6,6 +6,7 @@
 #include "core/node.h"
 #include "platform/text_input.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fuzz_support.h"
 #include "tests/support/scratch_dir.h"
 
@@ -32,11 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   dir.Write("PWRDS", passwords);
   dir.Write("CONF.BAN", bans);
-  morv::Node node;
-  node.startDirectory = dir.path();
-  auto clock = std::make_unique<morv::FakeClock>();
-  clock->SetLocalTime(2026, 1, 1, (choices >> 1) % 24, 30, 0);
-  node.platform.clock = std::move(clock);
+  morv::Node node(morv::FakePlatform(dir.path()));
+  static_cast<morv::FakeClock&>(*node.platform.clock).SetLocalTime(2026, 1, 1, (choices >> 1) % 24, 30, 0);
   node.config.PasswordFileName = "PWRDS";
   node.config.TempPasswordSecurity = 20;
   node.cycle.caller.CallerSecurity = static_cast<int16_t>(choices & 0x3f);

@@ -6,12 +6,15 @@
 #include "core/config.h"
 #include "core/node.h"
 #include "platform/text_input.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fuzz_support.h"
+#include "tests/support/scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   morv::fuzz::FuzzInput input(data, size);
   const uint8_t mode = input.Byte();
-  morv::Node node;
+  static const morv::ScratchDir dir;
+  morv::Node node(morv::FakePlatform(dir.path()));
   node.cycle.ModeWord = (mode & 1) ? -62 : 1;
   node.cycle.messages.InConference = (mode & 2) != 0;
   node.cycle.messages.SubboardFlag = (mode & 4) != 0;

@@ -13,6 +13,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text_input.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
@@ -111,12 +113,19 @@ class NodeConfigTest : public ::testing::Test {
   // Position n's token.
   std::string& At(int position) { return tokens[position - 1]; }
 
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
   std::vector<std::string> tokens;
 };
 
 // Every position has exactly one field, no field serves two positions, and each value
 // lands where the table says: each position gets a value of its own and is read back.
+// The user-record key field must lie inside the record: its start and length take the
+// numbers of two text positions, so still no integer shares its value.
+int IntegerValueOf(int position) {
+  return position == 185 ? 3 : position == 186 ? 5 : position;
+}
+
 TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
   const auto& positions = NodeConfigPositions();
   std::vector<std::string> items;
@@ -136,7 +145,7 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
     } else if (p.type == ConfigType::Real) {
       items.push_back(std::to_string(n) + ".5");
     } else {
-      items.push_back(n == 251 ? "0" : std::to_string(n));  // no listed download paths
+      items.push_back(n == 251 ? "0" : std::to_string(IntegerValueOf(n)));  // 251: no listed paths
     }
   }
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(menus[i], 1) << "MenuFiles " << i;
@@ -185,7 +194,7 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
     }
     if (p.text) { EXPECT_EQ(c.*p.text, items[n - 1]) << n; }
     if (p.textArray) { EXPECT_EQ((c.*p.textArray)[p.element], items[n - 1]) << n; }
-    if (p.integer) { EXPECT_EQ(c.*p.integer, n) << n; }
+    if (p.integer) { EXPECT_EQ(c.*p.integer, IntegerValueOf(n)) << n; }
     if (p.integerArray) { EXPECT_EQ((c.*p.integerArray)[p.element], n) << n; }
     if (p.real) { EXPECT_EQ(c.*p.real, n + 0.5f) << n; }
   }
@@ -193,7 +202,8 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
 
 TEST_F(NodeConfigTest, LayoutDoesNotMatter) {
   At(136) = Quoted("SAMPLE, BOARD");  // a comma inside quotes belongs to the value
-  Node fourteen, one, each;
+  Node fourteen{FakePlatform(dir.path())}, one{FakePlatform(dir.path())},
+      each{FakePlatform(dir.path())};
   ASSERT_EQ(ReadBytes(fourteen, Layout(tokens, Form::FourteenLines)), 0);
   ASSERT_EQ(ReadBytes(one, Layout(tokens, Form::OneLine)), 0);
   ASSERT_EQ(ReadBytes(each, Layout(tokens, Form::OnePerLineLf)), 0);
@@ -204,16 +214,17 @@ TEST_F(NodeConfigTest, LayoutDoesNotMatter) {
 }
 
 TEST_F(NodeConfigTest, SampleReadsThroughTheFileLayer) {
-  node.startDirectory = SampleDir();
-  ReadNodeConfig(node, "MORV1.DEF");
-  ASSERT_EQ(node.cycle.ErrorCode, 0);
-  const NodeConfig& c = node.config;
-  EXPECT_EQ(node.cycle.core.commandLine.NodeConfigName, "MORV1.DEF");
-  EXPECT_EQ(node.cycle.core.ConfigFileOpenName, "MORV1.DEF");
-  EXPECT_FALSE(node.files->IsOpen(2));
+  Node sample(FakePlatform(SampleDir()));
+  ReadNodeConfig(sample, "MORV1.DEF");
+  ASSERT_EQ(sample.cycle.ErrorCode, 0);
+  const NodeConfig& c = sample.config;
+  EXPECT_EQ(sample.cycle.core.commandLine.NodeConfigName, "MORV1.DEF");
+  EXPECT_EQ(sample.cycle.core.ConfigFileOpenName, "MORV1.DEF");
+  EXPECT_FALSE(sample.files->IsOpen(2));
   EXPECT_EQ(c.ConfigVersion, "17.5");
   EXPECT_EQ(c.PortName, "COM0");
-  EXPECT_EQ(c.SysopLogonFirstName + " " + c.SysopLogonLastName, "SYSOP NAME");
+  EXPECT_EQ(c.SysopLogonFirstName + " " + c.SysopLogonLastName, "NIGHT OWL");
+  EXPECT_EQ(c.SysopFirstName + " " + c.SysopLastName, "PAT MORGAN");
   EXPECT_EQ(c.MainCommandLetters + c.FileCommandLetters + c.UtilityCommandLetters +
                 c.LibraryCommandLetters + c.GlobalCommandLetters + c.SysopCommandLetters,
             c.CommandScopes);
@@ -235,7 +246,7 @@ TEST_F(NodeConfigTest, VersionIsComparedAsText) {
   } cases[] = {{"17.5", 0}, {"17.5A", 0}, {"18.0", 0}, {"17.4", 1},
                {"17.4A", 1}, {"17.10", 1}, {"", 1}};
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     At(1) = Quoted(c.version);
     EXPECT_EQ(ReadBytes(fresh, Layout(tokens, Form::FourteenLines), "OLD.DEF"), c.error)
         << c.version;
@@ -252,7 +263,7 @@ TEST_F(NodeConfigTest, FileCutOffPartWay) {
   } cases[] = {{0, false}, {50, false}, {140, false}, {200, false},
                {315, true}, {320, true}, {329, true}};
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     fresh.cycle.ModeWord = 1;
     fresh.config.BoardName = "BEFORE";     // position 136
     fresh.config.UploadPath = "C:\\OLD";   // position 255
@@ -284,7 +295,7 @@ TEST_F(NodeConfigTest, NumbersAreRoundedAndChecked) {
       {"1 2", ConfigNotANumber, 0},  {"-", ConfigNotANumber, 0},
   };
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     fresh.config.RingsToAnswer = 99;
     At(7) = c.item;
     EXPECT_EQ(ReadBytes(fresh, Layout(tokens, Form::FourteenLines)), c.error) << c.item;
@@ -300,7 +311,7 @@ TEST_F(NodeConfigTest, NumbersAreRoundedAndChecked) {
                {"x", ConfigNotANumber, 0}};
   At(7) = "1";
   for (const auto& c : reals) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     At(133) = c.item;
     EXPECT_EQ(ReadBytes(fresh, Layout(tokens, Form::FourteenLines)), c.error) << c.item;
     EXPECT_EQ(fresh.config.UploadCreditFactor, c.value) << c.item;
@@ -324,7 +335,8 @@ TEST(DownloadPaths, FromDrivesOrFromTheList) {
       {2, "CE", -1, {"C:\\FILES", "d:\\up\\"}, {"C:\\FILES\\", "d:\\up\\", "D:\\UP\\"}, -1},
   };
   for (const auto& c : cases) {
-    Node node;
+    ScratchDir dir;
+    Node node{FakePlatform(dir.path())};
     node.config.DownloadPathCount = c.count;
     node.config.DownloadDrives = c.drives;
     node.config.UploadAreaIsPath = c.uploadIsPath;
@@ -342,19 +354,20 @@ TEST(DownloadPaths, FromDrivesOrFromTheList) {
 }
 
 TEST(DownloadPaths, ListThatIsShortOrTooLongFails) {
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
   node.config.DownloadPathCount = 3;
   ReadDownloadPaths(node, ListItems({"C:\\A", "C:\\B"}));
   EXPECT_EQ(node.cycle.ErrorCode, ConfigPastEnd);
 
-  Node big;
+  Node big{FakePlatform(dir.path())};
   big.config.DownloadPathCount = 100;  // the list holds 99 at most
   ReadDownloadPaths(big, ListItems(std::vector<std::string>(100, "C:\\")));
   EXPECT_EQ(big.cycle.ErrorCode, ConfigBadValue);
 
   // Drive letters list one path each before the upload drive: 99 at most there too.
   for (const auto& [letters, error] : {std::pair{100, 0}, std::pair{101, ConfigBadValue}}) {
-    Node drives;
+    Node drives{FakePlatform(dir.path())};
     drives.config.DownloadDrives = std::string(static_cast<std::size_t>(letters), 'C');
     ReadDownloadPaths(drives, ListItems({}));
     EXPECT_EQ(drives.cycle.ErrorCode, error) << letters;
@@ -405,7 +418,7 @@ TEST_F(NodeConfigTest, PortChosenOnTheCommandLineStays) {
   node.config.PortName = "COM0";
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(node.config.PortName, "COM0");
-  Node other;
+  Node other{FakePlatform(dir.path())};
   ASSERT_EQ(ReadBytes(other, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(other.config.PortName, "COM2");
 }
@@ -470,7 +483,7 @@ TEST_F(NodeConfigTest, CommandLettersMustKeepTheirLengths) {
   };
   const auto& positions = NodeConfigPositions();
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     std::vector<std::string> changed = tokens;
     changed[c.position - 1] = c.raw;
     EXPECT_EQ(ReadBytes(fresh, Layout(changed, Form::FourteenLines)), c.error) << c.raw;
@@ -482,7 +495,7 @@ TEST_F(NodeConfigTest, CommandLettersMustKeepTheirLengths) {
 // The work after the read runs with the file still open at the download paths; the
 // program's first read stops before them.
 TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
-  Node first;
+  Node first{FakePlatform(dir.path())};
   first.cycle.ModeWord = -62;
   ASSERT_EQ(ReadBytes(first, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_TRUE(first.config.DownloadPaths.empty());
@@ -503,22 +516,53 @@ TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
   EXPECT_EQ(colourReads, 1) << "no colour file in a conference or subboard";
 }
 
+// Values the board cannot work with are refused, naming the position and its value.
+TEST_F(NodeConfigTest, ValuesTheBoardCannotUseAreRefused) {
+  struct Case {
+    int position;
+    const char* value;
+    const char* said;  // empty: taken
+  } cases[] = {
+      {186, "0", "Position 186 \"0\": must be 1 to 127"},
+      {186, "-4", "Position 186 \"-4\": must be 1 to 127"},
+      {186, "128", "Position 186 \"128\": must be 1 to 127"},
+      {185, "0", "Position 185 \"0\": must be 1 to 128"},
+      {185, "100", "Position 186 \"31\": the key field ends past byte 128 of the user record"},
+      {185, "98", ""},
+      {108, "0", "Position 108 \"0\": must be 1 to 32767"},
+      {108, "1", ""},
+      {138, "32767", "Position 138 \"32767\": at most 600"},
+      {138, "0", ""},
+      {138, "600", ""},
+  };
+  for (const Case& c : cases) {
+    tokens = SampleTokens();
+    At(c.position) = c.value;
+    const int error = ReadBytes(node, Layout(tokens, Form::FourteenLines));
+    if (*c.said == 0) {
+      EXPECT_EQ(error, 0) << c.position << " " << c.value;
+      EXPECT_EQ(node.cycle.core.ConfigErrorText, "");
+    } else {
+      EXPECT_EQ(error, ConfigBadValue) << c.position << " " << c.value;
+      EXPECT_EQ(node.cycle.core.ConfigErrorText, c.said);
+    }
+  }
+  // A value of the wrong kind names its position too.
+  tokens = SampleTokens();
+  At(108) = "\"SIXTY\"";
+  EXPECT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), ConfigNotANumber);
+  EXPECT_EQ(node.cycle.core.ConfigErrorText, "Position 108 \"SIXTY\": text where a number is due");
+}
+
 class NodeConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("morv_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(SampleDir() + "/MORV1.DEF", dir / "MORV1.DEF");
-    node.startDirectory = dir.string();
+    dir.Write("MORV1.DEF", ReadHostFile(SampleDir() + "/MORV1.DEF"));
     node.cycle.ModeWord = 1;
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  fs::path dir;
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
 };
 
 TEST_F(NodeConfigFileTest, MissingFileAndEmptyName) {

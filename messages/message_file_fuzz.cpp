@@ -13,6 +13,7 @@
 #include "messages/message_records.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fuzz_support.h"
 #include "tests/support/scratch_dir.h"
 
@@ -96,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string path = dir / "MESSAGES";
   dir.Write("MESSAGES", file);
-  morv::Node node;
-  node.startDirectory = dir.path();
+  morv::Node node(morv::FakePlatform(dir.path()));
   morv::MessageState& m = node.cycle.messages;
   m.MainMessageFileName = "MESSAGES";
   m.MessageFileName = "MESSAGES";
