@@ -488,6 +488,11 @@ void ReadDownloadPaths(Node& node, const ConfigItems& items) {
     }
   } else {
     const std::string& drives = c.DownloadDrives;
+    // The letters before the last one are listed paths: 99 at most, as above.
+    if (drives.size() > 100) {
+      node.cycle.ErrorCode = ConfigBadValue;
+      return;
+    }
     for (size_t i = 0; i + 1 < drives.size(); ++i) {
       c.DownloadPaths.push_back(drives.substr(i, 1) + ":");
     }

@@ -364,6 +364,15 @@ TEST(DownloadPaths, ListThatIsShortOrTooLongFails) {
   big.config.DownloadPathCount = 100;  // the list holds 99 at most
   ReadDownloadPaths(big, ListItems(std::vector<std::string>(100, "C:\\")));
   EXPECT_EQ(big.cycle.ErrorCode, ConfigBadValue);
+
+  // Drive letters list one path each before the upload drive: 99 at most there too.
+  for (const auto& [letters, error] : {std::pair{100, 0}, std::pair{101, ConfigBadValue}}) {
+    Node drives{FakePlatform(dir.path())};
+    drives.config.DownloadDrives = std::string(static_cast<std::size_t>(letters), 'C');
+    ReadDownloadPaths(drives, ListItems({}));
+    EXPECT_EQ(drives.cycle.ErrorCode, error) << letters;
+    EXPECT_LE(drives.config.DownloadPaths.size(), 100u);
+  }
 }
 
 // A conference's own file replaces the board's settings but not the node's port, modem,

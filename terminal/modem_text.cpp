@@ -45,8 +45,9 @@ ConnectFacts ParseConnectText(std::string_view text) {
   for (std::size_t at = text.find(carrier); at != std::string_view::npos;
        at = text.find(carrier, at + 1)) {
     double value = Val(text.substr(at + carrier.size()));
-    if (value > 0) {
-      std::string number = NumberText(value);
+    // A value too small for single precision shows as 0: no speed either.
+    std::string number = NumberText(value);
+    if (value > 0 && number != " 0") {
       facts.carrierSpeedText = number.substr(1);  // without the sign blank
       break;
     }

@@ -51,6 +51,9 @@ TEST(ParseConnectText, ErrorCorrectionAndCarrierSpeed) {
       {"\r\nCARRIER 2400\r\n\r\nCONNECT 9600\r\n", false, "2400"},
       {"\r\nNO CARRIER\r\nCARRIER 14400\r\nCONNECT 19200\r\n", false, "14400"},
       {"NO CARRIER\r\n", false, ""},
+      // Above 0 but below single precision: shown as 0, so no speed; a later one counts.
+      {"CARRIER 1E-60\r\nCARRIER 2400\r\n", false, "2400"},
+      {"CARRIER .1E-45\r\n", false, ""},
   };
   for (const Case& c : cases) {
     ConnectFacts facts = ParseConnectText(c.text);

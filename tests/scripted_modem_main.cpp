@@ -213,12 +213,16 @@ class Modem {
   }
 
   void LineDropped() {
-    // Take what the node wrote before it let go.
-    for (;;) {
+    // Take the data the node sent before it let go. Only what is there already, and only
+    // while online: a node that drops DTR only briefly may have opened the line again and
+    // sent its next commands, which are read as commands once the line is seen held again.
+    while (online_) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) break;
       char buffer[512];
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
-      if (online_) Event("DATA " + Escape(std::string_view(buffer, static_cast<std::size_t>(n))));
+      Event("DATA " + Escape(std::string_view(buffer, static_cast<std::size_t>(n))));
     }
     lineHeld_ = false;
     online_ = false;
