@@ -6,7 +6,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "files/marking.h"
 #include "core/time_accounting.h"
@@ -14,6 +13,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -85,7 +85,7 @@ bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
     const std::string refusal =
         name + " Not enough time left!  Need" + IntegerText(needed) + "  have" + IntegerText(available) + " mins.";
     SendLine(node, t.HighlightColor[1] + refusal + t.NormalColor);
-    WriteCallersLog(node, refusal, 2);
+    WriteCallersLog(node, refusal, LogKind::Untimed);
     bool withdrawn = false;
     if (round == 0 && core.TimeBankDisabled) {
       SendLine(node, "Time Bank NOT available now!");
@@ -130,8 +130,7 @@ bool AskYes(Node& node, const std::string& question, bool yesDefault) {
 
 void ShowAutoLogoffHelp(Node& node) {
   const NodeConfig& c = node.config;
-  node.seams->display.ShowDisplayFile(node, c.TextFilePath + "AUTOOFF." + c.TextFileExtension,
-                                      DisplayStyle::Stoppable);
+  ShowDisplayFile(node, c.TextFilePath + "AUTOOFF." + c.TextFileExtension, DisplayStyle::Stoppable);
   node.cycle.ErrorCode = 0;
 }
 

@@ -27,7 +27,7 @@ class QuietDialogue : public morv::MessageDialogue {
   void SendLine(morv::Node&, const std::string&) override { ++lines; }
   bool AskYesDefault(morv::Node&, const std::string&) override { return true; }
   bool CheckPassword(morv::Node&, const std::string&) override { return false; }
-  void WriteCallersLog(morv::Node&, const std::string&, int) override {}
+  void WriteCallersLog(morv::Node&, const std::string&, morv::LogKind) override {}
 };
 
 bool Fits(long long value, int width) {

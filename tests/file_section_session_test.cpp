@@ -41,6 +41,8 @@ TEST(FileSectionSession, ListSearchAndMark) {
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Check mail in MAIN ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "f"},
       // A directory by name; the entries are numbered, a long one wraps.
       {"FILE command", "l"},
