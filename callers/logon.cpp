@@ -314,6 +314,8 @@ Next KnownCaller(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   Lock(node, lock_action::ReleaseAll);
+  caller.LogonRecordAsRead = caller.UserRecordBuffer;
+  caller.RegistrationPending = false;
   caller.LogonCallerName = caller.CallerName;
   DetectSysopName(node);
   LoadCallerSettings(node);
@@ -327,11 +329,8 @@ Next KnownCaller(Node& node) {
   // The minimum level.
   SetSecurityText(node);
   if (caller.CallerSecurity < config.MinLogonSecurity) return RefuseLowLevel(node);
-  // The caller's block stays locked until the record is written back.
-  if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
-    return Entry::NegativeModeDispatch;
-  }
-  node.cycle.ModeWord = 1;
+  // No lock is held while the caller answers: the record is checked again when it is
+  // written back (WriteLogonRecord).
   caller.PasswordTries = 4;
   caller.CallerPassword = caller.UserRecordBuffer.UserRecPassword();
   caller.NoPasswordFailLog = false;
@@ -375,7 +374,6 @@ Entry AfterRefusedPassword(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   if (!On(core.ResumingSession)) {
-    Lock(node, lock_action::ReleaseUserBlock);
     ShowFile(node, HelpFileName(node.config, "BADPASSW"), DisplayStyle::Unstoppable);
     if (!Gone(node) &&
         AskYesNo(node, "Forget password?  Leave comment to SysOp (Y,[N])", false, true)) {
@@ -453,10 +451,24 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   }
   SendLine(node, "User not found");
   DiscardPendingInput(node);
+  // Every other node's logon would wait for this answer behind the locks.
+  ReleaseLogonLocks(node);
   if (!AskYesNo(node, "Are you '" + caller.CallerName + "' ([Y],N)", true, false)) {
     if (Gone(node)) return Entry::NegativeModeDispatch;
-    ReleaseLogonLocks(node);
     return Step::NameEntry;
+  }
+  if (Gone(node)) return Entry::NegativeModeDispatch;
+  // Meanwhile another node may have registered this name or taken the slot: looked up again.
+  if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+    return Entry::NegativeModeDispatch;
+  }
+  node.cycle.ModeWord = 1;
+  ReadCheckpointRecord(node);
+  node.cycle.ErrorCode = 0;
+  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
+    return KnownCaller(node);
   }
   return std::nullopt;
 }
@@ -514,34 +526,13 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
   }
   caller.IsNewCaller = true;
   if (OpenUserFile(node) < 1) return UserFileMissing(node);
-  const int16_t mode = node.cycle.ModeWord;
-  const NewCallerSlot claim =
-      ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
-  if (!Gone(node)) node.cycle.ModeWord = mode;
-  switch (claim) {
-    case NewCallerSlot::Reserved:
-      break;
-    case NewCallerSlot::FoundCaller:
-      // Another node registered this very caller meanwhile: a known caller now.
-      caller.NewCallerLogon = false;
-      caller.IsNewCaller = false;
-      return KnownCaller(node);
-    case NewCallerSlot::NotHad:
-      return Entry::NegativeModeDispatch;
-    case NewCallerSlot::NoRoom:
-    case NewCallerSlot::Failed:
-      ReleaseLogonLocks(node);
-      caller.CallerRecordNumber = 0;
-      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
-  }
-  // The checkpoint's next user record grows for a blank slot, not for a reused one. A
-  // checkpoint that cannot be read is left alone: the slot is claimed all the same.
-  if (ReadCheckpointRecord(node)) {
-    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
-    WriteCheckpointRecord(node);
-  }
+  // The slot is claimed when every answer is in (PlaceNewCaller): a slot reserved now would
+  // need a lock held across the questions to stay this caller's. Its own bytes start the
+  // record, as a reserved slot's would.
+  ReadUserRecord(node, caller.CallerRecordNumber);
   node.cycle.ErrorCode = 0;
-  Lock(node, lock_action::ReopenAndRelease);
+  caller.RegistrationPending = true;
+  ReleaseLogonLocks(node);
   AskCity(node);
   return std::nullopt;
 }
@@ -567,9 +558,8 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
       if (registering) {
         WriteCallersLog(
             node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
-        ReleaseNewCallerSlot(node);
-        ReleaseLogonLocks(node);
       }
+      caller.RegistrationPending = false;
       caller.NewCallerLogon = false;
       caller.IsNewCaller = false;
       return Step::NameEntry;
@@ -578,9 +568,8 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
       if (registering) {
         WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register",
                         2);
-        ReleaseNewCallerSlot(node);
-        ReleaseLogonLocks(node);
       }
+      caller.RegistrationPending = false;
       caller.CallerRecordNumber = 0;
       return Entry::AfterCall;
     }
@@ -657,7 +646,107 @@ Next NewCallerPoint(Node& node) {
 
 // --- the common part ----------------------------------------------------------------------
 
-void WriteLogonRecord(Node& node) {
+// A registering caller is placed in the user file once every answer is in. The look-up is
+// made again under the message-file and user-file locks (another node may have registered
+// the name or filled the file while the caller answered), the slot claimed, the checkpoint
+// advanced for a blank one, and the user block of the slot is left held for the write.
+std::optional<Entry> PlaceNewCaller(Node& node) {
+  CallerState& caller = Caller(node);
+  const UserRecord registration = caller.UserRecordBuffer;
+  if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+    return Entry::NegativeModeDispatch;
+  }
+  node.cycle.ModeWord = 1;
+  const bool checkpointRead = ReadCheckpointRecord(node);
+  node.cycle.ErrorCode = 0;
+  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  NewCallerSlot claim = NewCallerSlot::NoRoom;
+  if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
+    claim = NewCallerSlot::FoundCaller;
+  } else if (caller.CallerRecordNumber >= 1 &&
+             (!checkpointRead || RoomForNewCaller(node.cycle.messages.NextUserRecord,
+                                                  caller.UserFileRecords))) {
+    const int16_t mode = node.cycle.ModeWord;
+    claim = ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
+    if (!Gone(node)) node.cycle.ModeWord = mode;
+  }
+  switch (claim) {
+    case NewCallerSlot::Reserved:
+      break;
+    case NewCallerSlot::NotHad:
+      return Entry::NegativeModeDispatch;
+    case NewCallerSlot::FoundCaller: {
+      ReleaseLogonLocks(node);
+      const std::string line = "The name " + caller.CallerName + " was registered on another node";
+      WriteCallersLog(node, line, 2);
+      SendLine(node, line);
+      caller.CallerRecordNumber = 0;
+      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
+    }
+    case NewCallerSlot::NoRoom:
+    case NewCallerSlot::Failed: {
+      ReleaseLogonLocks(node);
+      const std::string line = "No room for new users in " + node.cycle.messages.ConferenceName;
+      WriteCallersLog(node, line, 2);
+      SendLine(node, line);
+      caller.CallerRecordNumber = 0;
+      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
+    }
+  }
+  caller.RegistrationPending = false;
+  // The checkpoint's next user record grows for a blank slot, not for a reused one. A
+  // checkpoint that cannot be read is left alone: the slot is claimed all the same.
+  if (ReadCheckpointRecord(node)) {
+    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
+    WriteCheckpointRecord(node);
+  }
+  node.cycle.ErrorCode = 0;
+  Lock(node, lock_action::ReopenAndRelease);
+  // The registration's record, with the slot's own bytes where the board keeps none: the
+  // unused byte, and the ratio counters while ratios are off.
+  const UserRecord slot = caller.UserRecordBuffer;
+  caller.UserRecordBuffer = registration;
+  std::string& bytes = caller.UserRecordBuffer.record().bytes();
+  bytes[86] = slot.bytes()[86];
+  if (!On(node.config.RatiosActive)) bytes.replace(89, 16, slot.bytes(), 89, 16);
+  return std::nullopt;
+}
+
+// Writes the logon's record back: a known caller's under the check that the slot still holds
+// the caller, a registration into the slot just claimed, any other under the user block lock.
+std::optional<Entry> WriteRecordBack(Node& node) {
+  CallerState& caller = Caller(node);
+  const int number = caller.CallerRecordNumber;
+  if (caller.LogonRecordAsRead) {
+    const UserRecord asRead = *caller.LogonRecordAsRead;
+    caller.LogonRecordAsRead.reset();
+    switch (WriteKnownCallerRecord(node, asRead)) {
+      case RecordWrite::Written:
+        return std::nullopt;
+      case RecordWrite::NotHad:
+        return Entry::NegativeModeDispatch;
+      case RecordWrite::NotOurs:
+        WriteCallersLog(node, "Record" + NumberText(number) + " holds another caller: not saved",
+                        2);
+        return std::nullopt;
+      case RecordWrite::Failed:
+        break;
+    }
+  } else {
+    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+      return Entry::NegativeModeDispatch;
+    }
+    OpenUserFile(node);
+    if (node.cycle.ErrorCode == 0) WriteUserRecord(node, number);
+    if (node.cycle.ErrorCode == 0) return std::nullopt;
+  }
+  WriteCallersLog(node, "Record" + NumberText(number) + " write error" +
+                            NumberText(node.cycle.ErrorCode), 2);
+  return std::nullopt;
+}
+
+std::optional<Entry> WriteLogonRecord(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
@@ -680,11 +769,14 @@ void WriteLogonRecord(Node& node) {
   }
   SnapshotLogonCounters(node);
   if (caller.LastMessageRead > node.cycle.messages.HighestMessageNumber) caller.LastMessageRead = 0;
-  if (caller.CallerRecordNumber < 1) return;
+  if (caller.CallerRecordNumber < 1) return std::nullopt;
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
   if (!SubboardEntered(node) && !On(core.ResumingSession)) {
     node.seams->sysopConsole.CheckSysopNotifyList(node);
+  }
+  if (caller.RegistrationPending) {
+    if (const std::optional<Entry> stop = PlaceNewCaller(node)) return stop;
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
   if (!InConference(node)) {
@@ -695,8 +787,7 @@ void WriteLogonRecord(Node& node) {
       record.SetUserRecLastOn(caller.MainLastOnText);
     }
   }
-  OpenUserFile(node);
-  WriteUserRecord(node, caller.CallerRecordNumber);
+  return WriteRecordBack(node);
 }
 
 Next Common(Node& node) {
@@ -848,8 +939,12 @@ Next Displays(Node& node) {
   if (!SubboardEntered(node) && !resuming) ShowLogonLines(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // The record written; from here on the end-of-call save may write it too.
-  WriteLogonRecord(node);
+  const std::optional<Entry> stop = WriteLogonRecord(node);
   Lock(node, lock_action::ReleaseUserBlock);
+  if (stop) {
+    Lock(node, lock_action::ReleaseAll);
+    return *stop;
+  }
   caller.LogonCompleted = true;
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;

@@ -248,7 +248,8 @@ TEST_F(LogonDialogueTest, ChangeAndDisconnectGiveTheSlotBack) {
   EXPECT_TRUE(Logged("JANE ROE from X CITY changed Name/Address"));
   EXPECT_TRUE(Logged("JEAN ROE from Y CITY didn't register"));
   ASSERT_GT(slot, 0);
-  EXPECT_EQ(DiskRecord(slot).bytes()[0], '\0');  // free again
+  EXPECT_TRUE(IsReusableKeyField(DiskRecord(slot).UserRecName(), 31) ||
+              TrimBlanks(DiskRecord(slot).UserRecName()).empty());  // free
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
   EXPECT_FALSE(node.cycle.caller.LogonCompleted);
 }

@@ -186,15 +186,38 @@ NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_v
   return NewCallerSlot::NoRoom;
 }
 
-int ReleaseNewCallerSlot(Node& node) {
-  const UserKeyFields fields = KeyFieldsOf(node.config);
+RecordWrite WriteKnownCallerRecord(Node& node, const UserRecord& asRead) {
   CallerState& caller = node.cycle.caller;
+  const UserKeyFields fields = KeyFieldsOf(node.config);
+  const int number = caller.CallerRecordNumber;
+  if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+    return RecordWrite::NotHad;
+  }
+  const UserRecord ours = caller.UserRecordBuffer;
+  RecordWrite result = RecordWrite::Failed;
   OpenUserFile(node);
-  if (node.cycle.ErrorCode != 0) return node.cycle.ErrorCode;
-  ReadUserRecord(node, caller.CallerRecordNumber);  // only the key field changes
-  caller.UserRecordBuffer.SetField(fields.keyStart, fields.keyLength,
-                                   std::string(fields.keyLength > 0 ? fields.keyLength : 0, '\0'));
-  return WriteUserRecord(node, caller.CallerRecordNumber);
+  if (node.cycle.ErrorCode == 0 && ReadUserRecord(node, number) == 0) {
+    const UserRecord disk = caller.UserRecordBuffer;
+    caller.UserRecordBuffer = ours;
+    if (disk.Field(fields.keyStart, fields.keyLength) !=
+        asRead.Field(fields.keyStart, fields.keyLength)) {
+      result = RecordWrite::NotOurs;
+    } else {
+      std::string& bytes = caller.UserRecordBuffer.record().bytes();
+      const std::string& before = asRead.bytes();
+      const std::string& now = disk.bytes();
+      for (std::size_t i = 0; i < bytes.size() && i < before.size() && i < now.size(); ++i) {
+        if (bytes[i] == before[i]) bytes[i] = now[i];
+      }
+      result = WriteUserRecord(node, number) == 0 ? RecordWrite::Written : RecordWrite::Failed;
+    }
+  } else {
+    caller.UserRecordBuffer = ours;
+  }
+  const int error = node.cycle.ErrorCode;
+  NodeLock(node, lock_action::ReleaseUserBlock);
+  node.cycle.ErrorCode = error;
+  return result;
 }
 
 void InitUserRecord(Node& node) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "callers/user_hash.h"
+#include "callers/user_record.h"
 
 namespace morv {
 
@@ -66,8 +67,18 @@ enum class NewCallerSlot {
 // the slot finally reserved: the checkpoint's next user record grows only for a blank one.
 NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_view secondKey);
 
-// A registration given up: the reserved key field is cleared to byte 0 and written.
-int ReleaseNewCallerSlot(Node& node);
+enum class RecordWrite {
+  Written,
+  NotOurs,  // the slot no longer holds the caller the look-up found: nothing written
+  Failed,   // the record could not be read or written (ErrorCode holds the error)
+  NotHad,   // the user block lock could not be had (ModeWord -1)
+};
+// The logon's write of a known caller's record, read as `asRead` at the look-up and changed
+// by the logon since in `UserRecordBuffer`. Under the user block lock the slot is read
+// again: it must still hold the caller's key field, and what another node changed there
+// meanwhile stays wherever the logon left the byte alone. The buffer then holds what was
+// written.
+RecordWrite WriteKnownCallerRecord(Node& node, const UserRecord& asRead);
 
 // Fills `UserRecordBuffer` as a fresh record for `CallerName` at level `CallerSecurity`.
 void InitUserRecord(Node& node);

@@ -430,13 +430,6 @@ TEST(NewCallerSlot, ReservedWhenUnchangedSinceTheLookUp) {
   expected.replace(62, 6, "BOSTON");
   EXPECT_EQ(RecordOf(dir, 10), expected);
   EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), expected);
-
-  // Given up: the key field becomes bytes 0 and the slot is reusable again.
-  EXPECT_EQ(ReleaseNewCallerSlot(*node), 0);
-  expected.replace(0, 31, std::string(31, '\0'));
-  EXPECT_EQ(RecordOf(dir, 10), expected);
-  FindUserInFile(*node, "JOHN SMITH", "BOSTON");
-  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 10);
 }
 
 TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {
