@@ -338,6 +338,15 @@ int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
 
 // Reads positions first to last. At the first failure the error is left in ErrorCode and
 // nothing more is read.
+std::string ReadErrorText(int error) {
+  switch (error) {
+    case ConfigNotANumber: return "text where a number is due";
+    case ConfigOverflow: return "number out of range";
+    case ConfigPastEnd: return "the file ends here";
+    default: return "error " + std::to_string(error);
+  }
+}
+
 bool ReadPositions(Node& node, const ConfigItems& items, int first, int last) {
   for (int number = first; number <= last; ++number) {
     std::string item;
@@ -345,8 +354,54 @@ bool ReadPositions(Node& node, const ConfigItems& items, int first, int last) {
     if (error == 0) error = ApplyValue(node, Positions[number - 1], item);
     if (error != 0) {
       node.cycle.ErrorCode = error;
+      node.cycle.core.ConfigErrorText = "Position " + std::to_string(number) + " \"" + item +
+                                        "\": " + ReadErrorText(error);
       return false;
     }
+  }
+  return true;
+}
+
+// Values the board cannot work with, whatever the file says: a key field outside the user
+// record (or of no length, which makes every name match), a keyboard time-out of no time,
+// a start-up notice that holds the node for hours. The bound is the last value taken.
+struct ValueBound {
+  int position;
+  int16_t NodeConfig::*field;
+  int lowest;
+  int highest;
+};
+constexpr int UserRecordBytes = 128;
+constexpr int MaxNoticeSeconds = 600;
+const ValueBound ValueBounds[] = {
+    {108, &NodeConfig::KeyboardTimeout, 1, 32767},
+    {138, &NodeConfig::NoticeSeconds, -32768, MaxNoticeSeconds},
+    {185, &NodeConfig::HashFieldStart, 1, UserRecordBytes},
+    {186, &NodeConfig::HashFieldLength, 1, 127},
+};
+
+bool CheckValueBounds(Node& node) {
+  const NodeConfig& c = node.config;
+  auto refuse = [&node](int position, int value, const std::string& why) {
+    node.cycle.ErrorCode = ConfigBadValue;
+    node.cycle.core.ConfigErrorText =
+        "Position " + std::to_string(position) + " \"" + std::to_string(value) + "\": " + why;
+    return false;
+  };
+  for (const ValueBound& bound : ValueBounds) {
+    const int value = c.*bound.field;
+    if (value < bound.lowest || value > bound.highest) {
+      return refuse(bound.position, value,
+                    bound.lowest == -32768
+                        ? "at most " + std::to_string(bound.highest)
+                        : "must be " + std::to_string(bound.lowest) + " to " +
+                              std::to_string(bound.highest));
+    }
+  }
+  if (c.HashFieldStart + c.HashFieldLength - 1 > UserRecordBytes) {
+    return refuse(186, c.HashFieldLength,
+                  "the key field ends past byte " + std::to_string(UserRecordBytes) +
+                      " of the user record");
   }
   return true;
 }
@@ -376,6 +431,7 @@ void ReadNodeConfig(Node& node, const std::string& name) {
 void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems& items) {
   NodeConfig& c = node.config;
   node.cycle.ErrorCode = 0;
+  node.cycle.core.ConfigErrorText.clear();
   if (!ReadPositions(node, items, 1, 140)) return;
   bool good = ReadPositions(node, items, 141, 315);
 
@@ -395,8 +451,10 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   // Compared as text, character by character: "17.5A" and "18.0" pass, "17.10" does not.
   if (c.ConfigVersion < std::string("17.5")) {
     node.cycle.ErrorCode = ConfigTooOld;
+    node.cycle.core.ConfigErrorText = "Version \"" + c.ConfigVersion + "\" is older than 17.5";
     return;
   }
+  if (!CheckValueBounds(node)) return;
   if (!ReadPositions(node, items, 316, 329)) return;
 
   StartupAfterConfig(node, items);

@@ -117,6 +117,12 @@ class NodeConfigTest : public ::testing::Test {
 
 // Every position has exactly one field, no field serves two positions, and each value
 // lands where the table says: each position gets a value of its own and is read back.
+// The user-record key field must lie inside the record: its start and length take the
+// numbers of two text positions, so still no integer shares its value.
+int IntegerValueOf(int position) {
+  return position == 185 ? 3 : position == 186 ? 5 : position;
+}
+
 TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
   const auto& positions = NodeConfigPositions();
   std::vector<std::string> items;
@@ -136,7 +142,7 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
     } else if (p.type == ConfigType::Real) {
       items.push_back(std::to_string(n) + ".5");
     } else {
-      items.push_back(n == 251 ? "0" : std::to_string(n));  // no listed download paths
+      items.push_back(n == 251 ? "0" : std::to_string(IntegerValueOf(n)));  // 251: no listed paths
     }
   }
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(menus[i], 1) << "MenuFiles " << i;
@@ -185,7 +191,7 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
     }
     if (p.text) { EXPECT_EQ(c.*p.text, items[n - 1]) << n; }
     if (p.textArray) { EXPECT_EQ((c.*p.textArray)[p.element], items[n - 1]) << n; }
-    if (p.integer) { EXPECT_EQ(c.*p.integer, n) << n; }
+    if (p.integer) { EXPECT_EQ(c.*p.integer, IntegerValueOf(n)) << n; }
     if (p.integerArray) { EXPECT_EQ((c.*p.integerArray)[p.element], n) << n; }
     if (p.real) { EXPECT_EQ(c.*p.real, n + 0.5f) << n; }
   }
@@ -492,6 +498,44 @@ TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
   node.cycle.messages.InConference = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(colourReads, 1) << "no colour file in a conference or subboard";
+}
+
+// Values the board cannot work with are refused, naming the position and its value.
+TEST_F(NodeConfigTest, ValuesTheBoardCannotUseAreRefused) {
+  struct Case {
+    int position;
+    const char* value;
+    const char* said;  // empty: taken
+  } cases[] = {
+      {186, "0", "Position 186 \"0\": must be 1 to 127"},
+      {186, "-4", "Position 186 \"-4\": must be 1 to 127"},
+      {186, "128", "Position 186 \"128\": must be 1 to 127"},
+      {185, "0", "Position 185 \"0\": must be 1 to 128"},
+      {185, "100", "Position 186 \"31\": the key field ends past byte 128 of the user record"},
+      {185, "98", ""},
+      {108, "0", "Position 108 \"0\": must be 1 to 32767"},
+      {108, "1", ""},
+      {138, "32767", "Position 138 \"32767\": at most 600"},
+      {138, "0", ""},
+      {138, "600", ""},
+  };
+  for (const Case& c : cases) {
+    tokens = SampleTokens();
+    At(c.position) = c.value;
+    const int error = ReadBytes(node, Layout(tokens, Form::FourteenLines));
+    if (*c.said == 0) {
+      EXPECT_EQ(error, 0) << c.position << " " << c.value;
+      EXPECT_EQ(node.cycle.core.ConfigErrorText, "");
+    } else {
+      EXPECT_EQ(error, ConfigBadValue) << c.position << " " << c.value;
+      EXPECT_EQ(node.cycle.core.ConfigErrorText, c.said);
+    }
+  }
+  // A value of the wrong kind names its position too.
+  tokens = SampleTokens();
+  At(108) = "\"SIXTY\"";
+  EXPECT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), ConfigNotANumber);
+  EXPECT_EQ(node.cycle.core.ConfigErrorText, "Position 108 \"SIXTY\": text where a number is due");
 }
 
 class NodeConfigFileTest : public ::testing::Test {

@@ -21,6 +21,7 @@ struct CoreState {
   // Node configuration reader (core/config)
   CommandLineValues commandLine;  // NodeConfigName, NodeText ... parsed from the command tail
   std::string ConfigFileOpenName;  // the configuration file read last
+  std::string ConfigErrorText;     // what the last failed read stopped at, for the sysop
   std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
 
   // Set by the call cycle and the command loop, read by the caller terminal as well

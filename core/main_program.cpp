@@ -38,9 +38,18 @@ void ShowLocalOnly(Node& node, const std::string& text) {
   WriteLocalLine(node, text, 1);
 }
 
+// The system's own line, then what the sysop needs to mend it: where the read stopped, or
+// why the drive map keeps the file from being found.
 void ShowConfigurationMissing(Node& node) {
-  ShowLocalOnly(node, "Configuration " + node.cycle.core.commandLine.NodeConfigName +
-                          " missing/improper format");
+  const CoreState& core = node.cycle.core;
+  ShowLocalOnly(node, "Configuration " + core.commandLine.NodeConfigName + " missing/improper format");
+  if (!core.ConfigErrorText.empty()) {
+    ShowLocalOnly(node, core.ConfigErrorText);
+    return;
+  }
+  for (const std::string& line : node.platform.names->MapTroubleFor(core.commandLine.NodeConfigName)) {
+    ShowLocalOnly(node, line);
+  }
 }
 
 Entry StartUpOnce(Node& node) {

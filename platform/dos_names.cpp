@@ -211,6 +211,26 @@ void DosNames::LoadMap() {
   }
 }
 
+std::vector<std::string> DosNames::MapTroubleFor(std::string_view dosName) const {
+  std::vector<std::string> trouble;
+  if (!hasMapFile_) return trouble;
+  for (const std::string& problem : mapProblems_) {
+    trouble.push_back(std::string(MapFileName) + " " + problem + " (not understood)");
+  }
+  const char drive = dosName.size() >= 2 && dosName[1] == ':' ? UpperChar(dosName[0]) : currentDrive_;
+  if (!DriveMapped(drive)) {
+    trouble.push_back(std::string(MapFileName) + " maps no drive " + std::string(1, drive) + ":");
+  } else {
+    struct stat info {};
+    const std::string root = DriveRoot(drive);
+    if (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      trouble.push_back(std::string(MapFileName) + " maps drive " + std::string(1, drive) +
+                        ": to " + root + ", which is no directory");
+    }
+  }
+  return trouble;
+}
+
 bool DosNames::DriveMapped(char letter) const {
   letter = UpperChar(letter);
   if (letter < 'A' || letter > 'Z') return false;

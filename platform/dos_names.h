@@ -89,6 +89,10 @@ class DosNames {
   const std::string& startDirectory() const { return startDirectory_; }
   // Map lines that could not be understood, as "line N: text", for the sysop's screen.
   const std::vector<std::string>& mapProblems() const { return mapProblems_; }
+  // Why the drive map keeps a name from being found, for the sysop: each line of the map
+  // that was not understood, the name's drive missing from the map, or mapped to a host
+  // directory that is not there. Empty when the map is not to blame.
+  std::vector<std::string> MapTroubleFor(std::string_view dosName) const;
   bool hasMapFile() const { return hasMapFile_; }
 
   // Resolves a name as the board itself writes it: drive, "\" or "/" separators, "." and

@@ -55,6 +55,23 @@ TEST_F(DosNamesTest, MapFileDrivesAndCaseInsensitiveLookup) {
   EXPECT_EQ(names.mapProblems()[0], "line 7: Q /nowhere");
 }
 
+// Why a name cannot be found, when the drive map is to blame: the lines it did not
+// understand, a drive it does not map, a drive mapped to a directory that is not there.
+TEST_F(DosNamesTest, MapTroubleNamesTheDriveMap) {
+  DosNames names(dir / "node");
+  const std::string badLine = "DRIVES.MAP line 7: Q /nowhere (not understood)";
+  EXPECT_EQ(names.MapTroubleFor("C:\\MORV1.DEF"), std::vector<std::string>{badLine});
+  EXPECT_EQ(names.MapTroubleFor("E:\\MORV1.DEF"),
+            (std::vector<std::string>{badLine, "DRIVES.MAP maps no drive E:"}));
+  dir.Write("lost/DRIVES.MAP", "C: gone\r\n");
+  DosNames lost(dir / "lost");
+  EXPECT_EQ(lost.MapTroubleFor("MORV1.DEF"),
+            std::vector<std::string>{"DRIVES.MAP maps drive C: to " + dir.path() +
+                                     "/lost/gone, which is no directory"});
+  DosNames unmapped(dir / "srv");
+  EXPECT_TRUE(unmapped.MapTroubleFor("X:\\MORV1.DEF").empty()) << "no map: not the map's fault";
+}
+
 TEST_F(DosNamesTest, BoardPathWithDirectoryUnderTheMappedDrive) {
   // The usual layout: C: is the host directory that holds BOARD.
   dir.Write("drive/BOARD/MORV1.DEF", "config");

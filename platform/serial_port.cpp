@@ -57,6 +57,17 @@ bool IsStandardLineSpeed(long speed) {
 
 SerialPort::SerialPort(std::string devicePath) : path_(std::move(devicePath)) {}
 
+SerialPort::SerialPort(int descriptor, std::string devicePath)
+    : path_(std::move(devicePath)), fd_(descriptor) {
+  if (fd_ < 0) return;
+  // The same terms as a line this port opens: no blocking, not handed to children.
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);
+  int lines = 0;
+  pty_ = ioctl(fd_, TIOCMGET, &lines) != 0;
+}
+
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const PortSettings& settings) {

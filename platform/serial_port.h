@@ -22,6 +22,10 @@ namespace morv {
 class SerialPort : public Port {
  public:
   explicit SerialPort(std::string devicePath);
+  // Adopts a descriptor that is already open on a line (one handed over as standard input,
+  // say): the port owns it from now on and closes it. Open sets the line up as it does a
+  // device it opened itself; `devicePath` is where to open it again ("" when unknown).
+  SerialPort(int descriptor, std::string devicePath);
   ~SerialPort() override;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;

@@ -87,6 +87,31 @@ TEST(SerialPort, OpensRawWithoutHangUpOnClose) {
   EXPECT_EQ(port.speed(), 2400);
 }
 
+TEST(SerialPort, AdoptsALineHandedOverAndKeepsItsSpeed) {
+  PtyPeer peer;
+  int handed = open(peer.path().c_str(), O_RDWR | O_NOCTTY);  // as a parent hands it over
+  ASSERT_GE(handed, 0);
+  termios t{};
+  tcgetattr(handed, &t);
+  cfsetospeed(&t, B9600);
+  cfsetispeed(&t, B9600);
+  tcsetattr(handed, TCSANOW, &t);
+  {
+    SerialPort port(handed, peer.path());
+    ASSERT_TRUE(port.Open({}));  // speed 0: the line keeps its rate
+    EXPECT_EQ(port.descriptor(), handed);
+    EXPECT_TRUE(port.pseudoTerminal());
+    EXPECT_EQ(port.speed(), 9600);
+    EXPECT_EQ(SlaveSettings(port).c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(fcntl(handed, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(handed, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_TRUE(port.Carrier());
+    port.Write("hi");
+    EXPECT_EQ(peer.Receive(2), "hi");
+  }
+  EXPECT_EQ(fcntl(handed, F_GETFD), -1);  // the port closed what it owned
+}
+
 TEST(SerialPort, RatesWithAndWithoutTermiosConstants) {
   PtyPeer peer;
   SerialPort port(peer.path());

@@ -3,12 +3,17 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
 namespace morv {
 
-TerminalConsole::TerminalConsole(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+TerminalConsole::TerminalConsole(int inputFd, int outputFd, int statusRow)
+    : in_(inputFd),
+      out_(outputFd),
+      statusRow_(std::clamp(statusRow, 2, static_cast<int>(ScreenFilter::StatusRow))),
+      window_(false, statusRow_ - 1) {
   active_ = isatty(in_) && isatty(out_) && tcgetattr(in_, &saved_) == 0;
   if (active_) Resume();
 }
@@ -38,9 +43,10 @@ void TerminalConsole::Resume() {
     return;
   }
   raw_ = true;
-  // Rows 1-24 scroll, row 25 is the status line.
-  window_.MoveTo(ScreenFilter::WindowRows, 1);
-  Emit("\x1b[0m\x1b[2J\x1b[1;24r" + ScreenFilter::CursorTo(window_.row(), window_.column()));
+  // The window's rows scroll, the status line stays below them.
+  window_.MoveTo(window_.windowRows(), 1);
+  Emit("\x1b[0m\x1b[2J\x1b[1;" + std::to_string(window_.windowRows()) + "r" +
+       ScreenFilter::CursorTo(window_.row(), window_.column()));
   if (!status_.empty()) WriteStatusLine(std::string(status_));
 }
 
@@ -77,8 +83,8 @@ void TerminalConsole::WriteStatusLine(std::string_view text) {
   if (!active_) return;
   status_.assign(text);
   if (!raw_) return;
-  ScreenFilter row(true);
-  Emit(ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\x1b[0m" + row.Filter(text) +
+  ScreenFilter row(true, statusRow_ - 1);
+  Emit(ScreenFilter::CursorTo(statusRow_, 1) + "\x1b[0m" + row.Filter(text) +
        "\x1b[0K\x1b[0m" + window_.colour() + ScreenFilter::CursorTo(window_.row(), window_.column()));
 }
 

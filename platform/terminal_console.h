@@ -20,14 +20,17 @@ namespace morv {
 
 class TerminalConsole : public Console {
  public:
-  // Uses the given descriptors (standard input and output by default).
-  explicit TerminalConsole(int inputFd = 0, int outputFd = 1);
+  // Uses the given descriptors (standard input and output by default). `statusRow` is the
+  // row of the status line (2-25); the rows above it are the call's window.
+  explicit TerminalConsole(int inputFd = 0, int outputFd = 1,
+                           int statusRow = ScreenFilter::StatusRow);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   // False when the console is silent (no terminal).
   bool active() const { return active_; }
+  int statusRow() const { return statusRow_; }
   // Gives the terminal back (scroll region, colours, mode); safe to call twice. The node
   // calls it before a child program takes the terminal, Resume afterwards.
   void Restore();
@@ -51,6 +54,7 @@ class TerminalConsole : public Console {
   bool active_ = false;
   bool raw_ = false;
   termios saved_{};
+  int statusRow_;
   ScreenFilter window_;
   std::string status_;  // the status line's text, drawn again after a resume
   KeyDecoder keys_;

@@ -85,6 +85,25 @@ TEST(TerminalConsole, SetsUpTheWindowAndGivesTheTerminalBack) {
   EXPECT_NE(pty.Drain().find("\x1b[r"), std::string::npos);
 }
 
+TEST(TerminalConsole, StatusLineOnAnEarlierRowShortensTheWindow) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  TerminalConsole console(pty.slave, pty.slave, 24);
+  EXPECT_EQ(console.statusRow(), 24);
+  std::string setup = pty.Drain();
+  EXPECT_NE(setup.find("\x1b[1;23r"), std::string::npos);
+  EXPECT_EQ(console.CursorRow(), 23);
+  console.WriteStatusLine("Glimp");
+  EXPECT_NE(pty.Drain().find("\x1b[24;1H\x1b[0mGlimp"), std::string::npos);
+  // Scrolling and cursor moves stay inside rows 1-23: the status row is never written over.
+  console.Write("a\nb\n\x1b[30;1Hc");
+  EXPECT_EQ(console.CursorRow(), 23);
+  console.Clear();
+  std::string cleared = pty.Drain();
+  EXPECT_NE(cleared.find("\x1b[23;1H\x1b[2K"), std::string::npos);
+  EXPECT_EQ(cleared.find("\x1b[24;1H"), std::string::npos);
+}
+
 TEST(TerminalConsole, ReadsKeysInPcForm) {
   Pty pty;
   ASSERT_GE(pty.slave, 0);

@@ -35,8 +35,10 @@ int Arg(const std::vector<int>& numbers, std::size_t i, int fallback) {
 
 }  // namespace
 
-ScreenFilter::ScreenFilter(bool statusRow) : statusRow_(statusRow) {
-  if (statusRow_) row_ = StatusRow;
+ScreenFilter::ScreenFilter(bool statusRow, int windowRows)
+    : statusRow_(statusRow), windowRows_(std::clamp(windowRows, 1, WindowRows)) {
+  row_ = statusRow_ ? windowRows_ + 1 : windowRows_;
+  savedRow_ = windowRows_;
 }
 
 std::string ScreenFilter::CursorTo(int row, int column) {
@@ -44,7 +46,7 @@ std::string ScreenFilter::CursorTo(int row, int column) {
 }
 
 void ScreenFilter::MoveTo(int row, int column) {
-  row_ = std::clamp(row, 1, statusRow_ ? StatusRow : WindowRows);
+  row_ = std::clamp(row, 1, statusRow_ ? windowRows_ + 1 : windowRows_);
   column_ = std::clamp(column, 1, Columns);
 }
 
@@ -55,14 +57,14 @@ std::string ScreenFilter::EraseRows(int from, int to) {
 }
 
 std::string ScreenFilter::ClearWindow() {
-  std::string out = EraseRows(1, WindowRows) + CursorTo(1, 1);
+  std::string out = EraseRows(1, windowRows_) + CursorTo(1, 1);
   row_ = 1;
   column_ = 1;
   return out;
 }
 
 void ScreenFilter::LineFeed() {
-  if (row_ < WindowRows) ++row_;  // on row 24 the terminal scrolls rows 1-24
+  if (row_ < windowRows_) ++row_;  // on the last row the terminal scrolls the window
 }
 
 void ScreenFilter::Printable(std::string& out, uint8_t byte) {
@@ -185,7 +187,7 @@ void ScreenFilter::Csi(std::string& out, char final) {
     return;
   }
   if (statusRow_) return;  // the status row takes colour and erase-to-end only
-  const int lastRow = WindowRows;
+  const int lastRow = windowRows_;
   switch (final) {
     case 'A': MoveTo(row_ - Arg(n, 0, 1), column_); break;
     case 'B': MoveTo(row_ + Arg(n, 0, 1), column_); break;

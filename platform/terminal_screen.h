@@ -19,8 +19,9 @@ class ScreenFilter {
   static constexpr int StatusRow = 25;
 
   // A filter for the call's window, or for the status row (colour and erase-to-end only;
-  // text past column 80 is cut).
-  explicit ScreenFilter(bool statusRow = false);
+  // text past column 80 is cut). `windowRows` is the height of the call's window (a screen
+  // whose status line stands on row 24 has a window of 23 rows).
+  explicit ScreenFilter(bool statusRow = false, int windowRows = WindowRows);
 
   // The terminal bytes for a piece of CP437 text. Sequences may be split across calls.
   std::string Filter(std::string_view text);
@@ -35,7 +36,8 @@ class ScreenFilter {
 
   // The terminal sequence that puts the cursor at a place.
   static std::string CursorTo(int row, int column);
-  // Clears rows 1-24 and puts the cursor at row 1, column 1; the status row is kept.
+  int windowRows() const { return windowRows_; }
+  // Clears the window's rows and puts the cursor at row 1, column 1; the status row is kept.
   std::string ClearWindow();
 
  private:
@@ -47,6 +49,7 @@ class ScreenFilter {
   std::string EraseRows(int from, int to);
 
   bool statusRow_;
+  int windowRows_;
   State state_ = State::Text;
   std::string params_;        // parameter bytes of the CSI sequence being read
   bool csiBad_ = false;       // private marker, intermediate or overlong: dropped

@@ -36,6 +36,26 @@ TEST(NodeStartup, MissingOrTooOldConfigurationEndsTheProgram) {
       << screen;
 }
 
+// The sysop is told what to mend: the value the node refused, or the drive map's fault.
+TEST(NodeStartup, AConfigurationErrorNamesThePositionOrTheDriveMap) {
+  Board board;
+  std::string screen;
+  board.dir.Write("DRIVES.MAP", "C: nowhere\n");
+  EXPECT_EQ(board.Run({"1"}, screen), 0);
+  EXPECT_NE(screen.find("DRIVES.MAP maps drive C: to "), std::string::npos) << screen;
+
+  board.dir.Write("DRIVES.MAP", "C: .\n");
+  std::string def = board.dir.Read("MORV1.DEF");
+  // Positions 184-186: the key prompt, the key's start and its length.
+  const std::string key = "\"Name\",1,31,";
+  const std::size_t at = def.find(key);
+  ASSERT_NE(at, std::string::npos);
+  def.replace(at, key.size(), "\"Name\",1,0,");
+  board.dir.Write("MORV1.DEF", def);
+  EXPECT_EQ(board.Run({"1"}, screen), 0);
+  EXPECT_NE(screen.find("Position 186 \"0\": must be 1 to 127"), std::string::npos) << screen;
+}
+
 TEST(NodeStartup, EmptyMessageFileEndsTheProgramAndIsRemoved) {
   Board board;
   board.dir.Write("MESSAGES", "");
