@@ -22,6 +22,7 @@
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -153,16 +154,35 @@ Entry RefuseLowLevel(Node& node) {
   return Entry::LogonDenied;
 }
 
-// An empty user file: the board cannot take this caller or any other. The call ends first
-// (the caller is told, the node record goes idle), then the program with "Run CONFIG".
-Entry UserFileMissing(Node& node) {
+// A user file the board cannot use: empty, or one that cannot be opened, read or written.
+// The board cannot take this caller or any other. The call ends first (the caller is told,
+// the node record goes idle), then the program with "Run CONFIG"; the callers log and the
+// local screen say what is wrong with a file that is there.
+Entry UserFileUnusable(Node& node) {
+  CoreState& core = Core(node);
+  const int error = node.cycle.ErrorCode;
+  const std::string name = ActiveUserFileName(node);
   ReleaseLogonLocks(node);
-  Core(node).ConfigMissingName = node.config.UsersFileName;
-  Core(node).ConfigMissingAfterCall = true;
+  if (error != 0 || UserFileReadOnly(node)) {
+    const std::string text = name + ": " + UserFileTroubleText(node, error);
+    WriteCallersLog(node, text, 2);
+    WriteLocalLine(node, text, 1);
+    core.ConfigMissingReason = text;
+  } else if (NodeFiles(node).Lof(UserFileNumber) == 0) {
+    // Made by the open itself when there was none: an empty file is no user file.
+    NodeFiles(node).Close(UserFileNumber);
+    DeleteFileIfExists(node, name);
+  }
+  NodeFiles(node).Close(UserFileNumber);
+  core.ConfigMissingName = name;
+  core.ConfigMissingAfterCall = true;
   Caller(node).CallerRecordNumber = 0;
   SendLine(node, "Sorry, the board cannot take callers now.  Please call again later");
   return Entry::AfterCall;
 }
+
+// Opens the user file for the logon: false when it holds no record or cannot be written.
+bool UserFileUsable(Node& node) { return OpenUserFile(node) >= 1 && !UserFileReadOnly(node); }
 
 // --- the connected caller up to the look-up -----------------------------------------------
 
@@ -296,7 +316,7 @@ Next KeyFields(Node& node) {
   node.cycle.ModeWord = 1;
   ReadCheckpointRecord(node);  // the next user record, for the room left
   node.cycle.ErrorCode = 0;
-  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
   const FindUserResult found =
       FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue);
   if (found.found) return KnownCaller(node);
@@ -466,7 +486,7 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   node.cycle.ModeWord = 1;
   ReadCheckpointRecord(node);
   node.cycle.ErrorCode = 0;
-  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
   if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
     return KnownCaller(node);
   }
@@ -525,7 +545,7 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
     return std::nullopt;
   }
   caller.IsNewCaller = true;
-  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
   // The slot is claimed when every answer is in (PlaceNewCaller): a slot reserved now would
   // need a lock held across the questions to stay this caller's. Its own bytes start the
   // record, as a reserved slot's would.
@@ -660,7 +680,7 @@ std::optional<Entry> PlaceNewCaller(Node& node) {
   node.cycle.ModeWord = 1;
   const bool checkpointRead = ReadCheckpointRecord(node);
   node.cycle.ErrorCode = 0;
-  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
   NewCallerSlot claim = NewCallerSlot::NoRoom;
   if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
     claim = NewCallerSlot::FoundCaller;
@@ -684,8 +704,9 @@ std::optional<Entry> PlaceNewCaller(Node& node) {
       caller.CallerRecordNumber = 0;
       return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
     }
-    case NewCallerSlot::NoRoom:
-    case NewCallerSlot::Failed: {
+    case NewCallerSlot::Failed:
+      return UserFileUnusable(node);
+    case NewCallerSlot::NoRoom: {
       ReleaseLogonLocks(node);
       const std::string line = "No room for new users in " + node.cycle.messages.ConferenceName;
       WriteCallersLog(node, line, 2);
@@ -731,7 +752,7 @@ std::optional<Entry> WriteRecordBack(Node& node) {
                         2);
         return std::nullopt;
       case RecordWrite::Failed:
-        break;
+        return UserFileUnusable(node);
     }
   } else {
     if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
@@ -739,10 +760,8 @@ std::optional<Entry> WriteRecordBack(Node& node) {
     }
     OpenUserFile(node);
     if (node.cycle.ErrorCode == 0) WriteUserRecord(node, number);
-    if (node.cycle.ErrorCode == 0) return std::nullopt;
+    if (node.cycle.ErrorCode != 0) return UserFileUnusable(node);
   }
-  WriteCallersLog(node, "Record" + NumberText(number) + " write error" +
-                            NumberText(node.cycle.ErrorCode), 2);
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/file_helpers.h"
@@ -26,11 +27,6 @@ constexpr int OpenRetries = 10;
 constexpr int64_t OpenRetryMillis = 30000;
 
 int16_t Truth(bool value) { return value ? TrueValue : FalseValue; }
-
-std::string ActiveUserFileName(const Node& node) {
-  const std::string& current = node.cycle.caller.CurrentUserFileName;
-  return current.empty() ? node.config.UsersFileName : current;
-}
 
 class FileFiveReader : public UserRecordReader {
  public:
@@ -59,7 +55,41 @@ void SetRegistrationParts(CallerState& caller, uint16_t word) {
 
 std::string NumberDigits(int value) { return std::to_string(value); }
 
+// The host's reason why the user file cannot be opened for reading and writing, when it is
+// one that waiting cannot change: a directory, no permission, a read-only file system.
+// Empty when no such reason shows.
+std::string LastingTrouble(Node& node) {
+  const ResolvedName where =
+      NodeNames(node).Resolve(ActiveUserFileName(node), DosNames::Purpose::Existing);
+  if (!where.ok() || where.isDevice() || where.hostPath.empty()) return "";
+  struct stat info {};
+  if (::stat(where.hostPath.c_str(), &info) != 0) return "";
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (::faccessat(AT_FDCWD, where.hostPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return std::strerror(errno);
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string ActiveUserFileName(const Node& node) {
+  const std::string& current = node.cycle.caller.CurrentUserFileName;
+  return current.empty() ? node.config.UsersFileName : current;
+}
+
+bool UserFileReadOnly(Node& node) {
+  const OpenFileInfo* info = NodeFiles(node).Info(UserFileNumber);
+  return info != nullptr && info->readOnly;
+}
+
+std::string UserFileTroubleText(Node& node, int error) {
+  std::string text = LastingTrouble(node);
+  if (text.empty()) text = error == 0 ? std::strerror(EACCES) : "error";
+  if (error != 0) text += " (error " + std::to_string(error) + ")";
+  return text;
+}
 
 int16_t OpenUserFile(Node& node) {
   CycleState& cycle = node.cycle;
@@ -73,7 +103,10 @@ int16_t OpenUserFile(Node& node) {
     return files.Open(UserFileNumber, name, FileMode::Random, UserRecordLength, 0600);
   };
   int error = open();
-  for (int retry = 0; error == ErrPathFileAccess && cycle.core.ShareActive != 0 &&
+  // An access error is waited for while another program may hold the file, never when the
+  // file is a directory or the host refuses it: waiting cannot change those.
+  const bool lasting = error == ErrPathFileAccess && !LastingTrouble(node).empty();
+  for (int retry = 0; error == ErrPathFileAccess && !lasting && cycle.core.ShareActive != 0 &&
                       node.platform.clock && retry < OpenRetries;
        ++retry) {
     node.platform.clock->SleepMillis(OpenRetryMillis);

@@ -352,7 +352,7 @@ TEST(OpenUserFile, ExistingPermissionsAreKept) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
+TEST(OpenUserFile, AccessErrorThatWaitingCannotMendIsNotWaitedFor) {
   ScratchDir dir;
   dir.MakeDir("USERS");  // cannot be opened as a file by anyone
   auto node = BoardNode(dir);
@@ -360,8 +360,8 @@ TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
   auto& clock = static_cast<FakeClock&>(*node->platform.clock);
   EXPECT_EQ(OpenUserFile(*node), 0);
   EXPECT_EQ(node->cycle.ErrorCode, 75);
-  EXPECT_EQ(clock.SleepCount(), 10);
-  EXPECT_EQ(clock.SleptMillis(), 10 * 30000);
+  EXPECT_EQ(clock.SleepCount(), 0);
+  EXPECT_EQ(UserFileTroubleText(*node, 75), "Is a directory (error 75)");
 }
 
 // "JOHN SMITH" in 11 records starts at 5 and steps by 5.

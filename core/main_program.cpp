@@ -332,6 +332,9 @@ Entry MainErrorBlock(Node& node) {
 Entry ConfigMissingExit(Node& node) {
   if (node.platform.console) node.platform.console->Clear();
   ShowLocalOnly(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
+  if (!node.cycle.core.ConfigMissingReason.empty()) {
+    ShowLocalOnly(node, node.cycle.core.ConfigMissingReason);
+  }
   node.platform.clock->SleepMillis(3000);
   return Entry::ProgramEnd;
 }
