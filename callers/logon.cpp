@@ -11,6 +11,7 @@
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
 #include "core/command_translators.h"
+#include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
@@ -163,8 +164,8 @@ Entry UserFileUnusable(Node& node) {
   const int error = node.cycle.ErrorCode;
   const std::string name = ActiveUserFileName(node);
   ReleaseLogonLocks(node);
-  if (error != 0 || UserFileReadOnly(node)) {
-    const std::string text = name + ": " + UserFileTroubleText(node, error);
+  if (error != 0 || OpenedReadOnly(node, UserFileNumber)) {
+    const std::string text = name + ": " + FileTroubleText(node, name, error);
     WriteCallersLog(node, text, 2);
     WriteLocalLine(node, text, 1);
     core.ConfigMissingReason = text;
@@ -182,7 +183,9 @@ Entry UserFileUnusable(Node& node) {
 }
 
 // Opens the user file for the logon: false when it holds no record or cannot be written.
-bool UserFileUsable(Node& node) { return OpenUserFile(node) >= 1 && !UserFileReadOnly(node); }
+bool UserFileUsable(Node& node) {
+  return OpenUserFile(node) >= 1 && !OpenedReadOnly(node, UserFileNumber);
+}
 
 // --- the connected caller up to the look-up -----------------------------------------------
 
@@ -971,8 +974,12 @@ Next Displays(Node& node) {
   if (!On(node.cycle.messages.QuietJoin)) ShowLogonScreens(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // This node's record.
-  UpdateNodeRecord(node,
-                   [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
+  const NodeRecordUpdate update = UpdateNodeRecord(
+      node, [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
+  // A node record that cannot be written hides the caller from every other node.
+  if (update == NodeRecordUpdate::kFileError) {
+    EndCallOverFile(node, node.cycle.messages.MessageFileName, node.cycle.ErrorCode);
+  }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   node.cycle.ErrorCode = 0;
   // Back from the logon door, or off to it.
@@ -1035,9 +1042,13 @@ Next AfterDoor(Node& node) {
     if (ReadCheckpointRecord(node)) {
       node.cycle.messages.CallerCounter += uncounted ? 0 : 1;
       WriteCheckpointRecord(node);
+      if (node.cycle.ErrorCode != 0) {
+        EndCallOverFile(node, node.cycle.messages.MessageFileName, node.cycle.ErrorCode);
+      }
     }
     node.cycle.ErrorCode = 0;
     Lock(node, lock_action::ReleaseMessageFile);
+    if (Gone(node)) return Entry::NegativeModeDispatch;
   }
   StatusLine(node);
   SendLineEnds(node, 1);

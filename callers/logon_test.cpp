@@ -395,6 +395,21 @@ TEST_F(LogonDialogueTest, AUserFileSpoiledDuringTheLogonEndsTheCallAtTheWrite) {
   EXPECT_EQ(RunEntry(node, Entry::AfterCall), Entry::ConfigMissingExit);
 }
 
+TEST_F(LogonDialogueTest, AMessageFileSpoiledDuringTheLogonEndsTheCall) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith").Answer("Enter Password", "plugh", [&] {
+    ASSERT_EQ(::rename((dir / "MESSAGES").c_str(), (dir / "MESSAGES.OLD").c_str()), 0);
+    dir.MakeDir("MESSAGES");
+  });
+  EXPECT_EQ(LogonDialogue(node), Entry::NegativeModeDispatch);
+  EXPECT_NE(caller.Transcript().find("Shared files cannot be used - ending the call"),
+            std::string::npos);
+  EXPECT_TRUE(Logged("MESSAGES: Is a directory (error 75)")) << LogText();
+  EXPECT_NE(console->text().find("MESSAGES: Is a directory (error 75)"), std::string::npos);
+  EXPECT_FALSE(node.cycle.core.MessageFileLocked);
+}
+
 TEST_F(LogonDialogueTest, AMissingUserFileIsNotLeftBehindEmpty) {
   ASSERT_EQ(::unlink((dir / "USERS").c_str()), 0);
   ScriptedCaller caller(*clock, *port);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "core/file_helpers.h"
@@ -55,40 +54,11 @@ void SetRegistrationParts(CallerState& caller, uint16_t word) {
 
 std::string NumberDigits(int value) { return std::to_string(value); }
 
-// The host's reason why the user file cannot be opened for reading and writing, when it is
-// one that waiting cannot change: a directory, no permission, a read-only file system.
-// Empty when no such reason shows.
-std::string LastingTrouble(Node& node) {
-  const ResolvedName where =
-      NodeNames(node).Resolve(ActiveUserFileName(node), DosNames::Purpose::Existing);
-  if (!where.ok() || where.isDevice() || where.hostPath.empty()) return "";
-  struct stat info {};
-  if (::stat(where.hostPath.c_str(), &info) != 0) return "";
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (::faccessat(AT_FDCWD, where.hostPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    return std::strerror(errno);
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string ActiveUserFileName(const Node& node) {
   const std::string& current = node.cycle.caller.CurrentUserFileName;
   return current.empty() ? node.config.UsersFileName : current;
-}
-
-bool UserFileReadOnly(Node& node) {
-  const OpenFileInfo* info = NodeFiles(node).Info(UserFileNumber);
-  return info != nullptr && info->readOnly;
-}
-
-std::string UserFileTroubleText(Node& node, int error) {
-  std::string text = LastingTrouble(node);
-  if (text.empty()) text = error == 0 ? std::strerror(EACCES) : "error";
-  if (error != 0) text += " (error " + std::to_string(error) + ")";
-  return text;
 }
 
 int16_t OpenUserFile(Node& node) {
@@ -105,7 +75,7 @@ int16_t OpenUserFile(Node& node) {
   int error = open();
   // An access error is waited for while another program may hold the file, never when the
   // file is a directory or the host refuses it: waiting cannot change those.
-  const bool lasting = error == ErrPathFileAccess && !LastingTrouble(node).empty();
+  const bool lasting = error == ErrPathFileAccess && !LastingFileTrouble(node, name).empty();
   for (int retry = 0; error == ErrPathFileAccess && !lasting && cycle.core.ShareActive != 0 &&
                       node.platform.clock && retry < OpenRetries;
        ++retry) {

@@ -28,12 +28,6 @@ constexpr int UserFileNumber = 5;
 int16_t OpenUserFile(Node& node);
 // The active user file: `CurrentUserFileName`, the main one when that is empty.
 std::string ActiveUserFileName(const Node& node);
-// True when file 5 could be opened for reading only: no call can be recorded in it.
-bool UserFileReadOnly(Node& node);
-// Why the active user file cannot be used after `error` (the error number of an open, read
-// or write, or 0 for a file open for reading only): the host's reason where it shows one
-// (a directory, no permission, a read-only file system), and the number.
-std::string UserFileTroubleText(Node& node, int error);
 // Writes a user file of `records` blank records, as the operator's configuration program
 // leaves a new board's user file, readable by its owner only. 0 or the error number.
 int CreateBlankUserFile(const std::string& hostPath, int records);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
@@ -361,7 +362,7 @@ TEST(OpenUserFile, AccessErrorThatWaitingCannotMendIsNotWaitedFor) {
   EXPECT_EQ(OpenUserFile(*node), 0);
   EXPECT_EQ(node->cycle.ErrorCode, 75);
   EXPECT_EQ(clock.SleepCount(), 0);
-  EXPECT_EQ(UserFileTroubleText(*node, 75), "Is a directory (error 75)");
+  EXPECT_EQ(FileTroubleText(*node, "USERS", 75), "Is a directory (error 75)");
 }
 
 // "JOHN SMITH" in 11 records starts at 5 and steps by 5.
