@@ -20,7 +20,11 @@
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/local_port.h"
+#include "platform/terminal_console.h"
 
 namespace {
 
@@ -130,8 +134,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  morv::Node node;
-  node.startDirectory = dir;
+  // No screen and no line: the benchmark only reads the user file.
+  morv::Node node(morv::Platform(
+      std::make_unique<morv::SystemClock>(), std::make_unique<morv::TerminalConsole>(-1, -1),
+      std::make_unique<morv::LocalPort>(), std::make_unique<morv::DosNames>(dir)));
   node.config.UsersFileName = "USERS";
   node.config.HashFieldStart = 1;
   node.config.HashFieldLength = 31;

@@ -17,6 +17,8 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/seams.h"
+#include "files/file_section.h"
+#include "files/marking.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "core/section_prompts.h"
@@ -842,7 +844,7 @@ Next Common(Node& node) {
     SetSecurityText(node);
     // The logon lines of the callers log and the forced password change.
     if (!resuming && !SubboardEntered(node)) {
-      const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
+      const LocalTime now = node.platform.clock->Now();
       WriteCallersLog(node,
                       caller.CallerName + " from " + caller.CityText + " Lvl" +
                           IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
@@ -944,7 +946,7 @@ void ShowLogonScreens(Node& node) {
                             Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
                             IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
     EmitOutputLine(node, 3);
-    node.seams->fileSection.ReportDownloadLimits(node);
+    CheckDownloadLimits(node, false);
     PagePause(node);
   }
   if (On(config.ShowProfileAtLogon)) {
@@ -1063,7 +1065,7 @@ Next AfterDoor(Node& node) {
   if (On(config.NewFilesCheckAtLogon) && !On(caller.IsNewCaller) &&
       !config.DefaultDirectoryName.empty()) {
     std::string directoryText;
-    const int count = node.seams->fileSection.CountNewFiles(node, directoryText);
+    const int count = CountNewFiles(node, directoryText);
     SendLineEnds(node, 1);
     if (count > 0) {
       SendLine(node, Tc(node, 4) + "There are" + directoryText + Hc(node, 10) + IntegerText(count) +
@@ -1338,7 +1340,7 @@ void RestartSessionClock(Node& node) {
   RecomputeSessionMinutes(node);
   ComputeMinutesLeft(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
-  const LocalTime now = node.platform.clock ? node.platform.clock->Now() : LocalTime{};
+  const LocalTime now = node.platform.clock->Now();
   record.SetUserRecLastCallDate(LastCallDate{static_cast<uint8_t>(now.year % 100),
                                              static_cast<uint8_t>(now.month),
                                              static_cast<uint8_t>(now.day)});

@@ -35,7 +35,7 @@ std::string PadTo(std::string text, std::size_t width) {
 
 bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-LocalTime Now(Node& node) { return node.platform.clock ? node.platform.clock->Now() : LocalTime{}; }
+LocalTime Now(Node& node) { return node.platform.clock->Now(); }
 
 // Takes the caller's user block unless this node holds it already, runs `body`, and lets
 // go of it only when it was taken here.

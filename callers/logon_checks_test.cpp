@@ -5,6 +5,7 @@
 #include "callers/user_file.h"
 #include "core/node.h"
 #include "platform/text_input.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/logon_fixture.h"
 #include "tests/support/scripted_caller.h"
 
@@ -404,14 +405,15 @@ TEST_F(LogonTest, RegistrationExpiryLowersTheLevel) {
 }
 
 TEST(DetectSysop, LogonNameMarksTheSysop) {
-  Node node;
+  ScratchDir dir;
+  Node node(FakePlatform(dir.path()));
   node.config.SysopLogonFirstName = "Boss";
   node.config.SysopLogonLastName = "Hogg";
   node.cycle.caller.CallerName = "BOSS HOGG";
   DetectSysopName(node);
   EXPECT_TRUE(node.cycle.caller.SysopNameLogon);
   EXPECT_TRUE(node.cycle.caller.SysopSessionFlag);
-  Node other;
+  Node other(FakePlatform(dir.path()));
   other.config = node.config;
   other.cycle.caller.CallerName = "BOSS HOGGS";
   DetectSysopName(other);

@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/logon_fixture.h"
 
 namespace morv {
@@ -96,7 +97,8 @@ TEST_F(SecurityTest, LevelWriteKeepsAnotherNodesChange) {
 }
 
 TEST(DroppedCarrier, CountsUnlessTheEntryHasALimit) {
-  Node node;
+  ScratchDir dir;
+  Node node(FakePlatform(dir.path()));
   node.cycle.caller.DroppedCarrierCount = 254;
   node.cycle.caller.MainCounters.DroppedCarriers = 254;
   CountDroppedCarrier(node);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,23 +16,30 @@
 #include "core/node_lock.h"
 #include "core/seams.h"
 #include "terminal/output.h"
+#include "tests/support/board_fixture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace morv {
 namespace {
 
-std::unique_ptr<Node> MakeNode() {
-  auto node = std::make_unique<Node>();
-  node->platform.clock = std::make_unique<FakeClock>();  // 1 January 2026
-  node->config.UsersFileName = "USERS";
-  node->config.NewUserSecurity = 10;
-  node->config.SysopSecurity = 100;
-  node->config.HashFieldStart = 1;
-  node->config.HashFieldLength = 31;
-  node->config.PortModeSetting = "M";
-  node->config.ConfiguredEmphasis = "\x1b[1;33m";
-  return node;
+// The user file's settings of a board, on a node whose fake clock starts at 1 January 2026.
+void SetUpUserFile(Node& node) {
+  node.config.UsersFileName = "USERS";
+  node.config.NewUserSecurity = 10;
+  node.config.SysopSecurity = 100;
+  node.config.HashFieldStart = 1;
+  node.config.HashFieldLength = 31;
+  node.config.PortModeSetting = "M";
+  node.config.ConfiguredEmphasis = "\x1b[1;33m";
+}
+
+std::unique_ptr<TerminalFixture> MakeNode() {
+  auto fixture = std::make_unique<TerminalFixture>();
+  SetUpUserFile(fixture->node);
+  return fixture;
 }
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -43,15 +51,16 @@ std::string Bytes(std::initializer_list<int> values) {
 TEST(InitUserRecord, FreshRecordKeepsWhatTheRegistrationFillsIn) {
   for (int16_t ratios : {0, -1}) {
     SCOPED_TRACE(ratios);
-    auto node = MakeNode();
-    node->config.RatiosActive = ratios;
-    node->config.PortModeSetting = "C";
-    CallerState& caller = node->cycle.caller;
+    auto nodeFixture = MakeNode();
+    Node& node = nodeFixture->node;
+    node.config.RatiosActive = ratios;
+    node.config.PortModeSetting = "C";
+    CallerState& caller = node.cycle.caller;
     // The slot as the look-up left it: another caller's leftovers in every field.
     caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));
     caller.CallerName = "JOHN SMITH";
     caller.CallerSecurity = 10;
-    InitUserRecord(*node);
+    InitUserRecord(node);
 
     std::string expected = "JOHN SMITH" + std::string(21, ' ');
     expected += std::string(15, 'x');                                   // password: dialogue
@@ -67,9 +76,10 @@ TEST(InitUserRecord, FreshRecordKeepsWhatTheRegistrationFillsIn) {
 }
 
 TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
-  auto node = MakeNode();
-  CallerState& caller = node->cycle.caller;
-  TerminalState& terminal = node->cycle.terminal;
+  auto nodeFixture = MakeNode();
+  Node& node = nodeFixture->node;
+  CallerState& caller = node.cycle.caller;
+  TerminalState& terminal = node.cycle.terminal;
   caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));
   caller.TimesOn = 7;
   caller.LastMessageRead = 1234;
@@ -91,7 +101,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   caller.RegistrationDate = EncodeDosDate({2025, 12, 24});
   terminal.PageLength = 40;
   caller.IdlePortMode = "I";
-  StoreCallerPreferences(*node);
+  StoreCallerPreferences(node);
 
   const std::string& bytes = caller.UserRecordBuffer.bytes();
   EXPECT_EQ(bytes.substr(48, 14),
@@ -102,12 +112,13 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   outside.replace(48, 14, std::string(14, 'x'));
   EXPECT_EQ(outside, std::string(128, 'x'));  // nothing else is touched
 
-  auto other = MakeNode();
-  other->cycle.caller.UserRecordBuffer = caller.UserRecordBuffer;
-  other->cycle.caller.IdlePortMode = "I";
-  LoadCallerSettings(*other);
-  const CallerState& loaded = other->cycle.caller;
-  const TerminalState& shown = other->cycle.terminal;
+  auto otherFixture = MakeNode();
+  Node& other = otherFixture->node;
+  other.cycle.caller.UserRecordBuffer = caller.UserRecordBuffer;
+  other.cycle.caller.IdlePortMode = "I";
+  LoadCallerSettings(other);
+  const CallerState& loaded = other.cycle.caller;
+  const TerminalState& shown = other.cycle.terminal;
   EXPECT_EQ(loaded.LastMessageRead, 1234);
   EXPECT_EQ(loaded.DefaultProtocol, "Z");
   EXPECT_EQ(loaded.TextColorNumber, 32);
@@ -136,9 +147,9 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   EXPECT_EQ(loaded.IdlePortMode, "I");
 
   // Stored again unchanged, the option bytes are the same.
-  other->cycle.caller.TimesOn = 7;
-  StoreCallerPreferences(*other);
-  EXPECT_EQ(other->cycle.caller.UserRecordBuffer.bytes(), bytes);
+  other.cycle.caller.TimesOn = 7;
+  StoreCallerPreferences(other);
+  EXPECT_EQ(other.cycle.caller.UserRecordBuffer.bytes(), bytes);
 }
 
 // A record as an older node might have left it.
@@ -162,25 +173,26 @@ TEST(CallerSettings, ReadingRules) {
   options.UserFlagsWord = user_flags::UpperCaseOnly;
   options.PageLength = 0;
   options.EchoLetter = 'x';
-  auto node = MakeNode();
-  node->config.StrictXon = 0;
-  node->cycle.terminal.PromptTurboKey = 1;
-  node->cycle.caller.IdlePortMode = "C";
-  node->cycle.caller.UserRecordBuffer = StoredRecord(options);
+  auto nodeFixture = MakeNode();
+  Node& node = nodeFixture->node;
+  node.config.StrictXon = 0;
+  node.cycle.terminal.PromptTurboKey = 1;
+  node.cycle.caller.IdlePortMode = "C";
+  node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
-  node->seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  node->seams->colours.SetColourStrings = [&](Node&, int16_t mode) {
+  node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
+  node.seams->colours.SetColourStrings = [&](Node&, int16_t mode) {
     ran.push_back("colours " + std::to_string(mode));
   };
-  node->seams->colours.SetHighlightStrings = [&](Node&, bool off) {
+  node.seams->colours.SetHighlightStrings = [&](Node&, bool off) {
     ran.push_back("highlight " + std::to_string(off));
   };
-  node->seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
-  node->seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
-  LoadCallerSettings(*node);
+  node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
+  node.seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
+  LoadCallerSettings(node);
 
-  const CallerState& caller = node->cycle.caller;
-  const TerminalState& terminal = node->cycle.terminal;
+  const CallerState& caller = node.cycle.caller;
+  const TerminalState& terminal = node.cycle.terminal;
   EXPECT_EQ(caller.CallerSecurity, 20);
   EXPECT_EQ(caller.DroppedCarrierCount, 4);
   EXPECT_EQ(caller.StoredBankMinutes, 200);
@@ -208,66 +220,69 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   UserOptions options;
   options.ColorByte = EncodeColorByte({33, false, 1});  // IBM characters
   options.EchoLetter = 'M';
-  auto node = MakeNode();
-  node->config.ConfiguredEmphasis = "";
-  node->config.StrictXon = -1;
-  node->cycle.caller.SysopNameLogon = true;
-  node->cycle.caller.CityText = "MAIN BOARD CITY";
-  node->cycle.caller.IdlePortMode = "C";
-  node->cycle.terminal.EightBitLine = false;
-  node->cycle.messages.InConference = true;
-  node->cycle.messages.SubboardFlag = true;
-  node->cycle.caller.UserRecordBuffer = StoredRecord(options);
+  auto nodeFixture = MakeNode();
+  Node& node = nodeFixture->node;
+  node.config.ConfiguredEmphasis = "";
+  node.config.StrictXon = -1;
+  node.cycle.caller.SysopNameLogon = true;
+  node.cycle.caller.CityText = "MAIN BOARD CITY";
+  node.cycle.caller.IdlePortMode = "C";
+  node.cycle.terminal.EightBitLine = false;
+  node.cycle.messages.InConference = true;
+  node.cycle.messages.SubboardFlag = true;
+  node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
-  node->seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
-  node->seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
-  LoadCallerSettings(*node);
+  node.seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
+  node.seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
+  LoadCallerSettings(node);
 
-  const CallerState& caller = node->cycle.caller;
+  const CallerState& caller = node.cycle.caller;
   EXPECT_EQ(caller.CallerSecurity, 100);                // the sysop's level
-  EXPECT_EQ(node->cycle.terminal.NormalColor, "");      // no emphasis configured
-  EXPECT_EQ(node->cycle.terminal.GraphicsMode, 0);      // 7-bit line
+  EXPECT_EQ(node.cycle.terminal.NormalColor, "");      // no emphasis configured
+  EXPECT_EQ(node.cycle.terminal.GraphicsMode, 0);      // 7-bit line
   EXPECT_EQ(caller.TextColorNumber, 33);
   EXPECT_EQ(caller.CityText, "MAIN BOARD CITY");        // in a conference
   EXPECT_EQ(caller.IdlePortMode, "C");                  // in a subboard
   EXPECT_EQ(portCalls, 0);
-  EXPECT_TRUE(node->cycle.terminal.KeyCheckedOutput); // strict XON
+  EXPECT_TRUE(node.cycle.terminal.KeyCheckedOutput); // strict XON
 
-  node->cycle.terminal.EightBitLine = true;
-  LoadCallerSettings(*node);
-  EXPECT_EQ(node->cycle.terminal.GraphicsMode, 1);
+  node.cycle.terminal.EightBitLine = true;
+  LoadCallerSettings(node);
+  EXPECT_EQ(node.cycle.terminal.GraphicsMode, 1);
 }
 
 TEST(RegistrationDate, UnsetShowsZerosAndIsStoredAsTodayAtTheNextWrite) {
-  auto node = MakeNode();
-  CallerState& caller = node->cycle.caller;
+  auto nodeFixture = MakeNode();
+  Node& node = nodeFixture->node;
+  CallerState& caller = node.cycle.caller;
   caller.UserRecordBuffer = StoredRecord(UserOptions{});  // registration date 0
-  GetRegistrationDate(*node);
+  GetRegistrationDate(node);
   EXPECT_EQ(caller.RegistrationDateText, "00-00-00");
   EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2026, 1, 1}));
   EXPECT_EQ(caller.RegistrationYear, 2026);
   EXPECT_EQ(caller.RegistrationMonth, 1);
   EXPECT_EQ(caller.RegistrationDay, 1);
-  StoreCallerPreferences(*node);
+  StoreCallerPreferences(node);
   EXPECT_EQ(caller.UserRecordBuffer.Options().RegistrationDate, EncodeDosDate({2026, 1, 1}));
 
-  GetRegistrationDate(*node);
+  GetRegistrationDate(node);
   EXPECT_EQ(caller.RegistrationDateText, "01-01-26");
 
-  static_cast<FakeClock&>(*node->platform.clock).SetLocalTime(2030, 7, 4, 9, 0, 0);
-  SetRegistrationDateToday(*node);
+  static_cast<FakeClock&>(*node.platform.clock).SetLocalTime(2030, 7, 4, 9, 0, 0);
+  SetRegistrationDateToday(node);
   EXPECT_EQ(caller.RegistrationDateText, "07-04-30");
 }
 
 TEST(RegistrationDate, ParseDateSetsCheckResult) {
-  auto node = MakeNode();
-  CallerState& caller = node->cycle.caller;
-  ParseDate(*node, "01-15-05");
-  EXPECT_EQ(node->cycle.CheckResult, -1);
+  auto nodeFixture = MakeNode();
+  Node& node = nodeFixture->node;
+  CallerState& caller = node.cycle.caller;
+  ParseDate(node, "01-15-05");
+  EXPECT_EQ(node.cycle.CheckResult, -1);
   EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2005, 1, 15}));
   EXPECT_EQ(caller.RegistrationDateText, "01-15-05");
-  ParseDate(*node, "13-01-1990");
-  EXPECT_EQ(node->cycle.CheckResult, 0);
+  ParseDate(node, "13-01-1990");
+  EXPECT_EQ(node.cycle.CheckResult, 0);
   EXPECT_EQ(caller.RegistrationDate, EncodeDosDate({2005, 1, 15}));  // unchanged
 }
 
@@ -293,10 +308,10 @@ TEST(SampleBoard, UserFileIsPreSizedAndBlank) {
 }
 
 // A node on a board in a scratch directory, keyed by name.
-std::unique_ptr<Node> BoardNode(const ScratchDir& dir) {
-  auto node = MakeNode();
-  node->startDirectory = dir.path();
-  return node;
+std::unique_ptr<BoardFixture> BoardNode(const ScratchDir& dir) {
+  auto fixture = std::make_unique<BoardFixture>(dir.path(), "");
+  SetUpUserFile(fixture->node);
+  return fixture;
 }
 
 // A user file of `records` blank records with the given names placed by record number.
@@ -318,80 +333,99 @@ TEST(OpenUserFile, CountsWholeRecordsOfTheActiveFile) {
   ScratchDir dir;
   dir.Write("USERS", std::string(10 * 128 + 50, ' '));  // a partial record does not count
   dir.Write("CONFU.DEF", std::string(3 * 128, ' '));
-  auto node = BoardNode(dir);
-  EXPECT_EQ(OpenUserFile(*node), 10);
-  EXPECT_EQ(node->cycle.caller.UserFileRecords, 10);
-  EXPECT_EQ(node->cycle.ErrorCode, 0);
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  EXPECT_EQ(OpenUserFile(node), 10);
+  EXPECT_EQ(node.cycle.caller.UserFileRecords, 10);
+  EXPECT_EQ(node.cycle.ErrorCode, 0);
 
-  node->cycle.caller.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
-  EXPECT_EQ(OpenUserFile(*node), 3);
+  node.cycle.caller.CurrentUserFileName = "CONFU.DEF";  // a conference's member file
+  EXPECT_EQ(OpenUserFile(node), 3);
 
   // Record numbers stop at 32767: a larger file counts that many.
   ASSERT_EQ(::truncate((dir / "CONFU.DEF").c_str(), 40000 * 128), 0);
-  EXPECT_EQ(OpenUserFile(*node), 32767);
+  EXPECT_EQ(OpenUserFile(node), 32767);
 }
 
 TEST(OpenUserFile, ANewUserFileIsTheOwnersAlone) {
   ScratchDir dir;
-  auto node = BoardNode(dir);
-  EXPECT_EQ(OpenUserFile(*node), 0);  // created empty: no room for anyone
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  EXPECT_EQ(OpenUserFile(node), 0);  // created empty: no room for anyone
   struct stat info {};
   ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_FALSE(FindUserInFile(*node, "JOHN SMITH", "").found);
-  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 0);
+  EXPECT_FALSE(FindUserInFile(node, "JOHN SMITH", "").found);
+  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
 }
 
-TEST(OpenUserFile, ExistingPermissionsAreKept) {
-  ScratchDir dir;
-  dir.Write("USERS", std::string(128, ' '));
-  ::chmod((dir / "USERS").c_str(), 0640);
-  auto node = BoardNode(dir);
-  OpenUserFile(*node);
-  struct stat info {};
-  ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
+TEST(OpenUserFile, AFileOthersCouldReadIsMadeTheOwnersAloneAndLoggedOnce) {
+  TerminalFixture f;
+  Node* node = &f.node;
+  ScratchCallersLog log(*node);
+  node->config.UsersFileName = "USERS";
+  log.dir().Write("USERS", std::string(128, ' '));
+  const std::string path = log.dir() / "USERS";
+  struct {
+    mode_t before;
+    mode_t after;
+  } const cases[] = {{0644, 0600}, {0640, 0600}, {0604, 0600}, {0600, 0600}, {0400, 0400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    OpenUserFile(*node);
+    OpenUserFile(*node);  // nothing more to do, nothing more to say
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.after);
+  }
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "User file made readable by its owner only"),
+            3);
 }
 
 TEST(OpenUserFile, AccessErrorThatWaitingCannotMendIsNotWaitedFor) {
   ScratchDir dir;
   dir.MakeDir("USERS");  // cannot be opened as a file by anyone
-  auto node = BoardNode(dir);
-  node->cycle.core.ShareActive = true;
-  auto& clock = static_cast<FakeClock&>(*node->platform.clock);
-  EXPECT_EQ(OpenUserFile(*node), 0);
-  EXPECT_EQ(node->cycle.ErrorCode, 75);
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  node.cycle.core.ShareActive = true;
+  auto& clock = static_cast<FakeClock&>(*node.platform.clock);
+  EXPECT_EQ(OpenUserFile(node), 0);
+  EXPECT_EQ(node.cycle.ErrorCode, 75);
   EXPECT_EQ(clock.SleepCount(), 0);
-  EXPECT_EQ(FileTroubleText(*node, "USERS", 75), "Is a directory (error 75)");
+  EXPECT_EQ(FileTroubleText(node, "USERS", 75), "Is a directory (error 75)");
 }
 
 // "JOHN SMITH" in 11 records starts at 5 and steps by 5.
 TEST(FindUserInFile, FoundRecordIsInTheBuffer) {
   ScratchDir dir;
   WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, "JOHN SMITH"}});
-  auto node = BoardNode(dir);
-  FindUserResult result = FindUserInFile(*node, "JOHN SMITH", "");
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  FindUserResult result = FindUserInFile(node, "JOHN SMITH", "");
   EXPECT_TRUE(result.found);
-  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), RecordOf(dir, 10));
+  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(node.cycle.caller.UserRecordBuffer.bytes(), RecordOf(dir, 10));
 
-  node->cycle.caller.CallerRecordNumber = 7;
-  EXPECT_FALSE(FindUserInFile(*node, "  ", "").searched);
-  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 7);  // a blank key changes nothing
+  node.cycle.caller.CallerRecordNumber = 7;
+  EXPECT_FALSE(FindUserInFile(node, "  ", "").searched);
+  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 7);  // a blank key changes nothing
 }
 
 TEST(FindUserInFile, NewCallerSlotBlankOrReused) {
   ScratchDir dir;
   WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, std::string(1, '\0') + "DELETED"}});
-  auto node = BoardNode(dir);
-  const CallerState& caller = node->cycle.caller;
-  FindUserInFile(*node, "JOHN SMITH", "");
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  const CallerState& caller = node.cycle.caller;
+  FindUserInFile(node, "JOHN SMITH", "");
   EXPECT_EQ(caller.CallerRecordNumber, 10);
   EXPECT_TRUE(caller.NewUserSlotReused);
   EXPECT_EQ(caller.NewUserSlotKey, RecordOf(dir, 10).substr(0, 31));
 
   WriteUserFile(dir, 11, {{5, "MARY JONES"}});
-  FindUserInFile(*node, "JOHN SMITH", "");
+  FindUserInFile(node, "JOHN SMITH", "");
   EXPECT_EQ(caller.CallerRecordNumber, 10);
   EXPECT_FALSE(caller.NewUserSlotReused);
   EXPECT_EQ(caller.NewUserSlotKey, std::string(31, ' '));
@@ -400,17 +434,18 @@ TEST(FindUserInFile, NewCallerSlotBlankOrReused) {
 TEST(UserRecordIo, OnlyRecordsOneTo32767AreWritten) {
   ScratchDir dir;
   WriteUserFile(dir, 2, {});
-  auto node = BoardNode(dir);
-  OpenUserFile(*node);
-  node->cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
-  EXPECT_EQ(WriteUserRecord(*node, 0), 63);
-  EXPECT_EQ(WriteUserRecord(*node, 32768), 63);
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  OpenUserFile(node);
+  node.cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+  EXPECT_EQ(WriteUserRecord(node, 0), 63);
+  EXPECT_EQ(WriteUserRecord(node, 32768), 63);
   EXPECT_EQ(dir.Read("USERS"), std::string(256, ' '));
-  EXPECT_EQ(WriteUserRecord(*node, 2), 0);
+  EXPECT_EQ(WriteUserRecord(node, 2), 0);
   EXPECT_EQ(RecordOf(dir, 2).substr(0, 10), "JOHN SMITH");
-  EXPECT_EQ(ReadUserRecord(*node, 0), 63);
-  EXPECT_EQ(ReadUserRecord(*node, 1), 0);
-  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), std::string(128, ' '));
+  EXPECT_EQ(ReadUserRecord(node, 0), 63);
+  EXPECT_EQ(ReadUserRecord(node, 1), 0);
+  EXPECT_EQ(node.cycle.caller.UserRecordBuffer.bytes(), std::string(128, ' '));
 }
 
 TEST(NewCallerSlot, ReservedWhenUnchangedSinceTheLookUp) {
@@ -418,125 +453,132 @@ TEST(NewCallerSlot, ReservedWhenUnchangedSinceTheLookUp) {
   // The slot holds an earlier registration's leftovers beyond the key field.
   std::string leftovers = std::string(1, '\0') + std::string(30, ' ') + "OLDPASSWORD";
   WriteUserFile(dir, 11, {{5, "MARY JONES"}, {10, leftovers}});
-  auto node = BoardNode(dir);
-  node->config.IndividualFieldStart = 63;
-  node->config.IndividualFieldLength = 24;
-  FindUserInFile(*node, "JOHN SMITH", "BOSTON");
-  ASSERT_EQ(node->cycle.caller.CallerRecordNumber, 10);
-  node->cycle.caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));  // anything
-  EXPECT_EQ(ReserveNewCallerSlot(*node, "BOSTON"), SlotClaim::Reserved);
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  node.config.IndividualFieldStart = 63;
+  node.config.IndividualFieldLength = 24;
+  FindUserInFile(node, "JOHN SMITH", "BOSTON");
+  ASSERT_EQ(node.cycle.caller.CallerRecordNumber, 10);
+  node.cycle.caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));  // anything
+  EXPECT_EQ(ReserveNewCallerSlot(node, "BOSTON"), SlotClaim::Reserved);
 
   std::string expected = "NEWUSER" + std::string(24, ' ') + "OLDPASSWORD" +
                          std::string(128 - 42, ' ');
   expected.replace(62, 6, "BOSTON");
   EXPECT_EQ(RecordOf(dir, 10), expected);
-  EXPECT_EQ(node->cycle.caller.UserRecordBuffer.bytes(), expected);
+  EXPECT_EQ(node.cycle.caller.UserRecordBuffer.bytes(), expected);
 }
 
 TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {
   ScratchDir dir;
   WriteUserFile(dir, 11, {{5, "MARY JONES"}});
-  auto first = BoardNode(dir);
-  auto second = BoardNode(dir);
-  FindUserInFile(*first, "JOHN SMITH", "");
-  ASSERT_EQ(first->cycle.caller.CallerRecordNumber, 10);
+  auto firstFixture = BoardNode(dir);
+  Node& first = firstFixture->node;
+  auto secondFixture = BoardNode(dir);
+  Node& second = secondFixture->node;
+  FindUserInFile(first, "JOHN SMITH", "");
+  ASSERT_EQ(first.cycle.caller.CallerRecordNumber, 10);
   // Another node's caller was given the same blank slot by its own look-up.
-  second->cycle.caller.CallerRecordNumber = 10;
-  second->cycle.caller.NewUserSlotKey = std::string(31, ' ');
+  second.cycle.caller.CallerRecordNumber = 10;
+  second.cycle.caller.NewUserSlotKey = std::string(31, ' ');
 
-  EXPECT_EQ(ReserveNewCallerSlot(*second, ""), SlotClaim::Reserved);
-  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Taken);
+  EXPECT_EQ(ReserveNewCallerSlot(second, ""), SlotClaim::Reserved);
+  EXPECT_EQ(ReserveNewCallerSlot(first, ""), SlotClaim::Taken);
   EXPECT_EQ(RecordOf(dir, 10).substr(0, 9), "NEWUSER  ");
 
   // Looked up again, a reservation is a reusable slot like any other (the other node holds
   // the block lock until its caller's record is written, so the next reading waits)...
-  FindUserInFile(*first, "JOHN SMITH", "");
-  EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_TRUE(first->cycle.caller.NewUserSlotReused);
+  FindUserInFile(first, "JOHN SMITH", "");
+  EXPECT_EQ(first.cycle.caller.CallerRecordNumber, 10);
+  EXPECT_TRUE(first.cycle.caller.NewUserSlotReused);
 
   // ...and once the other caller's record is written, the slot is seen taken.
-  second->cycle.caller.UserRecordBuffer.SetUserRecName("PAUL BROWN SR");
-  ASSERT_EQ(WriteUserRecord(*second, 10), 0);
-  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Taken);
-  FindUserInFile(*first, "JOHN SMITH", "");
-  EXPECT_EQ(first->cycle.caller.CallerRecordNumber, 4);
-  EXPECT_EQ(ReserveNewCallerSlot(*first, ""), SlotClaim::Reserved);
+  second.cycle.caller.UserRecordBuffer.SetUserRecName("PAUL BROWN SR");
+  ASSERT_EQ(WriteUserRecord(second, 10), 0);
+  EXPECT_EQ(ReserveNewCallerSlot(first, ""), SlotClaim::Taken);
+  FindUserInFile(first, "JOHN SMITH", "");
+  EXPECT_EQ(first.cycle.caller.CallerRecordNumber, 4);
+  EXPECT_EQ(ReserveNewCallerSlot(first, ""), SlotClaim::Reserved);
 }
 
 TEST(NewCallerSlot, AStaleReservationStaysReusable) {
   ScratchDir dir;
   WriteUserFile(dir, 11, {{5, "NEWUSER"}});
-  auto node = BoardNode(dir);
-  FindUserInFile(*node, "JOHN SMITH", "");
-  EXPECT_EQ(node->cycle.caller.CallerRecordNumber, 5);
-  EXPECT_EQ(ReserveNewCallerSlot(*node, ""), SlotClaim::Reserved);
+  auto nodeFixture = BoardNode(dir);
+  Node& node = nodeFixture->node;
+  FindUserInFile(node, "JOHN SMITH", "");
+  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 5);
+  EXPECT_EQ(ReserveNewCallerSlot(node, ""), SlotClaim::Reserved);
 }
 
 // Two nodes registering callers whose searches meet at the same slot, with the node locks
 // of a network (named locks on the user file and its blocks).
 class ClaimTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Node> LockingNode() {
-    auto node = BoardNode(dir_);
-    node->config.NetworkType = 2;
-    node->cycle.caller.CurrentUserFileName = "USERS";
-    return node;
+  std::unique_ptr<BoardFixture> LockingNode() {
+    auto fixture = BoardNode(dir_);
+    fixture->node.config.NetworkType = 2;
+    fixture->node.cycle.caller.CurrentUserFileName = "USERS";
+    return fixture;
   }
   ScratchDir dir_;
 };
 
 TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
-  auto a = LockingNode();
-  auto b = LockingNode();
+  auto aFixture = LockingNode();
+  Node& a = aFixture->node;
+  auto bFixture = LockingNode();
+  Node& b = bFixture->node;
 
   // Node A's caller JOHN SMITH gets the blank record 10 and reserves it.
-  ASSERT_EQ(NodeLock(*a, lock_action::LockUserFile), LockOutcome::Done);
-  FindUserInFile(*a, "JOHN SMITH", "");
-  ASSERT_EQ(a->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_EQ(ClaimNewCallerSlot(*a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
+  ASSERT_EQ(NodeLock(a, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(a, "JOHN SMITH", "");
+  ASSERT_EQ(a.cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(ClaimNewCallerSlot(a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
   EXPECT_EQ(RecordOf(dir_, 10).substr(0, 9), "NEWUSER  ");
-  EXPECT_TRUE(a->cycle.core.UserBlockLocked);
-  EXPECT_FALSE(a->cycle.core.UserFileLocked);
+  EXPECT_TRUE(a.cycle.core.UserBlockLocked);
+  EXPECT_FALSE(a.cycle.core.UserFileLocked);
 
   // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
   // stale one, so B is given record 10 too.
-  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
-  FindUserInFile(*b, "JOAN SMITH", "");
-  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_TRUE(b->cycle.caller.NewUserSlotReused);
+  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(b, "JOAN SMITH", "");
+  ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
+  EXPECT_TRUE(b.cycle.caller.NewUserSlotReused);
 
   // B waits for the block; meanwhile A's caller finishes registering and A lets go.
-  auto& clock = static_cast<FakeClock&>(*b->platform.clock);
+  auto& clock = static_cast<FakeClock&>(*b.platform.clock);
   clock.SetSleepHook([&] {
-    if (a->cycle.core.UserBlockLocked == 0) return;
-    InitUserRecord(*a);
-    a->cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
-    ASSERT_EQ(WriteUserRecord(*a, 10), 0);
-    NodeLock(*a, lock_action::ReleaseUserBlock);
+    if (a.cycle.core.UserBlockLocked == 0) return;
+    InitUserRecord(a);
+    a.cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
+    ASSERT_EQ(WriteUserRecord(a, 10), 0);
+    NodeLock(a, lock_action::ReleaseUserBlock);
   });
-  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOAN SMITH", ""), NewCallerSlot::Reserved);
+  EXPECT_EQ(ClaimNewCallerSlot(b, "JOAN SMITH", ""), NewCallerSlot::Reserved);
   EXPECT_GT(clock.SleepCount(), 0);
-  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 4);  // the next free record of the chain
-  EXPECT_FALSE(b->cycle.caller.NewUserSlotReused);
+  EXPECT_EQ(b.cycle.caller.CallerRecordNumber, 4);  // the next free record of the chain
+  EXPECT_FALSE(b.cycle.caller.NewUserSlotReused);
   EXPECT_EQ(RecordOf(dir_, 10).substr(0, 10), "JOHN SMITH");
   EXPECT_EQ(RecordOf(dir_, 4).substr(0, 9), "NEWUSER  ");
-  EXPECT_TRUE(b->cycle.core.UserBlockLocked);
+  EXPECT_TRUE(b.cycle.core.UserBlockLocked);
 }
 
 TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
   WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
-  auto b = LockingNode();
-  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
-  FindUserInFile(*b, "JOHN SMITH", "");
-  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  auto bFixture = LockingNode();
+  Node& b = bFixture->node;
+  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(b, "JOHN SMITH", "");
+  ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   // Before B claims the slot, another node places JOHN SMITH there.
   WriteUserFile(dir_, 11, {{5, "MARY JONES"}, {10, "JOHN SMITH"}});
-  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::FoundCaller);
-  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 10);
-  EXPECT_EQ(b->cycle.caller.UserRecordBuffer.UserRecName().substr(0, 10), "JOHN SMITH");
-  EXPECT_TRUE(b->cycle.core.UserFileLocked);
-  EXPECT_FALSE(b->cycle.core.UserBlockLocked);
+  EXPECT_EQ(ClaimNewCallerSlot(b, "JOHN SMITH", ""), NewCallerSlot::FoundCaller);
+  EXPECT_EQ(b.cycle.caller.CallerRecordNumber, 10);
+  EXPECT_EQ(b.cycle.caller.UserRecordBuffer.UserRecName().substr(0, 10), "JOHN SMITH");
+  EXPECT_TRUE(b.cycle.core.UserFileLocked);
+  EXPECT_FALSE(b.cycle.core.UserBlockLocked);
 }
 
 TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {
@@ -546,14 +588,15 @@ TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {
     if (n != 10) callers.push_back({n, "CALLER " + std::to_string(n)});
   }
   WriteUserFile(dir_, 11, callers);
-  auto b = LockingNode();
-  ASSERT_EQ(NodeLock(*b, lock_action::LockUserFile), LockOutcome::Done);
-  FindUserInFile(*b, "JOHN SMITH", "");
-  ASSERT_EQ(b->cycle.caller.CallerRecordNumber, 10);
+  auto bFixture = LockingNode();
+  Node& b = bFixture->node;
+  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  FindUserInFile(b, "JOHN SMITH", "");
+  ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   callers.push_back({10, "JOAN SMITH"});
   WriteUserFile(dir_, 11, callers);
-  EXPECT_EQ(ClaimNewCallerSlot(*b, "JOHN SMITH", ""), NewCallerSlot::NoRoom);
-  EXPECT_EQ(b->cycle.caller.CallerRecordNumber, 0);
+  EXPECT_EQ(ClaimNewCallerSlot(b, "JOHN SMITH", ""), NewCallerSlot::NoRoom);
+  EXPECT_EQ(b.cycle.caller.CallerRecordNumber, 0);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ std::string HostPathOf(Node& node, const std::string& name) {
 class SharedFileLock {
  public:
   SharedFileLock(Node& node, const std::string& hostPath, int64_t slot, bool create) {
-    if (hostPath.empty() || !node.platform.clock) return;
+    if (hostPath.empty()) return;
     NamedLock::Acquire(hostPath, slot, create, *node.platform.clock, kSharedFileWaitMillis, {},
                        &lock_);
   }

@@ -10,8 +10,9 @@
 #include "core/error_handler.h"
 #include "core/node.h"
 #include "platform/clock.h"
-#include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_port.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -68,11 +69,8 @@ TEST(StatisticsFile, TextAndTheLastSetWins) {
 
 // A node whose drive C: is a scratch directory, with the callers log C:\\CALLERS.LOG.
 struct LogFixture : TerminalFixture {
-  ScratchDir dir;
-
-  LogFixture() {
-    node.platform.names = std::make_unique<DosNames>(dir.path());
-    node.files->SetNames(node.platform.names.get());
+  // A node of the board in `board`; "" for a board of its own.
+  explicit LogFixture(const std::string& board = "") : TerminalFixture(board) {
     node.config.CallersLogName = "C:\\CALLERS.LOG";
     node.config.StatisticsFileName = "C:\\STATS.DAT";
     clock->SetLocalTime(2026, 3, 7, 13, 5, 0);
@@ -118,9 +116,7 @@ TEST(CallersLog, PartialLastRecordCountsToTheNearestRecord) {
 
 TEST(CallersLog, TwoNodesOnOneLogWriteBehindEachOther) {
   LogFixture a;
-  LogFixture b;
-  b.node.platform.names = std::make_unique<DosNames>(a.dir.path());
-  b.node.files->SetNames(b.node.platform.names.get());
+  LogFixture b(a.dir.path());
   OpenCallersLog(a.node);
   OpenCallersLog(b.node);  // both counted an empty log
   WriteCallersLog(a.node, "node 1", 2);
@@ -219,16 +215,14 @@ TEST(CallersLog, NoLogNameOrNoOpenLog) {
 TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   LogFixture f;
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: printer.log\n");
-  f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
-  f.node.files->SetNames(f.node.platform.names.get());
+  f.ReadNameMap();
   f.node.cycle.core.PrinterLogOn = true;
   OpenCallersLog(f.node);
   WriteCallersLog(f.node, "printed", 2);
   EXPECT_EQ(f.dir.Read("printer.log"), Line("     printed") + "\r\n");
   // A printer that cannot be reached switches the printer log off; the log line is kept.
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: nowhere/printer.log\n");
-  f.node.platform.names = std::make_unique<DosNames>(f.dir.path());
-  f.node.files->SetNames(f.node.platform.names.get());
+  f.ReadNameMap();
   f.node.cycle.core.commandLine.DebugMode = true;  // its trace must not go to that printer
   WriteCallersLog(f.node, "not printed", 2);
   EXPECT_FALSE(f.node.cycle.core.PrinterLogOn);
@@ -281,10 +275,9 @@ TEST(SharedFiles, ConcurrentNodesLoseNoLineAndNoCount) {
     if (pid == 0) {
       int status = 0;
       {
-        Node node;
-        node.platform.clock = std::make_unique<SystemClock>();
-        node.platform.names = std::make_unique<DosNames>(dir.path());
-        node.files->SetNames(node.platform.names.get());
+        // Real time: the nodes wait for each other's locks.
+        Node node(Platform(std::make_unique<SystemClock>(), std::make_unique<FakeConsole>(),
+                           std::make_unique<FakePort>(), std::make_unique<DosNames>(dir.path())));
         node.config.CallersLogName = "C:\\CALLERS.LOG";
         node.config.StatisticsFileName = "C:\\STATS.DAT";
         node.cycle.core.LocalSession = false;

@@ -14,6 +14,7 @@
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/directory_files.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -398,7 +399,7 @@ Entry EnterSection(Node& node, int16_t section) {
         FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
     if (library.CdRomActive != 0) {
       disks.ListCdRomDisks(node, 1);
-      node.seams->fileSection.SizeDirectoryLists(node);
+      SizeDirectoryLists(node);
     }
   } else {
     disks.ListCdRomDisks(node, 3);

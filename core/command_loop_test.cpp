@@ -14,8 +14,6 @@
 #include "core/seams.h"
 #include "core/time_accounting.h"
 #include "core/section_prompts.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/scratch_dir.h"
 #include "terminal/input.h"
@@ -30,9 +28,6 @@ class CommandLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Node& n = node();
-    n.startDirectory = dir.path();
-    n.platform.names = std::make_unique<DosNames>(dir.path());
-    n.files->SetNames(n.platform.names.get());
     n.config.CallersLogName = "C:\\CALLERS.LOG";
     OpenCallersLog(n);
     n.config.KeyboardTimeout = 30;
@@ -68,10 +63,6 @@ class CommandLoopTest : public ::testing::Test {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
       nd.cycle.core.ConferenceCommandCode = 0;
     };
-    h.fileSection.RunFileSection = [this](Node& nd) {
-      bodies.push_back("file " + std::to_string(nd.cycle.core.FileSectionCode));
-      nd.cycle.core.FileSectionCode = 0;
-    };
     h.display.ShowDisplayFile = [this](Node&, const std::string& name, DisplayStyle) {
       shown.push_back(name);
       return present.count(name) > 0;
@@ -105,7 +96,7 @@ class CommandLoopTest : public ::testing::Test {
   }
 
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
   std::vector<std::string> shown;
   std::set<std::string> present;
@@ -187,7 +178,8 @@ TEST_F(CommandLoopTest, StackedAnswersSkipTheMenuAndFeedTheNextPrompts) {
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(shown.empty()) << "no menu while stacked answers remain";
   EXPECT_EQ(Output().find("FILE command"), std::string::npos) << "no prompt either";
-  EXPECT_EQ(bodies, std::vector<std::string>{"file 5"}) << "U in FILE is the upload";
+  EXPECT_EQ(node().cycle.library.FileSubCommand, 5) << "U in FILE is the upload";
+  EXPECT_TRUE(bodies.empty());
 }
 
 TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
@@ -293,10 +285,13 @@ TEST_F(CommandLoopTest, DispatchTable) {
     t().InputWordCount = 1;
     Type("");  // each question of a body gets an empty answer
     Output();
+    node().cycle.library.FileSubCommand = 0;
     const Entry next = DispatchCommand(node());
     const std::string out = Output();
     std::string got;
-    if (out.find("Time Bank Statistics") != std::string::npos) {
+    if (node().cycle.library.FileSubCommand != 0) {
+      got = "file " + std::to_string(node().cycle.library.FileSubCommand);
+    } else if (out.find("Time Bank Statistics") != std::string::npos) {
       got = "time 27";
     } else if (out.find("It's Now: ") != std::string::npos) {
       got = "time 28";
@@ -454,8 +449,7 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   node().config.LibraryDirectoryPrefix = "C:\\LIB\\";
   s().NodeWorkPath = "C:\\WORK\\";
   s().commandLine.NodeId = "3";
-  int sized = 0;
-  node().seams->fileSection.SizeDirectoryLists = [&](Node&) { ++sized; };
+  const std::size_t unsized = node().cycle.library.ChoiceCodes.size();
 
   node().cycle.library.DirectoryFileName = "C:\\DIRS\\DIR.DIR";
   EXPECT_EQ(EnterSection(node(), LibrarySection), Entry::CommandLoopTop);
@@ -468,7 +462,7 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   EnterSection(node(), LibrarySection);
   EXPECT_TRUE(node().cycle.library.CdRomActive);
   EXPECT_EQ(cdModes, std::vector<int>{1});
-  EXPECT_EQ(sized, 1);
+  EXPECT_NE(node().cycle.library.ChoiceCodes.size(), unsized) << "the directory lists sized";
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
@@ -588,18 +582,16 @@ TEST_F(CommandLoopTest, FileSectionCodes) {
                {7, Entry::EndSession, 7},
                {0, std::nullopt, 0},
                {8, std::nullopt, 8}};
-  int16_t code = 0;
-  node().seams->fileSection.RunFileSection = [&](Node& nd) { nd.cycle.core.FileSectionCode = code; };
   for (const Case& c : cases) {
-    code = c.code;
-    EXPECT_EQ(FileSectionCommand(node(), 2), c.next) << c.code;
+    s().FileSectionCode = c.code;
+    EXPECT_EQ(FileSectionOutcome(node()), c.next) << c.code;
     EXPECT_EQ(s().FileSectionCode, c.left);
   }
   EXPECT_EQ(Violations().size(), 1u) << "code 4 is a violation";
   node().config.MaxViolations = 1;
   node().cycle.caller.CallerRecordNumber = 1;
-  code = 4;
-  EXPECT_EQ(FileSectionCommand(node(), 3), Entry::LogonDenied);
+  s().FileSectionCode = 4;
+  EXPECT_EQ(FileSectionOutcome(node()), Entry::LogonDenied);
 }
 
 TEST_F(CommandLoopTest, TryAnswerAsMacro) {

@@ -3,6 +3,7 @@
 #include "core/command_loop.h"
 #include "core/node.h"
 #include "core/seams.h"
+#include "files/file_section.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -88,7 +89,12 @@ std::optional<Entry> CallConferenceSub(Node& node, int16_t entry) {
 std::optional<Entry> FileSectionCommand(Node& node, int16_t code) {
   CoreState& s = node.cycle.core;
   s.FileSectionCode = code;
-  node.seams->fileSection.RunFileSection(node);
+  RunFileSection(node);
+  return FileSectionOutcome(node);
+}
+
+std::optional<Entry> FileSectionOutcome(Node& node) {
+  CoreState& s = node.cycle.core;
   switch (s.FileSectionCode) {
     case 1:
       s.FileSectionCode = 0;

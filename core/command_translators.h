@@ -30,5 +30,7 @@ std::optional<Entry> CallConferenceSub(Node& node, int16_t entry);
 // FileSectionCommand: the sub-command (1 to 8, or 10) into FileSectionCode, RunFileSection,
 // then by the code it leaves.
 std::optional<Entry> FileSectionCommand(Node& node, int16_t code);
+// What the command loop does with the result the file section left in FileSectionCode.
+std::optional<Entry> FileSectionOutcome(Node& node);
 
 }  // namespace morv

@@ -13,6 +13,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text_input.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
@@ -111,7 +113,8 @@ class NodeConfigTest : public ::testing::Test {
   // Position n's token.
   std::string& At(int position) { return tokens[position - 1]; }
 
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
   std::vector<std::string> tokens;
 };
 
@@ -199,7 +202,8 @@ TEST_F(NodeConfigTest, EveryPositionHasItsOwnField) {
 
 TEST_F(NodeConfigTest, LayoutDoesNotMatter) {
   At(136) = Quoted("SAMPLE, BOARD");  // a comma inside quotes belongs to the value
-  Node fourteen, one, each;
+  Node fourteen{FakePlatform(dir.path())}, one{FakePlatform(dir.path())},
+      each{FakePlatform(dir.path())};
   ASSERT_EQ(ReadBytes(fourteen, Layout(tokens, Form::FourteenLines)), 0);
   ASSERT_EQ(ReadBytes(one, Layout(tokens, Form::OneLine)), 0);
   ASSERT_EQ(ReadBytes(each, Layout(tokens, Form::OnePerLineLf)), 0);
@@ -210,16 +214,17 @@ TEST_F(NodeConfigTest, LayoutDoesNotMatter) {
 }
 
 TEST_F(NodeConfigTest, SampleReadsThroughTheFileLayer) {
-  node.startDirectory = SampleDir();
-  ReadNodeConfig(node, "MORV1.DEF");
-  ASSERT_EQ(node.cycle.ErrorCode, 0);
-  const NodeConfig& c = node.config;
-  EXPECT_EQ(node.cycle.core.commandLine.NodeConfigName, "MORV1.DEF");
-  EXPECT_EQ(node.cycle.core.ConfigFileOpenName, "MORV1.DEF");
-  EXPECT_FALSE(node.files->IsOpen(2));
+  Node sample(FakePlatform(SampleDir()));
+  ReadNodeConfig(sample, "MORV1.DEF");
+  ASSERT_EQ(sample.cycle.ErrorCode, 0);
+  const NodeConfig& c = sample.config;
+  EXPECT_EQ(sample.cycle.core.commandLine.NodeConfigName, "MORV1.DEF");
+  EXPECT_EQ(sample.cycle.core.ConfigFileOpenName, "MORV1.DEF");
+  EXPECT_FALSE(sample.files->IsOpen(2));
   EXPECT_EQ(c.ConfigVersion, "17.5");
   EXPECT_EQ(c.PortName, "COM0");
-  EXPECT_EQ(c.SysopLogonFirstName + " " + c.SysopLogonLastName, "SYSOP NAME");
+  EXPECT_EQ(c.SysopLogonFirstName + " " + c.SysopLogonLastName, "NIGHT OWL");
+  EXPECT_EQ(c.SysopFirstName + " " + c.SysopLastName, "PAT MORGAN");
   EXPECT_EQ(c.MainCommandLetters + c.FileCommandLetters + c.UtilityCommandLetters +
                 c.LibraryCommandLetters + c.GlobalCommandLetters + c.SysopCommandLetters,
             c.CommandScopes);
@@ -241,7 +246,7 @@ TEST_F(NodeConfigTest, VersionIsComparedAsText) {
   } cases[] = {{"17.5", 0}, {"17.5A", 0}, {"18.0", 0}, {"17.4", 1},
                {"17.4A", 1}, {"17.10", 1}, {"", 1}};
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     At(1) = Quoted(c.version);
     EXPECT_EQ(ReadBytes(fresh, Layout(tokens, Form::FourteenLines), "OLD.DEF"), c.error)
         << c.version;
@@ -258,7 +263,7 @@ TEST_F(NodeConfigTest, FileCutOffPartWay) {
   } cases[] = {{0, false}, {50, false}, {140, false}, {200, false},
                {315, true}, {320, true}, {329, true}};
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     fresh.cycle.ModeWord = 1;
     fresh.config.BoardName = "BEFORE";     // position 136
     fresh.config.UploadPath = "C:\\OLD";   // position 255
@@ -290,7 +295,7 @@ TEST_F(NodeConfigTest, NumbersAreRoundedAndChecked) {
       {"1 2", ConfigNotANumber, 0},  {"-", ConfigNotANumber, 0},
   };
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     fresh.config.RingsToAnswer = 99;
     At(7) = c.item;
     EXPECT_EQ(ReadBytes(fresh, Layout(tokens, Form::FourteenLines)), c.error) << c.item;
@@ -306,7 +311,7 @@ TEST_F(NodeConfigTest, NumbersAreRoundedAndChecked) {
                {"x", ConfigNotANumber, 0}};
   At(7) = "1";
   for (const auto& c : reals) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     At(133) = c.item;
     EXPECT_EQ(ReadBytes(fresh, Layout(tokens, Form::FourteenLines)), c.error) << c.item;
     EXPECT_EQ(fresh.config.UploadCreditFactor, c.value) << c.item;
@@ -330,7 +335,8 @@ TEST(DownloadPaths, FromDrivesOrFromTheList) {
       {2, "CE", -1, {"C:\\FILES", "d:\\up\\"}, {"C:\\FILES\\", "d:\\up\\", "D:\\UP\\"}, -1},
   };
   for (const auto& c : cases) {
-    Node node;
+    ScratchDir dir;
+    Node node{FakePlatform(dir.path())};
     node.config.DownloadPathCount = c.count;
     node.config.DownloadDrives = c.drives;
     node.config.UploadAreaIsPath = c.uploadIsPath;
@@ -348,12 +354,13 @@ TEST(DownloadPaths, FromDrivesOrFromTheList) {
 }
 
 TEST(DownloadPaths, ListThatIsShortOrTooLongFails) {
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
   node.config.DownloadPathCount = 3;
   ReadDownloadPaths(node, ListItems({"C:\\A", "C:\\B"}));
   EXPECT_EQ(node.cycle.ErrorCode, ConfigPastEnd);
 
-  Node big;
+  Node big{FakePlatform(dir.path())};
   big.config.DownloadPathCount = 100;  // the list holds 99 at most
   ReadDownloadPaths(big, ListItems(std::vector<std::string>(100, "C:\\")));
   EXPECT_EQ(big.cycle.ErrorCode, ConfigBadValue);
@@ -402,7 +409,7 @@ TEST_F(NodeConfigTest, PortChosenOnTheCommandLineStays) {
   node.config.PortName = "COM0";
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(node.config.PortName, "COM0");
-  Node other;
+  Node other{FakePlatform(dir.path())};
   ASSERT_EQ(ReadBytes(other, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_EQ(other.config.PortName, "COM2");
 }
@@ -467,7 +474,7 @@ TEST_F(NodeConfigTest, CommandLettersMustKeepTheirLengths) {
   };
   const auto& positions = NodeConfigPositions();
   for (const auto& c : cases) {
-    Node fresh;
+    Node fresh{FakePlatform(dir.path())};
     std::vector<std::string> changed = tokens;
     changed[c.position - 1] = c.raw;
     EXPECT_EQ(ReadBytes(fresh, Layout(changed, Form::FourteenLines)), c.error) << c.raw;
@@ -479,7 +486,7 @@ TEST_F(NodeConfigTest, CommandLettersMustKeepTheirLengths) {
 // The work after the read runs with the file still open at the download paths; the
 // program's first read stops before them.
 TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
-  Node first;
+  Node first{FakePlatform(dir.path())};
   first.cycle.ModeWord = -62;
   ASSERT_EQ(ReadBytes(first, Layout(tokens, Form::FourteenLines)), 0);
   EXPECT_TRUE(first.config.DownloadPaths.empty());
@@ -541,19 +548,12 @@ TEST_F(NodeConfigTest, ValuesTheBoardCannotUseAreRefused) {
 class NodeConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("morv_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(SampleDir() + "/MORV1.DEF", dir / "MORV1.DEF");
-    node.startDirectory = dir.string();
+    dir.Write("MORV1.DEF", ReadHostFile(SampleDir() + "/MORV1.DEF"));
     node.cycle.ModeWord = 1;
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  fs::path dir;
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
 };
 
 TEST_F(NodeConfigFileTest, MissingFileAndEmptyName) {

@@ -18,11 +18,16 @@ namespace {
 
 // Waits with the caller's time slice given up, as every wait of the node does.
 void Wait(Node& node, int64_t millis) {
-  if (node.platform.clock) node.platform.clock->SleepMillis(millis);
+  node.platform.clock->SleepMillis(millis);
 }
 
 void LocalLine(Node& node, const std::string& text) { WriteLocalLine(node, text, 1); }
-void LocalText(Node& node, const std::string& text) { WriteLocalText(node, text); }
+// The texts that end the program: a node without a screen (a service) says them on
+// standard error too.
+void LocalText(Node& node, const std::string& text) {
+  WriteLocalText(node, text);
+  ReportToSysop(node.platform.console.get(), text);
+}
 void CallerAndLocal(Node& node, const std::string& text) { SendLine(node, text); }
 void CallersLog(Node& node, const std::string& text, int kind) {
   WriteCallersLog(node, text, kind);
@@ -59,7 +64,7 @@ const ErrorRule kRules[] = {
     {3, step::ReadConfigFirst, step::ReadConfigLast, Any, GoOn},
     {4, step::OpenCallerPort, step::OpenCallerPort, Any,
      [](Node& node, const StepFailure& f) {
-       if (node.platform.console) node.platform.console->Clear();
+       node.platform.console->Clear();
        LocalText(node, node.config.PortName + " does not exist/not responding- Error" +
                            IntegerText(f.error));
        return ErrorAction::EndProgram;
@@ -140,7 +145,7 @@ const ErrorRule kRules[] = {
      [](Node& node, const StepFailure& f) {
        node.cycle.terminal.CtsTrouble = true;
        RedrawStatusLine(node);  // its flags now show CTS
-       int64_t now = node.platform.clock ? node.platform.clock->MonotonicMillis() : 0;
+       int64_t now = node.platform.clock->MonotonicMillis();
        if (now - f.failingSinceMillis >= kCtsTroubleBoundMillis) {
          MarkCallerGone(node);
          return ErrorAction::GoOn;  // ErrorCode keeps the 24
@@ -232,7 +237,7 @@ int RunGuardedStep(Node& node, int stepNumber, const std::function<int()>& attem
       return 0;
     }
     failure.error = error;
-    if (failure.retries == 0 && node.platform.clock) {
+    if (failure.retries == 0) {
       failure.failingSinceMillis = node.platform.clock->MonotonicMillis();
     }
     if (Sub1ErrorHandler(node, failure) == ErrorAction::GoOn) return node.cycle.ErrorCode;
@@ -242,8 +247,7 @@ int RunGuardedStep(Node& node, int stepNumber, const std::function<int()>& attem
 
 std::string LogUntrappedError(Node& node, int error, int stepNumber) {
   int number = error < 1 ? node.cycle.ErrorCode : error;
-  LocalTime now;
-  if (node.platform.clock) now = node.platform.clock->Now();
+  const LocalTime now = node.platform.clock->Now();
   char when[40];
   std::snprintf(when, sizeof when, "%s:%s:%s on %s-%s-%04d", TwoDigits(now.hour).c_str(),
                 TwoDigits(now.minute).c_str(), TwoDigits(now.second).c_str(),

@@ -14,6 +14,7 @@
 #include "platform/dos_names.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
@@ -24,6 +25,7 @@ namespace {
 // What a node showed: the caller's line, the local screen, the callers log, the printer,
 // the status line and the fatal exit's line steps. The printer is a file where a test needs it.
 struct Seen {
+  ScratchDir dir;  // the node's start directory
   FakePort* port = nullptr;
   FakeConsole* console = nullptr;
   std::unique_ptr<ScratchCallersLog> callers;
@@ -43,16 +45,9 @@ struct Seen {
 };
 
 std::unique_ptr<Node> MakeNode(Seen& seen) {
-  auto node = std::make_unique<Node>();
-  auto clock = std::make_unique<FakeClock>();
-  FakeClock* c = clock.get();
-  node->platform.clock = std::move(clock);
-  auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
-  auto console = std::make_unique<FakeConsole>();
-  seen.port = port.get();
-  seen.console = console.get();
-  node->platform.port = std::move(port);
-  node->platform.console = std::move(console);
+  auto node = std::make_unique<Node>(FakePlatform(seen.dir.path()));
+  seen.port = static_cast<FakePort*>(node->platform.port.get());
+  seen.console = static_cast<FakeConsole*>(node->platform.console.get());
   // The log is open on the scratch drive; the name the messages quote is another.
   seen.callers = std::make_unique<ScratchCallersLog>(*node);
   node->config.CallersLogName = "C:\\LOGS\\CALLERS";

@@ -31,12 +31,7 @@ FileTable& Files(Node& node) { return NodeFiles(node); }
 
 }  // namespace
 
-DosNames& NodeNames(Node& node) {
-  if (!node.platform.names) {
-    node.platform.names = std::make_unique<DosNames>(node.startDirectory);
-  }
-  return *node.platform.names;
-}
+DosNames& NodeNames(Node& node) { return *node.platform.names; }
 
 FileTable& NodeFiles(Node& node) {
   if (!node.files) node.files = std::make_unique<FileTable>();

@@ -22,8 +22,7 @@ class DosNames;
 class FileTable;
 struct Node;
 
-// The node's DOS names (made from `startDirectory` when none were set yet) and its
-// numbered files wired to them. Code that uses `*node.files` directly should take it from
+// The node's DOS names and its numbered files wired to them. Code that uses `*node.files` directly should take it from
 // here, so that its names resolve.
 DosNames& NodeNames(Node& node);
 FileTable& NodeFiles(Node& node);

@@ -10,6 +10,7 @@
 #include "core/node.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/scratch_dir.h"
 
 namespace morv {
@@ -20,7 +21,7 @@ class FileHelpersTest : public ::testing::Test {
   void SetUp() override {
     dir.Write("DRIVES.MAP", "C: drive\r\n");
     dir.MakeDir("drive/BOARD");
-    node.startDirectory = dir.path();
+    // The names are read again: the map was written after the node was built.
     node.platform.names = std::make_unique<DosNames>(dir.path());
   }
   int& error() { return node.cycle.ErrorCode; }
@@ -28,7 +29,7 @@ class FileHelpersTest : public ::testing::Test {
   std::string& line() { return node.cycle.OutputLine; }
 
   ScratchDir dir;
-  Node node;
+  Node node{FakePlatform(dir.path())};
 };
 
 TEST_F(FileHelpersTest, OpenRandomAndCountCountsAPartialLastRecord) {
@@ -290,10 +291,9 @@ TEST_F(FileHelpersTest, FileDateDiskFreeVersionAndMusic) {
   EXPECT_EQ(error(), 0);
 }
 
-TEST_F(FileHelpersTest, NamesComeFromTheStartDirectoryWhenNoneWereSet) {
-  Node bare;
+TEST_F(FileHelpersTest, NamesComeFromTheStartDirectory) {
   dir.Write("start/HELLO.TXT", "hi\r\n");
-  bare.startDirectory = dir / "start";
+  Node bare(FakePlatform(dir / "start"));
   EXPECT_TRUE(FileExists(bare, "HELLO.TXT"));
   EXPECT_TRUE(FileExists(bare, "Z:\\hello.txt"));
 }

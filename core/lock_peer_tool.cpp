@@ -17,6 +17,9 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "platform/clock.h"
+#include "platform/dos_names.h"
+#include "platform/local_port.h"
+#include "platform/terminal_console.h"
 
 namespace {
 
@@ -47,15 +50,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: morv-lock-peer START-DIRECTORY NETWORK-TYPE\n";
     return 2;
   }
-  morv::Node node;
-  node.startDirectory = argv[1];
+  auto clock = std::make_unique<PeerClock>();
+  PeerClock& peerClock = *clock;
+  // No screen and no line: the peer only takes locks.
+  morv::Node node(morv::Platform(std::move(clock), std::make_unique<morv::TerminalConsole>(-1, -1),
+                                 std::make_unique<morv::LocalPort>(),
+                                 std::make_unique<morv::DosNames>(argv[1])));
   node.config.NetworkType = int16_t(std::stoi(argv[2]));
   node.config.MessagesFileName = "MESSAGES";
   node.cycle.messages.MessageFileName = "MESSAGES";
   node.cycle.caller.CurrentUserFileName = "USERS";
-  auto clock = std::make_unique<PeerClock>();
-  PeerClock& peerClock = *clock;
-  node.platform.clock = std::move(clock);
 
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -11,6 +11,7 @@
 #include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/file_section.h"
 #include "platform/dos_files.h"
 #include "platform/port.h"
 #include "platform/text.h"
@@ -57,7 +58,9 @@ Entry AfterCallFromLockRelease(Node& node) {
   if (node.files) node.files->CloseAll();
   if (!noModem) node.platform.port->Close();
   if (node.cycle.core.ConfigMissingAfterCall) return Entry::ConfigMissingExit;
-  return node.config.ExitAfterCall ? Entry::ProgramEnd : Entry::StartCycle;
+  // A node stopped by a signal ends after the call as one that exits after every call.
+  return node.config.ExitAfterCall || node.stopSignal != 0 ? Entry::ProgramEnd
+                                                           : Entry::StartCycle;
 }
 
 Entry AfterCallFrom(Node& node, bool summary) {
@@ -127,7 +130,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
                        "Processing files " + "before logging off");
     // The file section itself, not its translator: the results' code is no outcome to act on.
     core.FileSectionCode = ProcessTransferResultsCode;
-    node.seams->fileSection.RunFileSection(node);
+    RunFileSection(node);
     core.FileSectionCode = keptCode;
   }
   return Entry::TimeLimitExceeded;

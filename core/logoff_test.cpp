@@ -100,6 +100,8 @@ struct SummaryCase {
   bool summary;  // expected
   bool hangUp;   // expected
 };
+// The case shows by its name in test output.
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 
 class AfterCallSummaryRules : public ::testing::TestWithParam<SummaryCase> {};
 
@@ -172,6 +174,7 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   // Nobody to say goodbye to; the drop itself sent the modem its after-call command, so
   // no second hang-up by DTR.
   EXPECT_FALSE(Has(f.port->output(), "Thanks for calling"));
+  EXPECT_TRUE(f.LogHolds("Carrier dropped"));
   EXPECT_TRUE(f.node.cycle.terminal.ModemResetAfterDrop);
   EXPECT_EQ(f.port->dtrDrops, 0);
 }
@@ -300,10 +303,6 @@ TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   f.node.cycle.core.FileSectionCode = 2;
   f.node.cycle.core.SessionAllowedSeconds = 60;
   f.clock->Advance(120);
-  f.node.seams->fileSection.RunFileSection = [&](Node& node) {
-    f.events.push_back("file section " + std::to_string(node.cycle.core.FileSectionCode));
-    EXPECT_FALSE(node.gone());
-  };
   EXPECT_EQ(f.Run(Entry::GoodbyeCommand), Entry::StartCycle);
   const std::string& seen = f.port->output();
   const std::size_t processing = seen.find("Processing files before logging off\r\n");
@@ -315,7 +314,8 @@ TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   EXPECT_EQ(f.node.cycle.core.FileSectionCode, 2);
   EXPECT_EQ(f.LogEvents()[0], "Time limit exceeded");
   EXPECT_EQ(f.LogEvents()[1], "Logged off");
-  EXPECT_EQ(f.events, (std::vector<std::string>{"file section 4", "tune 4"}));
+  EXPECT_EQ(f.node.cycle.library.FileSubCommand, 4) << "the results processed";
+  EXPECT_EQ(f.events, (std::vector<std::string>{"tune 4"}));
   EXPECT_TRUE(f.Hung());
 }
 
@@ -335,6 +335,8 @@ struct EndCase {
   const char* conference;
   Entry next;
 };
+// The case shows by its name in test output.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndSessionFallBack : public ::testing::TestWithParam<EndCase> {};
 
@@ -395,17 +397,12 @@ TEST(Logoff, MarkedFilesWarning) {
     t.InputWords[2] = "Y";
     t.WordIndex = 1;
     t.WordLimit = 1;
-    std::string wordSeen;
-    f.node.seams->fileSection.RunFileSection = [&](Node& node) {
-      wordSeen = std::to_string(node.cycle.core.FileSectionCode) + " " +
-                 t.InputWords[t.WordIndex] + " " + std::to_string(t.WordLimit - t.WordIndex);
-    };
     f.port->QueueInput(row.typed);
     MarkedFilesWarning(f.node);
     EXPECT_TRUE(Has(f.port->output(), "<e>You have Files MARKED for Download.<n>"));
     EXPECT_EQ(std::count(f.port->output().begin(), f.port->output().end(), '\a'), 2);
     EXPECT_TRUE(Has(f.port->output(), "Download before exiting [Y],N "));
-    EXPECT_EQ(wordSeen, row.download ? "10 M 0" : "");
+    EXPECT_EQ(f.node.cycle.library.FileSubCommand, row.download ? 10 : 0);
     if (row.download) {
       EXPECT_EQ(t.InputWords[2], "Y");  // the stacked answers are back
     }

@@ -5,36 +5,14 @@
 #include "core/command_lookup.h"
 #include "core/node.h"
 #include "core/node_record.h"
-#include "core/node_wiring.h"
 #include "core/section_prompts.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "tests/support/pty_process.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/terminal_fixture.h"
+#include "tests/support/board_fixture.h"
 
 namespace morv {
 namespace {
 
-// A node on a copy of the sample board, with the fakes of the terminal fixture.
-struct BoardNode : TerminalFixture {
-  ScratchDir board;
-  explicit BoardNode(const std::string& tail) {
-    CopySampleBoard(board.path());
-    node.commandTail = tail;
-    node.startDirectory = board.path();
-    node.platform.names = std::make_unique<DosNames>(board.path());
-    node.files->SetNames(node.platform.names.get());
-  }
-  Entry Run(Entry from, Entry until, int steps = 40) {
-    Entry e = from;
-    for (int i = 0; i < steps && e != until && e != Entry::Finished; ++i) e = RunEntry(node, e);
-    return e;
-  }
-};
-
 TEST(CallCycle, LocalNodeGoesFromStartToTheConsoleSession) {
-  BoardNode b("1 LOCAL");
+  BoardFixture b("1 LOCAL");
   EXPECT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry),
             Entry::LogonNameEntry);
   EXPECT_TRUE(b.node.cycle.core.LocalSession);
@@ -45,7 +23,7 @@ TEST(CallCycle, LocalNodeGoesFromStartToTheConsoleSession) {
 }
 
 TEST(CallCycle, ANewCycleKeepsNothingOfTheLastCall) {
-  BoardNode b("1 LOCAL");
+  BoardFixture b("1 LOCAL");
   b.Run(Entry::StartUpOnce, Entry::LogonNameEntry);
   b.node.cycle.caller.CallerName = "JOHN DOE";
   b.node.cycle.terminal.TypeAhead = "G";
@@ -77,7 +55,7 @@ TEST(CallCycle, ScheduledEventAtCycleStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" +
                  std::to_string(c.second) + (c.ranToday ? " ran today" : ""));
-    BoardNode b("1 LOCAL");
+    BoardFixture b("1 LOCAL");
     LocalTime now = b.clock->Now();
     now.hour = c.hour;
     now.minute = c.minute;
@@ -98,7 +76,7 @@ TEST(CallCycle, ScheduledEventAtCycleStart) {
 }
 
 TEST(CallCycle, NegativeModesGoWhereTheyBelong) {
-  BoardNode b("1 LOCAL");
+  BoardFixture b("1 LOCAL");
   const struct {
     int16_t mode;
     Entry next;
@@ -121,22 +99,21 @@ namespace morv {
 namespace {
 
 TEST(CallCycle, ABadRecordNumberInTheMessagePartKeepsTheMessageBase) {
-  BoardNode b("1 LOCAL");
+  BoardFixture b("1 LOCAL");
   ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
-  const std::string before = b.board.Read("MESSAGES");
+  const std::string before = b.dir.Read("MESSAGES");
   b.node.cycle.LineMarker = 1905;
   b.node.cycle.ErrorCode = 63;
   EXPECT_EQ(RunEntry(b.node, Entry::MainErrorBlock), Entry::CommandLoopEntry);
-  EXPECT_EQ(b.board.Read("MESSAGES"), before);
+  EXPECT_EQ(b.dir.Read("MESSAGES"), before);
 }
 
 TEST(CallCycle, ASubboardSwitchThatWouldEndTheProgramEndsTheCallInstead) {
-  BoardNode b("1 LOCAL");
+  BoardFixture b("1 LOCAL");
   ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
   // The subboard's message file is empty: at a cycle start that ends the program.
-  b.board.Write("SUBBOARD", "");
-  b.node.cycle.messages.SubboardFlag = true;
-  b.node.cycle.messages.InConference = true;
+#include "core/section_prompts.h"
+#include "tests/support/board_fixture.h"
   b.node.config.MessagesFileName = "C:\\SUBBOARD";
   b.node.cycle.core.commandLine.NodeOwnConfigName = b.node.cycle.core.ConfigFileOpenName;
   EXPECT_EQ(RunEntry(b.node, Entry::ReenterNodeSetup), Entry::EndSession);
@@ -147,16 +124,8 @@ TEST(CallCycle, ALibraryDriveInTheConfigurationOpensTheLibrarySection) {
   // MAIN's questionnaires (free search) or nothing (restricted search).
   for (const bool library : {false, true}) {
     SCOPED_TRACE(library ? "library drive C:" : "no library drive");
-    BoardNode b("1 LOCAL");
-    if (library) {
-      // Positions 167-169: the library drive, its directory prefix and extension.
-      std::string config = b.board.Read("MORV1.DEF");
-      const std::string none = "\"\",\"C:\\\",\"CDR\"";
-      const std::size_t at = config.find(none);
-      ASSERT_NE(at, std::string::npos);
-      config.replace(at, 2, "\"C:\"");
-      b.board.Write("MORV1.DEF", config);
-    }
+    BoardFixture b("1 LOCAL");
+    if (library) b.SetConfig({{167, "\"C:\""}});  // position 167: the library drive
     ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
     EXPECT_EQ(b.node.config.LibraryDrive, library ? "C:" : "");
     for (const bool restricted : {false, true}) {
@@ -175,7 +144,7 @@ TEST(CallCycle, ALibraryDriveInTheConfigurationOpensTheLibrarySection) {
 
 TEST(SampleBoard, SysopCommandsNeedTheSysopLevel) {
   // A new caller must never reach user maintenance or the remote shell.
-  BoardNode b("1 LOCAL");
+  BoardFixture b("1 LOCAL");
   ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
   const NodeConfig& c = b.node.config;
   ASSERT_GT(c.SysopSecurity, c.NewUserSecurity);

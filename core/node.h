@@ -23,6 +23,7 @@ class Console;
 class DosNames;
 class FileTable;
 class Port;
+class RangeLockFile;
 struct Seams;
 
 constexpr int16_t TrueValue = -1;
@@ -47,29 +48,34 @@ struct CycleState {
 };
 
 // The services that are not part of the board itself. Real ones in the executable,
-// doubles in the tests.
+// doubles in the tests. All four are always there: the constructor refuses a missing one,
+// so no code of the node tests for them.
 struct Platform {
+  Platform(std::unique_ptr<Clock> clock, std::unique_ptr<Console> console,
+           std::unique_ptr<Port> port, std::unique_ptr<DosNames> names);
+
   std::unique_ptr<Clock> clock;
   std::unique_ptr<Console> console;
   std::unique_ptr<Port> port;
-  std::unique_ptr<DosNames> names;
+  std::unique_ptr<DosNames> names;  // its start directory is the node's
+  // The real node's line is the one its configuration names: until the node first opens or
+  // waits on it, `port` is the local line, and then it is replaced by that device. A line
+  // given by a test stays.
+  bool portFromConfiguration = false;
 
-  Platform();
   Platform(Platform&&) noexcept;
   Platform& operator=(Platform&&) noexcept;
   ~Platform();
 };
 
 struct Node {
-  Node();
+  explicit Node(Platform services);
   ~Node();
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   // The program's arguments as given (the command tail is parsed again every cycle).
   std::string commandTail;
-  // The directory the node was started in; DOS names are resolved from here.
-  std::string startDirectory;
 
   NodeConfig config;
   CycleState cycle;
@@ -78,6 +84,12 @@ struct Node {
 
   // The areas not built yet, one table each (core/seams.h); they outlast every call.
   std::unique_ptr<Seams> seams;
+
+  // The stop signal the node has noticed (0: none): the call ends as at a lost carrier and
+  // the program after it (core/node_stop.h).
+  int stopSignal = 0;
+  // Held for the program's life: no second process runs this node number on the board.
+  std::unique_ptr<RangeLockFile> runLock;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

@@ -51,10 +51,7 @@ Method MethodOf(int16_t networkType) {
   }
 }
 
-Clock& ClockOf(Node& node) {
-  static SystemClock fallback;  // a node built without a clock (a bare test node)
-  return node.platform.clock ? *node.platform.clock : fallback;
-}
+Clock& ClockOf(Node& node) { return *node.platform.clock; }
 
 NodeLockFiles& Files(Node& node) {
   auto& files = node.cycle.core.lockFiles;

@@ -22,6 +22,7 @@
 #include "platform/dos_files.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
 
 namespace morv {
@@ -51,22 +52,14 @@ class NodeLockTest : public ::testing::Test {
 
   // A node of the board in dir_, with a fake clock and its seams watched.
   std::unique_ptr<Node> MakeNode(int networkType, Seen* seen = nullptr) {
-    auto node = std::make_unique<Node>();
-    node->startDirectory = dir_;
+    auto node = std::make_unique<Node>(FakePlatform(dir_));
     node->config.NetworkType = int16_t(networkType);
     node->config.MessagesFileName = "MESSAGES";
     node->cycle.messages.MessageFileName = "MESSAGES";
     node->cycle.caller.CurrentUserFileName = "USERS";
-    auto clock = std::make_unique<FakeClock>();
-    FakeClock* c = clock.get();
-    node->platform.clock = std::move(clock);
     if (seen) {
-      auto port = std::make_unique<FakePort>([c] { return c->MonotonicMillis(); });
-      auto console = std::make_unique<FakeConsole>();
-      seen->port = port.get();
-      seen->console = console.get();
-      node->platform.port = std::move(port);
-      node->platform.console = std::move(console);
+      seen->port = static_cast<FakePort*>(node->platform.port.get());
+      seen->console = static_cast<FakeConsole*>(node->platform.console.get());
       node->config.CallersLogName = "CALLERS.LOG";
       node->config.LogAllEvents = TrueValue;
       OpenCallersLog(*node);

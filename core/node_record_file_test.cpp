@@ -5,6 +5,7 @@
 #include "core/node_record.h"
 #include "core/node_lock.h"
 #include "messages/message_file.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/lock_peer.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -26,7 +27,6 @@ class NodeRecordFileTest : public ::testing::Test {
     fixtures::PutAt(file.record(3), 1, "ANN LEE");
     fixtures::PutAt(file.record(3), 32, "-1");
     file.WriteTo(dir / "MESSAGES");
-    node.startDirectory = dir.path();
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "GAMESM.DEF";  // a conference
     node.cycle.core.NodeRecordNumber = 3;
@@ -35,7 +35,7 @@ class NodeRecordFileTest : public ::testing::Test {
 
   ScratchDir dir;
   fixtures::MessageFileFixture file;
-  Node node;
+  Node node{FakePlatform(dir.path())};
 };
 
 TEST_F(NodeRecordFileTest, UpdateRewritesOnlyThisNodesFieldsInTheMainFile) {

@@ -5,10 +5,11 @@
 
 namespace morv {
 
-struct Node;
+struct Platform;
 
 // The real services of a node started from `startDirectory` with the sysop's terminal as
-// its console: the system clock, the DOS names of that directory and the terminal.
-void UseRealPlatform(Node& node, const std::string& startDirectory);
+// its console: the system clock, the DOS names of that directory, the terminal, and the
+// line its configuration names.
+Platform RealPlatform(const std::string& startDirectory);
 
 }  // namespace morv

@@ -142,12 +142,6 @@ ConferenceSeams::ConferenceSeams()
       ReturnToMainBoard([](Node&) {}),
       RunCommand(PromptAgain) {}
 
-FileSectionSeams::FileSectionSeams()
-    : RunFileSection([](Node& node) { node.cycle.core.FileSectionCode = 0; }),
-      SizeDirectoryLists([](Node&) {}),
-      CountNewFiles([](Node&, std::string&) { return 0; }),
-      ReportDownloadLimits([](Node&) {}) {}
-
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),

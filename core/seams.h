@@ -166,21 +166,6 @@ struct ConferenceSeams {
   ConferenceSeams();
 };
 
-// The file section: directories, searches, marking.
-struct FileSectionSeams {
-  // RunFileSection: the sub-command is in FileSectionCode, the result comes back there.
-  // Without the area: nothing happens (result 0).
-  std::function<void(Node&)> RunFileSection;
-  // The directory arrays sized again from the directory list. Without: nothing.
-  std::function<void(Node&)> SizeDirectoryLists;
-  // New files since the last-on date: the count, with the directory text for the line.
-  // Without the area: 0.
-  std::function<int(Node&, std::string& directoryText)> CountNewFiles;
-  // The ratio report at logon (CheckDownloadLimits with FALSE). Without: nothing.
-  std::function<void(Node&)> ReportDownloadLimits;
-  FileSectionSeams();
-};
-
 // Transfers and protocols.
 struct TransferSeams {
   // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
@@ -242,7 +227,6 @@ struct Seams {
   ChatSeams chat;
   MessageSeams messages;
   ConferenceSeams conferences;
-  FileSectionSeams fileSection;
   TransferSeams transfers;
   DoorSeams doors;
   LibraryDiskSeams libraryDisks;

@@ -5,6 +5,8 @@
 #include "core/command_lookup.h"
 #include "core/node.h"
 #include "tests/support/command_tables.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
@@ -15,7 +17,8 @@ class SectionPromptsTest : public ::testing::Test {
   CoreState& s() { return node.cycle.core; }
   void Rebuild() { ShowSectionPrompts(node); }
 
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};
 };
 
 TEST_F(SectionPromptsTest, FullAccessShowsGlobalAndMainLettersSortedThenTheSysopLetters) {
@@ -169,7 +172,7 @@ TEST_F(SectionPromptsTest, SetSectionPromptsPicksTheSectionAndItsDirectoryPath) 
 }
 
 TEST_F(SectionPromptsTest, AnEmptyTagStaysEmptyDuringTheLogon) {
-  Node fresh;
+  Node fresh(FakePlatform(dir.path()));
   SetUpDefaultCommandTables(fresh, 10);
   fresh.cycle.core.SectionTag.clear();
   SetSectionPrompts(fresh);

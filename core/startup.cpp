@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/wildcard.h"
 #include "core/time_accounting.h"
+#include "files/file_index.h"
 #include "platform/text.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -100,6 +101,7 @@ void StartupAfterConfig(Node& node, const std::function<int(std::string&)>& item
                                               config.LibraryDirExtension;
   }
   ReadDownloadPaths(node, items);
+  LoadFileIndex(node);
 
   if (!config.LibraryDrive.empty()) {
     node.cycle.library.LibraryAvailable = true;

@@ -10,9 +10,8 @@
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "messages/message_file.h"
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
 #include "terminal/modem.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
@@ -405,9 +404,6 @@ TEST(TimeBankCommand, DepositStopsAtWhatOneByteHolds) {
 
 TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   CallFixture f;
-  ScratchDir dir;
-  f.node.platform.names = std::make_unique<DosNames>(dir.path());
-  f.node.files->SetNames(f.node.platform.names.get());
   f.node.config.CallersLogName = "C:\\CALLERS.LOG";
   OpenCallersLog(f.node);
   f.node.cycle.core.TimeBankBalance = 12;
@@ -421,7 +417,7 @@ TEST(TimeBankCommand, StatisticsPromptAndLoggedWithdrawal) {
   EXPECT_NE(out.find("ithdraw"), std::string::npos);
   EXPECT_EQ(f.node.cycle.core.TimeBankBalance, 5);
   EXPECT_EQ(ComputeMinutesLeft(f.node), 67);
-  EXPECT_EQ(dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
+  EXPECT_EQ(f.dir.Read("CALLERS.LOG").substr(0, 25), "     Withdraw  7 mins.   ");
   // Withdrawals switched off: the prompt leaves W out and W is refused.
   f.port->TakeOutput();
   f.node.cycle.core.TimeBankDisabled = true;
@@ -440,12 +436,10 @@ TEST(ClockCommand, DateTimeAndTimeOn) {
 }
 
 struct EventMarkerFixture : CallFixture {
-  ScratchDir dir;
   fixtures::MessageFileFixture messages{4};
   EventMarkerFixture() {
     messages.WriteTo(dir / "MESSAGES");
     dir.MakeDir("LOGS");
-    node.startDirectory = dir.path();
     node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageFileName = "MESSAGES";
     node.cycle.core.NodeRecordNumber = 3;
@@ -479,11 +473,9 @@ TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
   EventMarkerFixture f;
   f.node.config.PortName = "COM0";  // local only: the line is left alone
   f.node.config.NetworkType = 3;
-  Node other;
-  other.startDirectory = f.dir.path();
+  Node other(FakePlatform(f.dir.path()));
   other.config.NetworkType = 3;
   other.cycle.messages.MessageFileName = "MESSAGES";
-  other.platform.clock = std::make_unique<FakeClock>();
   ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
   OpenMessageFile(f.node);  // as node set-up left it
   WriteEventMarkerFile(f.node);

@@ -20,8 +20,57 @@ struct LibraryState {
   // library letter stands for a letter of an earlier section.
   bool LibraryAvailable = false;
 
-  // Read by the command loop until the file section lands.
-  std::string MarkedFiles;  // the caller's marked names, each followed by a CR
+  // The marked list (files/marking): NAME.EXT + CR each.
+  std::string MarkedFiles;         // the caller's marked names
+  std::string PendingMarkedFiles;  // names still to be downloaded after a transfer
+
+  // --- the listing (files/directory_listing) ---
+  int16_t FileSubCommand = 0;      // the sub-command the section was last entered with
+  int16_t DirectoryScanMode = 0;   // 0 every entry, 1 dated on/after, 2 holding the pattern
+  std::string ScanPattern;         // search text, wildcard name or date key YYYYMMDD
+  std::string SavedScanPattern;    // the caller's own pattern while a jump is pending
+  int16_t SavedScanMode = 0;
+  bool ScanWildcard = false;
+  bool ExtendedDisplayOff = false;
+  bool HasPushedBackLine = false;
+  std::string PushedBackLine;
+  std::string CarryText;
+  bool LastEntryShown = false;
+  int16_t EntryCounter = 1;
+  std::string NumberedNames;       // NAME + CR per numbered entry
+  std::string NumberedRecords;     // personal directory: record number as 5 characters each
+  bool DownloadWished = false;     // a page prompt answered D)nld
+  std::string LastDirectoryWord;   // the directory listed last (L)ist again)
+  // Flags of the directory being listed.
+  bool ListOnlyDirectory = false;
+  int16_t DirectoryTimeExtra = 0;
+  bool FreeDownload = false;
+  bool PersonalDirectory = false;
+
+  // --- the FMS directory (files/directory_files) ---
+  std::string OpenDirectoryName;   // the directory file open as file 2 last
+  int FmsRecordLength = 0;
+  int FmsCategoryWidth = 3;
+  int FmsListStep = -1;
+  bool FmsSorted = true;
+  std::string ChainedDirectory;
+  bool CdCopyEnabled = false;
+  // The directory choices (codes, category lists, descriptions), 1-based.
+  std::vector<std::string> ChoiceCodes;
+  std::vector<std::string> ChoiceCategories;
+  std::vector<std::string> ChoiceDescriptions;
+  int16_t ChoiceCount = 0;
+  int16_t DirectoryListBound = 10;
+
+  // --- the file index (files/file_index) ---
+  bool FileIndexActive = false;
+  std::string TabRecord;           // 160 bytes, or empty without a tab file
+  bool CdFileUnavailable = false;
+
+  // --- the download request (files/download_request) ---
+  int16_t RequestFiles = 0;
+  double RequestBytes = 0;
+  bool PersonalDownload = false;   // the personal-download flags of the transfer
 };
 
 }  // namespace morv

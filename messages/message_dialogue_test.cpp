@@ -18,7 +18,7 @@ namespace {
 // A kill through the real caller terminal: the question on the line, the caller's answer.
 struct KillOverTheLine {
   ScratchDir dir;
-  TerminalFixture f;
+  TerminalFixture f{dir.path()};
   TerminalMessageDialogue dialogue;
   int32_t first = 0;
   std::vector<std::string> Log() const {
@@ -36,7 +36,6 @@ struct KillOverTheLine {
     first = static_cast<int32_t>(file.Add(message));
     file.WriteTo(dir / "MESSAGES");
     Node& node = f.node;
-    node.startDirectory = dir.path();
     node.config.KillAnySecurity = 100;
     node.cycle.messages.MessageFileName = node.cycle.messages.MainMessageFileName = "MESSAGES";
     node.cycle.messages.MessageIndex = {{first, 2}};

@@ -11,6 +11,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/lock_peer.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -72,7 +73,6 @@ class MessageFileTest : public ::testing::Test {
   static constexpr int16_t kKillAny = 100;
 
   void SetUp() override {
-    node.startDirectory = dir.path();
     node.config.KillAnySecurity = kKillAny;
   }
 
@@ -82,7 +82,6 @@ class MessageFileTest : public ::testing::Test {
   }
   void OpenIn(Node& n, const MessageFileFixture& file, const std::string& name = "MESSAGES") {
     file.WriteTo(dir / name);
-    n.startDirectory = dir.path();
     n.config.KillAnySecurity = kKillAny;
     n.cycle.messages.MainMessageFileName = "MESSAGES";
     n.cycle.messages.MessageFileName = name;
@@ -99,7 +98,7 @@ class MessageFileTest : public ::testing::Test {
   uint8_t StatusOnDisk(int32_t record) { return static_cast<uint8_t>(OnDisk(record)[115]); }
 
   ScratchDir dir;
-  Node node;
+  Node node{FakePlatform(dir.path())};
   FakeDialogue dialogue;
 };
 
@@ -199,8 +198,7 @@ TEST_F(MessageFileTest, RepairPicksUpAnotherNodesSave) {
   Open(file);
 
   // Node 2 saves message 2 at the free record and loses its checkpoint update.
-  Node other;
-  other.startDirectory = dir.path();
+  Node other(FakePlatform(dir.path()));
   other.cycle.messages.MessageFileName = other.cycle.messages.MainMessageFileName = "MESSAGES";
   OpenMessageFile(other);
   ReadCheckpointRecord(other);
@@ -486,7 +484,7 @@ TEST_F(MessageFileTest, KillMatrix) {
     first.push_back(file.Add(Message(5, "ANN LEE", {"BOB RAY"}, "OPENSESAME")));
     first.push_back(
         file.Add(Message(6, "ANN LEE", {"BOB RAY", "CY TWO", "DEE FOUR"}, "^READ^")));
-    Node killer;
+    Node killer(FakePlatform(dir.path()));
     OpenIn(killer, file);
     for (std::size_t i = 0; i < first.size(); ++i) {
       Index(killer, static_cast<int32_t>(first[i]), static_cast<int32_t>(i + 1));

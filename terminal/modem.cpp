@@ -75,7 +75,7 @@ void SetLocalColours(Node& node, int foreground, int background) {
 }
 
 void ShowCursor(Node& node, bool shown) {
-  if (node.platform.console) node.platform.console->ShowCursor(shown);
+  node.platform.console->ShowCursor(shown);
 }
 
 std::string FreeMemoryText() {
@@ -134,7 +134,9 @@ class CallWait {
     return Step::Done;
   }
 
-  void Idle() { node_.platform.clock->SleepMillis(WaitSliceMillis); }
+  // The modem's text, a key or a stop wakes it; the modem lines (carrier, ring) are looked
+  // at after each slice.
+  void Idle() { WaitForInput(node_, WaitSliceMillis, true, true, WaitSliceMillis); }
 
   void SetConnectDeadline() { connectDeadline_ = Now(node_) + node_.config.ConnectTimeout * 1000LL; }
 
@@ -245,7 +247,7 @@ class CallWait {
     noCallDeadline_.reset();
     if (node_.config.WaitMinutes > 0) noCallDeadline_ = now + node_.config.WaitMinutes * 60000LL;
     blankAt_ = now + kScreenBlankMillis;
-    if (node_.platform.port) node_.platform.port->PurgeInput();
+    node_.platform.port->PurgeInput();
     return Step::RingLoop;
   }
 
@@ -276,7 +278,7 @@ class CallWait {
     }
     // 4. The screen is blanked once it has stood for two minutes.
     if (!screenBlanked_ && now >= blankAt_) {
-      if (node_.platform.console) node_.platform.console->Clear();
+      node_.platform.console->Clear();
       ShowCursor(node_, false);
       screenBlanked_ = true;
       blankAt_ = now + kScreenBlankMillis;
@@ -414,9 +416,7 @@ class CallWait {
 }  // namespace
 
 void WaitForCall(Node& node) {
-  if (!node.platform.port) {
-    node.platform.port = MakeCallerPort(node.platform.names.get(), node.config.PortName);
-  }
+  UseConfiguredLine(node);
   CallWait wait(node);
   wait.Run(node.cycle.ModeWord);
 }
@@ -470,7 +470,7 @@ void BuildConnectDescription(Node& node) {
 void ShowWaitingScreen(Node& node) {
   const NodeConfig& config = node.config;
   const CoreState& core = node.cycle.core;
-  if (node.platform.console) node.platform.console->Clear();
+  node.platform.console->Clear();
   ShowCursor(node, true);
   if (!node.seams->display.ShowDisplayFile(node, "MENU0", DisplayStyle::LocalScreen)) WriteLocalText(node, "MENU0 not on default drive");
   std::string lastCaller;

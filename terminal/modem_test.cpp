@@ -12,8 +12,10 @@
 #include "terminal/serial_line.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
 #include "tests/support/scratch_callers_log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
@@ -149,7 +151,8 @@ class WaitForCallTest : public ::testing::Test {
     return n;
   }
 
-  Node node;
+  ScratchDir dir;
+  Node node{FakePlatform(dir.path())};  // its line, clock and console replaced by Rebuild
   FakeClock* clock;
   ModemPort* port;
   FakeConsole* console;

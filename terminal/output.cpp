@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/node.h"
+#include "core/node_stop.h"
 #include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -19,7 +20,7 @@ namespace {
 TerminalState& Term(Node& node) { return node.cycle.terminal; }
 
 int64_t NowMillis(Node& node) {
-  return node.platform.clock ? node.platform.clock->MonotonicMillis() : 0;
+  return node.platform.clock->MonotonicMillis();
 }
 
 // The characters the caller would see of a prompt: escape sequences take no columns.
@@ -70,10 +71,11 @@ bool WaitOutXoff(Node& node) {
 }  // namespace
 
 bool IsLocalLogon(const Node& node) {
-  return node.cycle.core.LocalSession || !node.platform.port || node.platform.port->IsLocal();
+  return node.cycle.core.LocalSession || node.platform.port->IsLocal();
 }
 
 bool CallerGone(Node& node) {
+  if (NoticeStopSignal(node)) return true;
   if (node.gone()) return true;
   if (IsLocalLogon(node)) return false;
   int16_t entry = node.cycle.ModeWord;
@@ -90,6 +92,8 @@ int PollSysopKeys(Node& node) {
   // Only ordinary keys are handed on as typed; an extended key nobody acted on is dropped.
   if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
   if (!node.gone()) node.cycle.ModeWord = entry;
+  // A stop signal ends the node as the sysop's exit key would.
+  NoticeStopSignal(node);
   if (key != 0) t.LastSysopKey = static_cast<int16_t>(key);
   return key;
 }
@@ -102,13 +106,13 @@ void RedrawStatusLine(Node& node) {
 }
 
 void IdlePause(Node& node) {
-  if (node.platform.clock) node.platform.clock->SleepMillis(PollMillis);
+  node.platform.clock->SleepMillis(PollMillis);
 }
 
 std::string UpperAscii(std::string_view text) { return UpperCase(std::string(text)); }
 
 void WriteLocalText(Node& node, std::string_view text) {
-  if (text.empty() || !node.platform.console) return;
+  if (text.empty()) return;
   Console& console = *node.platform.console;
   console.Write(text);
   Term(node).LocalCursorRow = static_cast<int16_t>(console.CursorRow());

@@ -207,6 +207,27 @@ TEST(SerialLine, LocalLineDoesNothing) {
   EXPECT_EQ(f.Elapsed(), 0);
 }
 
+// The real node starts on the local line and takes the device its configuration names when
+// it first opens the line; a line given to the node (a test's) stays whatever is configured.
+TEST(SerialLine, TheRealNodesLineIsTheOneItsConfigurationNames) {
+  TerminalFixture f;
+  f.node.config.PortName = "COM2";
+  UseConfiguredLine(f.node);
+  EXPECT_EQ(f.node.platform.port.get(), f.port);
+
+  f.dir.Write("DRIVES.MAP", "C: .\r\nCOM2: no-such-line\r\n");
+  f.ReadNameMap();
+  f.node.platform.port = std::make_unique<LocalPort>();
+  f.node.platform.portFromConfiguration = true;
+  EXPECT_TRUE(IsLocalLogon(f.node)) << "no line before the configuration names one";
+  UseConfiguredLine(f.node);
+  EXPECT_FALSE(f.node.platform.port->IsLocal());
+  EXPECT_FALSE(f.node.platform.portFromConfiguration);
+  Port* chosen = f.node.platform.port.get();
+  UseConfiguredLine(f.node);
+  EXPECT_EQ(f.node.platform.port.get(), chosen) << "chosen once";
+}
+
 TEST(SerialLine, PortDevices) {
   EXPECT_TRUE(IsLocalPortName("COM0"));
   EXPECT_FALSE(IsLocalPortName("COM2"));

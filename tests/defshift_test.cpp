@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "core/node.h"
 #include "platform/text_input.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -228,7 +229,7 @@ NewFile Convert(const OldFile& old, std::string* screen = nullptr) {
   const std::string bytes = dir.Read("NEW.DEF");
 
   // The node reads every position of the result and refuses only its version.
-  Node node;
+  Node node(FakePlatform(dir.path()));
   TextInput input(bytes);
   ReadNodeConfigValues(node, "NEW.DEF", [&input](std::string& item) {
     return input.ReadItem(item) ? 0 : ConfigPastEnd;

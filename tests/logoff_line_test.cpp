@@ -20,8 +20,7 @@
 #include "platform/serial_port.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
-#include "tests/support/fake_console.h"
-#include "tests/support/line_wake_clock.h"
+#include "tests/support/line_platform.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -33,13 +32,9 @@ namespace {
 
 class LogoffLineTest : public ::testing::Test {
  protected:
-  LogoffLineTest() : modem(dir / "modem-line") {
-    auto serial = std::make_unique<SerialPort>(modem.link());
-    port = serial.get();
-    node.platform.port = std::move(serial);
-    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); }, 5);
-    node.platform.console = std::make_unique<FakeConsole>();
-    node.startDirectory = dir.path();
+  LogoffLineTest()
+      : modem(dir / "modem-line"), node(LinePlatform(modem.link(), dir.path(), 5)) {
+    port = static_cast<SerialPort*>(node.platform.port.get());
     NodeConfig& c = node.config;
     c.PortName = "COM1";
     c.PortSpeedText = "2400";

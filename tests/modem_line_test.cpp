@@ -16,8 +16,7 @@
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
-#include "tests/support/fake_console.h"
-#include "tests/support/line_wake_clock.h"
+#include "tests/support/line_platform.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -28,12 +27,9 @@ namespace {
 
 class ModemLineTest : public ::testing::Test {
  protected:
-  ModemLineTest() : modem(dir / "modem-line") {
-    auto serial = std::make_unique<SerialPort>(modem.link());
-    port = serial.get();
-    node.platform.port = std::move(serial);
-    node.platform.clock = std::make_unique<LineWakeClock>([p = port] { return p->descriptor(); }, 200);
-    node.platform.console = std::make_unique<FakeConsole>();
+  ModemLineTest()
+      : modem(dir / "modem-line"), node(LinePlatform(modem.link(), dir.path(), 200)) {
+    port = static_cast<SerialPort*>(node.platform.port.get());
     NodeConfig& c = node.config;
     c.PortName = "COM1";
     c.PortSpeedText = "19200";

@@ -2,51 +2,17 @@
 // modem, answers a ring, greets the caller, notices the caller hanging up and waits again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
-
-// Replaces values of a node configuration file by position (1-based), keeping everything
-// else byte for byte. Values are separated by commas and line ends; a quoted value keeps its
-// commas.
-std::string SetConfigValues(const std::string& file,
-                            const std::vector<std::pair<int, std::string>>& values) {
-  std::string out;
-  int position = 1;
-  std::size_t i = 0;
-  while (i < file.size()) {
-    std::size_t start = i;
-    bool quoted = false;
-    while (i < file.size()) {
-      char c = file[i];
-      if (c == '"') quoted = !quoted;
-      if (!quoted && (c == ',' || c == '\r' || c == '\n')) break;
-      ++i;
-    }
-    std::string value = file.substr(start, i - start);
-    for (const auto& [at, replacement] : values) {
-      if (at == position) value = replacement;
-    }
-    out += value;
-    // The separator: a comma, or a line end (CR LF counts once).
-    if (i < file.size()) {
-      if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') {
-        out += "\r\n";
-        i += 2;
-      } else {
-        out += file[i++];
-      }
-    }
-    ++position;
-  }
-  return out;
-}
 
 TEST(ModemNode, ConnectBannerLogonPromptAndACallerWhoHangsUp) {
   ScratchDir board;
@@ -55,9 +21,8 @@ TEST(ModemNode, ConnectBannerLogonPromptAndACallerWhoHangsUp) {
   ASSERT_TRUE(modem.ready());
   board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
   // COM1 instead of the local port, one ring, no command pauses, calls after calls.
-  board.Write("MORV1.DEF", SetConfigValues(board.Read("MORV1.DEF"),
-                                           {{41, "\"COM1\""}, {7, "1"}, {65, "0"},
-                                            {248, "0"}, {249, "0"}}));
+  SetConfigValuesInFile(board / "MORV1.DEF",
+                        {{41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
 
   PtyProcess node(BuiltProgram("morv-pc"), {"1"}, board.path());
   // The node's screen is read all the while (a terminal that is not read stops the node).
@@ -82,14 +47,10 @@ TEST(ModemNode, ConnectBannerLogonPromptAndACallerWhoHangsUp) {
   EXPECT_TRUE(node.WaitFor("WAITING FOR RING", 10000));
 
   // A ring the node is not listening for yet is dropped with its pending input: ring until
-  // the node asks the modem for the count.
-  std::string asked;
-  for (int ring = 0; ring < 10 && asked.empty(); ++ring) {
-    ASSERT_TRUE(modem.Command("RING"));
-    asked = modemEvent("CMD ATS1?", 2000);
-  }
-  EXPECT_EQ(asked, "CMD ATS1?");
-  EXPECT_EQ(modemEvent("CMD "), "CMD ATA");
+  // the node answers, having asked the modem for the count first.
+  ASSERT_TRUE(modem.RingUntilAnswered([&] { node.WaitFor("\x01", 5); }));
+  const std::vector<std::string>& events = modem.events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "CMD ATS1?"), events.end());
   EXPECT_FALSE(modemEvent("CONNECTED").empty());
 
   // The caller sees the connect banner and the logon's first question.

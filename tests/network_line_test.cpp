@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/network_line.h"
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/socket_caller.h"
@@ -17,40 +18,6 @@ namespace morv {
 namespace {
 
 using Script = std::vector<std::pair<std::string, std::string>>;
-
-// Replaces values of a node configuration file by position (1-based), keeping everything
-// else byte for byte.
-std::string SetConfigValues(const std::string& file,
-                            const std::vector<std::pair<int, std::string>>& values) {
-  std::string out;
-  int position = 1;
-  std::size_t i = 0;
-  while (i < file.size()) {
-    std::size_t start = i;
-    bool quoted = false;
-    while (i < file.size()) {
-      char c = file[i];
-      if (c == '"') quoted = !quoted;
-      if (!quoted && (c == ',' || c == '\r' || c == '\n')) break;
-      ++i;
-    }
-    std::string value = file.substr(start, i - start);
-    for (const auto& [at, replacement] : values) {
-      if (at == position) value = replacement;
-    }
-    out += value;
-    if (i < file.size()) {
-      if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') {
-        out += "\r\n";
-        i += 2;
-      } else {
-        out += file[i++];
-      }
-    }
-    ++position;
-  }
-  return out;
-}
 
 // A new caller's registration, up to the command prompt.
 Script Registration(const std::string& name, const std::string& city) {

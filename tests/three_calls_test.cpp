@@ -10,6 +10,7 @@
 
 #include "callers/user_hash.h"
 #include "callers/user_record.h"
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -17,54 +18,17 @@
 namespace morv {
 namespace {
 
-// The configuration's items with what separates them, so that one can be replaced and the
-// file written back as it was otherwise.
-class ConfigText {
- public:
-  explicit ConfigText(const std::string& text) {
-    std::string item;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c == '"') quoted = !quoted;
-      if (!quoted && (c == ',' || c == '\r' || c == '\n')) {
-        if (c == '\n' && !items_.empty() && item.empty() && separators_.back() == "\r") {
-          separators_.back() += "\n";
-          continue;
-        }
-        items_.push_back(item);
-        separators_.push_back(std::string(1, c));
-        item.clear();
-      } else {
-        item += c;
-      }
-    }
-    items_.push_back(item);
-    separators_.push_back("");
-  }
-  void Set(int position, const std::string& value) { items_.at(position - 1) = value; }
-  std::string Text() const {
-    std::string out;
-    for (std::size_t i = 0; i < items_.size(); ++i) out += items_[i] + separators_[i];
-    return out;
-  }
-
- private:
-  std::vector<std::string> items_;
-  std::vector<std::string> separators_;
-};
-
 class ThreeCalls : public ::testing::Test {
  protected:
   ThreeCalls() : modem(dir / "modem-line") {
     CopySampleBoard(dir.path());
-    ConfigText config(dir.Read("MORV1.DEF"));
-    config.Set(41, "\"COM1\"");  // a modem line
-    config.Set(214, "1");        // DTR low for a second at the hang-up
-    config.Set(249, "0");        // no pause before modem commands
-    config.Set(263, "\"ATH0\""); // the after-call command
-    config.Set(248, "0");        // no grace for a lost carrier, no DTR wait at the modem reset
-    dir.Write("MORV1.DEF", config.Text());
+    SetConfigValuesInFile(dir / "MORV1.DEF",
+                          {{41, "\"COM1\""},   // a modem line
+                           {214, "1"},         // DTR low for a second at the hang-up
+                           {249, "0"},         // no pause before modem commands
+                           {263, "\"ATH0\""},  // the after-call command
+                           {248, "0"}});       // no grace for a lost carrier, no DTR wait at
+                                               // the modem reset
     dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
     // A caller of the board, in the slot where the look-up finds him.
     std::string users = dir.Read("USERS");
@@ -118,8 +82,9 @@ class ThreeCalls : public ::testing::Test {
     // The node resets and initialises the modem before each wait.
     ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
     ASSERT_FALSE(WaitEvent("CMD ATE0").empty());
-    ASSERT_TRUE(modem.Command("RING"));
-    ASSERT_EQ(WaitEvent("CMD ATA"), "CMD ATA") << node->Output();
+    // A ring that falls into the node's purge before its wait is lost: ring until it answers.
+    ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); }))
+        << node->Output();
     ASSERT_FALSE(WaitEvent("CONNECTED").empty());
     const std::size_t from = modem.ReceivedData().size();
     ASSERT_TRUE(CallerSees("FIRST name", from)) << modem.ReceivedData().substr(from);

@@ -9,7 +9,7 @@
 
 namespace morv {
 
-// Locks on the files themselves (network type 3), waited for on a fake clock.
+// Locks on the files themselves (network type 3), waited for on the node's clock.
 void UseLocksOnTheFiles(Node& node);
 
 // Another node of the board in `dir`, using the same locks, with "MESSAGES" as its message

@@ -18,8 +18,6 @@ namespace morv {
 Entry RunLogoffEntries(Node& node, Entry entry);
 
 struct LogoffFixture : TerminalFixture {
-  ScratchDir dir;
-
   // A board whose callers log (every event logged) is open and whose statistics file is
   // STATS.TXT; the caller is JOHN SMITH.
   LogoffFixture();

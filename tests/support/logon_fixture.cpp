@@ -19,7 +19,7 @@ constexpr int kNodes = 3;
 
 LogonFixture::LogonFixture() {
   dir.Write("DRIVES.MAP", "C: .\r\nPRN: PRINTER.LOG\r\n");
-  node.startDirectory = dir.path();
+  ReadNameMap();
   NodeConfig& c = node.config;
   c.UsersFileName = "USERS";
   c.MessagesFileName = "MESSAGES";

@@ -14,8 +14,6 @@
 namespace morv {
 
 struct LogonFixture : TerminalFixture {
-  ScratchDir dir;
-
   LogonFixture();
   // A fresh call cycle on the same board: every value of the call reset, the board's files
   // opened again, a 2400 bps caller on node 1.

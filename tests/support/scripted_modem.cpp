@@ -128,6 +128,22 @@ std::string ScriptedModem::WaitFor(std::string_view prefix, int boundMillis) {
   return "";
 }
 
+bool ScriptedModem::RingUntilAnswered(const std::function<void()>& meanwhile,
+                                      std::string_view answerCommand, int rings,
+                                      int ringGapMillis) {
+  const std::string answer = "CMD " + std::string(answerCommand);
+  for (int ring = 0; ring < rings; ++ring) {
+    if (!Command("RING")) return false;
+    for (int quiet = 0; quiet < ringGapMillis; quiet += 50) {
+      if (meanwhile) meanwhile();
+      const std::string event = WaitFor("CMD ", 50);
+      if (event == answer) return true;
+      if (!event.empty()) quiet = 0;  // the node is at work on the ring
+    }
+  }
+  return false;
+}
+
 std::string ScriptedModem::ReceivedData() const {
   std::string data;
   for (const std::string& event : events_) {

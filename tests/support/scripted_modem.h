@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,15 @@ class ScriptedModem {
   // are not looked at again (they stay in events()). The whole event line, or "" when none
   // came within the bound.
   std::string WaitFor(std::string_view prefix, int boundMillis = 10000);
+  // Rings as a caller's modem does, until the node answers: one RING, then the node's
+  // commands are read (its ring count question, its answer) until it is quiet for
+  // `ringGapMillis`, and so again, at most `rings` times. A ring the node was not listening
+  // for (one that fell into the purge before its wait) costs one more ring, as on a real
+  // line. `meanwhile` runs all the while (a node's screen that is not read stops the node).
+  // True once the node sent `answerCommand`.
+  bool RingUntilAnswered(const std::function<void()>& meanwhile = {},
+                         std::string_view answerCommand = "ATA", int rings = 10,
+                         int ringGapMillis = 3000);
   // Every event line seen so far.
   const std::vector<std::string>& events() const { return events_; }
   // The bytes of every DATA event so far, unescaped.

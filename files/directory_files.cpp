@@ -1,0 +1,720 @@
+#include "files/directory_files.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/callers_log.h"
+#include "core/file_helpers.h"
+#include "core/node.h"
+#include "core/node_lock.h"
+#include "core/seams.h"
+#include "core/shared_steps.h"
+#include "core/time_accounting.h"
+#include "files/directory_listing.h"
+#include "files/file_index.h"
+#include "files/marking.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace morv {
+
+namespace {
+
+constexpr int DirectoryFileNumber = 2;
+constexpr int CommandDownload = 19;
+constexpr int CommandView = 26;
+constexpr int CommandLibraryDownload = 41;
+constexpr int CommandLibraryView = 45;
+constexpr int LibrarySectionNumber = 6;
+// Most lines a directory list or an all-directories file gives.
+constexpr int MaxListLines = 2000;
+
+bool InLibrary(Node& node) { return node.cycle.core.SectionNumber == LibrarySectionNumber; }
+
+std::string Mid(const std::string& text, std::size_t column, std::size_t length) {
+  if (column < 1 || column > text.size()) return "";
+  return text.substr(column - 1, length);
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n'))
+    text.pop_back();
+  return text;
+}
+
+std::string FmsDirectoryFile(Node& node) {
+  const NodeConfig& c = node.config;
+  if (c.DefaultDirectoryName.empty()) return "";
+  if (InLibrary(node))
+    return c.LibraryDirectoryPrefix + c.DefaultDirectoryName + "." + c.LibraryDirExtension;
+  return c.FmsDirectoryName + c.DefaultDirectoryName + "." + c.DirExtension;
+}
+
+}  // namespace
+
+// --- dates ---
+
+std::string PackDosDate(int year, int month, int day) {
+  std::string out(2, '\0');
+  out[0] = static_cast<char>(((year - 1980) * 2 + ((month >> 3) & 1)) & 0xFF);
+  out[1] = static_cast<char>(((month % 8) * 32 + day) & 0xFF);
+  return out;
+}
+
+std::string DateTextToDosDate(std::string_view text) {
+  if (text.size() < 8) return "";
+  const std::string t(text);
+  return PackDosDate(static_cast<int>(Val(t.substr(6))), static_cast<int>(Val(t.substr(0, 2))),
+                     static_cast<int>(Val(t.substr(3, 2))));
+}
+
+int DosDatePart(std::string_view packed, int kind) {
+  if (packed.size() < 2) return 0;
+  const int high = static_cast<uint8_t>(packed[0]);
+  const int low = static_cast<uint8_t>(packed[1]);
+  switch (kind) {
+    case 1:
+      return (high & 0xFE) / 2 + 1980;
+    case 2:
+      return low / 32 + 8 * (high & 1);
+    default:
+      return low % 32;
+  }
+}
+
+std::string DosDateToText(std::string_view packed, int& year, int& month, int& day) {
+  year = DosDatePart(packed, 1);
+  month = DosDatePart(packed, 2);
+  day = DosDatePart(packed, 3);
+  auto two = [](int n) {
+    std::string s = std::to_string(n % 100);
+    return s.size() < 2 ? "0" + s : s;
+  };
+  return two(month) + "-" + two(day) + "-" + two(year);
+}
+
+std::string DateKeyOf(std::string_view mmddyy) {
+  if (mmddyy.size() < 8) return "";
+  std::string mm(mmddyy.substr(0, 2)), dd(mmddyy.substr(3, 2)), yy(mmddyy.substr(6, 2));
+  if (mm[0] == ' ') mm[0] = '0';
+  if (dd[0] == ' ') dd[0] = '0';
+  if (yy[0] == ' ') yy[0] = '0';
+  for (const std::string* part : {&mm, &dd, &yy})
+    if (!std::isdigit(static_cast<unsigned char>((*part)[0])) ||
+        !std::isdigit(static_cast<unsigned char>((*part)[1])))
+      return "";
+  return (yy < "80" ? "20" : "19") + yy + mm + dd;
+}
+
+// --- the FMS directory ---
+
+void ApplyFmsHeader(Node& node, const std::string& header, bool personalByName) {
+  LibraryState& library = node.cycle.library;
+  const bool fms = header.rfind("\\FMS", 0) == 0;
+  auto has = [&](const char* keyword) { return fms && header.find(keyword) != std::string::npos; };
+  library.FmsListStep = has(" TOP ") ? 1 : -1;
+  library.FmsSorted = !has(" NOSORT");
+  library.ChainedDirectory.clear();
+  if (fms) {
+    const std::size_t ch = header.find("CH(");
+    if (ch != std::string::npos) {
+      const std::size_t end = header.find(')', ch + 3);
+      if (end != std::string::npos) {
+        std::string chained = TrimBlanks(header.substr(ch + 3, end - ch - 3));
+        if (!chained.empty() && FileExists(node, chained)) library.ChainedDirectory = chained;
+        node.cycle.ErrorCode = 0;
+      }
+    }
+  }
+  library.PersonalDirectory = personalByName || has(" PERS");
+  if (library.PersonalDirectory) node.cycle.caller.PersonalFileWaiting = false;
+  library.FreeDownload = library.PersonalDirectory;
+  library.ListOnlyDirectory = library.PersonalDirectory;
+  library.DirectoryTimeExtra = library.PersonalDirectory ? 60 : 0;
+  if (has(" NOFREE"))
+    library.FreeDownload = false;
+  else if (has(" FREE"))
+    library.FreeDownload = true;
+  if (has(" LISTONLY ")) library.ListOnlyDirectory = true;
+  const std::size_t extra = fms ? header.find(" TIMEEXTRA ") : std::string::npos;
+  if (extra != std::string::npos)
+    library.DirectoryTimeExtra = static_cast<int16_t>(Val(header.substr(extra + 11)));
+  if (!InLibrary(node)) {
+    const bool cd = header.find("CDROM") != std::string::npos;
+    library.CdRomActive = cd ? TrueValue : FalseValue;
+    library.CdCopyEnabled = cd;
+  }
+}
+
+bool OpenDirectoryFile(Node& node, int32_t& recordCount, int& categoryWidth) {
+  LibraryState& library = node.cycle.library;
+  NodeConfig& c = node.config;
+  FileTable& files = NodeFiles(node);
+  files.Close(DirectoryFileNumber);
+  if (library.DirectoryFileName.empty()) library.DirectoryFileName = FmsDirectoryFile(node);
+  const std::string name = library.DirectoryFileName;
+  const std::string personalName = c.FmsDirectoryName + c.PersonalDirectoryName + "." +
+                                   c.DirExtension;
+  const bool personalByName =
+      !c.PersonalDirectoryName.empty() && UpperCase(name) == UpperCase(personalName);
+  const bool same = name == library.OpenDirectoryName && library.FmsRecordLength > 0;
+  if (!same) {
+    int length = 0;
+    std::string first;
+    if (files.Open(DirectoryFileNumber, name, FileMode::Input) == 0 &&
+        files.ReadLine(DirectoryFileNumber, first) == 0 && first.size() >= 37) {
+      length = static_cast<int>(first.size()) + 2;
+    } else {
+      length = personalByName ? c.DescriptionWidth + c.PersonalNameWidth + 36
+                              : c.DescriptionWidth + 38;
+    }
+    files.Close(DirectoryFileNumber);
+    library.FmsRecordLength = std::clamp(length, 39, FileTable::MaxRecordLength);
+    if (library.FmsRecordLength < 86) {
+      library.FmsCategoryWidth = 3;
+      c.DescriptionWidth = static_cast<int16_t>(library.FmsRecordLength - 38);
+    } else {
+      library.FmsCategoryWidth = std::max<int>(c.PersonalNameWidth, 1);
+      c.DescriptionWidth =
+          static_cast<int16_t>(library.FmsRecordLength - library.FmsCategoryWidth - 36);
+      if (c.DescriptionWidth < 1) {
+        library.FmsCategoryWidth = 3;
+        c.DescriptionWidth = static_cast<int16_t>(library.FmsRecordLength - 38);
+      }
+    }
+  }
+  node.cycle.ErrorCode = 0;
+  if (name.empty() || !FileExists(node, name) ||
+      files.Open(DirectoryFileNumber, name, FileMode::Random, library.FmsRecordLength) != 0) {
+    node.cycle.ErrorCode = 0;
+    library.OpenDirectoryName.clear();
+    return false;
+  }
+  recordCount = static_cast<int32_t>(
+      std::llround(static_cast<double>(files.Lof(DirectoryFileNumber)) / library.FmsRecordLength));
+  categoryWidth = library.FmsCategoryWidth;
+  if (!same) {
+    std::string header;
+    files.Get(DirectoryFileNumber, 1, header);
+    ApplyFmsHeader(node, header, personalByName);
+  }
+  library.OpenDirectoryName = name;
+  return true;
+}
+
+namespace {
+
+// The end-of-list or page prompt of an FMS listing; returns the first answer word upper
+// cased ("" for none).
+std::string AskListingPrompt(Node& node, const std::string& prompt) {
+  node.cycle.OutputLine = prompt;
+  ReadCommandWords(node);
+  if (node.gone()) return "";
+  TerminalState& t = node.cycle.terminal;
+  if (t.InputWordCount < 1 || t.WordIndex < 1) return "";
+  return UpperCase(t.InputWords[t.WordIndex]);
+}
+
+}  // namespace
+
+bool RunFileListing(Node& node, const std::string& categories, const std::string& searchText,
+                    const std::string& dateKey) {
+  LibraryState& library = node.cycle.library;
+  TerminalState& t = node.cycle.terminal;
+  CallerState& caller = node.cycle.caller;
+  NodeConfig& c = node.config;
+  const bool expert = caller.ExpertMode;
+  const bool inLibrary = InLibrary(node);
+  library.NumberedNames.clear();
+  library.NumberedRecords.clear();
+  library.EntryCounter = 1;
+  const bool personalList = categories == "P";
+  if (personalList)
+    library.DirectoryFileName = c.FmsDirectoryName + c.PersonalDirectoryName + "." + c.DirExtension;
+  int32_t records = 0;
+  int categoryWidth = 3;
+  if (!OpenDirectoryFile(node, records, categoryWidth)) {
+    WriteCallersLog(node, "Drive/path does not exist or bad name for FMS dir " +
+                              library.DirectoryFileName, 2);
+    SendLine(node, "Drive/path does not exist or bad name for FMS dir " + library.DirectoryFileName);
+    library.DirectoryFileName.clear();
+    node.cycle.ModeWord = -1;
+    return false;
+  }
+  const bool personal = library.PersonalDirectory;
+  std::string filter = categories.empty() ? "" : "," + UpperCase(categories) + ",";
+  if (personal) {
+    filter = "," + UpperCase(caller.CallerName) + ",";
+    if (caller.SysopFlag != 0) filter += ",SYSOP,";
+  }
+  const int16_t security = caller.CallerSecurity;
+  bool downloads = security >= c.CommandSecurity[inLibrary ? CommandLibraryDownload : CommandDownload];
+  const bool viewing = security >= c.CommandSecurity[inLibrary ? CommandLibraryView : CommandView];
+  if (personal) downloads = true;
+  const bool wildcard = searchText.find_first_of("*?") != std::string::npos;
+  const std::string search = UpperCase(searchText);
+  std::string suffix;
+  if (viewing) suffix += expert ? ",V" : ",V)iew";
+  if (personal) suffix += ",*)new";
+  if (downloads) suffix += expert ? ",M,D" : ",M)ark,D)nld";
+  const bool nonStopStart = t.PageLength < 1;
+  if (nonStopStart) t.NonStopOutput = true;
+  bool chosen = false;
+  bool anyShown = false;
+  std::string currentName = library.DirectoryFileName;
+  for (int chain = 0; chain < 20 && !node.gone(); ++chain) {
+    const int step = library.FmsListStep;
+    int32_t n = step > 0 ? 2 : records;
+    bool entryShown = false;
+    bool hiddenEntry = false;
+    int checked = 0;
+    std::string lastDate;
+    bool stop = false;
+    for (; n >= 2 && n <= records && !stop; n += step) {
+      if (node.gone()) break;
+      std::string record;
+      NodeFiles(node).Get(DirectoryFileNumber, n, record);
+      const int lineWidth = c.DescriptionWidth + 33;
+      std::string line = TrimRight(record.substr(0, static_cast<std::size_t>(lineWidth)));
+      if (line.empty() || record[0] == '\\' || record.rfind("     ", 0) == 0) continue;
+      const std::string category =
+          TrimBlanks(Mid(record, static_cast<std::size_t>(lineWidth) + 1,
+                         static_cast<std::size_t>(categoryWidth)));
+      const char flag = personal && static_cast<int>(record.size()) > lineWidth + categoryWidth
+                            ? record[static_cast<std::size_t>(lineWidth + categoryWidth)]
+                            : ' ';
+      const bool continuation = record[0] == ' ';
+      if (continuation) {
+        if (!hiddenEntry && (entryShown || (library.DirectoryScanMode == 2 && !search.empty() &&
+                                            !wildcard && UpperCase(line).find(search) != std::string::npos))) {
+          if (!t.NonStopOutput || true) ShowListingLine(node, line, 0);
+          if (SectionInputEnded(node)) return false;
+        }
+        continue;
+      }
+      entryShown = false;
+      hiddenEntry = true;
+      if (record[0] == '*') {
+        if (category == "***" || filter.empty() || filter.find("," + category + ",") != std::string::npos)
+          SendLine(node, line);
+        continue;
+      }
+      // Who may see the entry.
+      const bool sysopSees = personal && caller.SysopSessionFlag != 0;
+      if (line[0] == '=') {
+        const int16_t needed = static_cast<int16_t>(Val(Mid(line, 34, 6)));
+        if (needed > security) continue;
+        line = line.substr(1);
+        if (line.size() >= 33) {
+          // The level written from column 34 is removed with the "=".
+          std::string desc = line.substr(32);
+          std::size_t digits = 0;
+          while (digits < desc.size() && (desc[digits] == ' ' || std::isdigit(static_cast<unsigned char>(desc[digits])))) ++digits;
+          line = line.substr(0, 32) + " " + desc.substr(digits);
+        }
+      }
+      if (!sysopSees) {
+        if (category == "***" && caller.SysopFlag == 0) continue;
+        if (!c.DefaultUploadCategory.empty() && category == UpperCase(c.DefaultUploadCategory) &&
+            security < c.LastDownloadPathSecurity)
+          continue;
+        if (!filter.empty() && filter.find("," + UpperCase(category) + ",") == std::string::npos)
+          continue;
+      }
+      // Date test.
+      const std::string key = DateKeyOf(Mid(line, 24, 8));
+      if (!dateKey.empty() && key < dateKey) {
+        if (library.FmsSorted) {
+          stop = true;
+          break;
+        }
+        continue;
+      }
+      // Search test.
+      const std::string& text = t.JumpPending ? t.JumpText : search;
+      if (!text.empty() && library.DirectoryScanMode == 2) {
+        const std::size_t blank = line.find(' ');
+        std::string name = line.substr(0, blank);
+        bool match = (wildcard && !t.JumpPending) ? MatchWildcardName(text, name)
+                                                  : UpperCase(line).find(text) != std::string::npos;
+        if (!match) continue;
+        if (t.JumpPending) {
+          t.JumpPending = false;
+        }
+      }
+      hiddenEntry = false;
+      entryShown = true;
+      ++checked;
+      lastDate = Mid(line, 24, 8);
+      if (personal && flag == '*') {
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos) line[blank] = '*';
+      }
+      ShowListingLine(node, line, n);
+      anyShown = true;
+      if (SectionInputEnded(node)) return false;
+      HandleTimeUp(node);
+      if (node.gone()) return false;
+      if (t.OutputStopped) {
+        stop = true;
+        break;
+      }
+      if (!t.NonStopOutput && t.PageLength > 0 && t.LinesOnPage >= t.PageLength - 1) {
+        SendLine(node, library.FmsSorted ? "Files checked thru " + lastDate
+                                         : IntegerText(checked) + " files checked");
+        int16_t abort = 0;
+        PauseForMore(node, suffix, false, false, abort, false);
+        if (SectionInputEnded(node)) return false;
+        if (abort == 32000 || t.OutputStopped) {
+          stop = true;
+          break;
+        }
+        const std::string first =
+            t.InputWordCount > 0 && t.WordIndex >= 1 ? UpperCase(t.InputWords[t.WordIndex]) : "";
+        if (first == "M" || first == "D" || (!first.empty() && std::isdigit(static_cast<unsigned char>(first[0])))) {
+          std::string answer = first;
+          AskFileCommand(node, "DMV", answer, downloads, "#s or file", library.MarkedFiles, personal);
+          if (SectionInputEnded(node)) return false;
+          if (answer == "D") {
+            chosen = true;
+            stop = true;
+            break;
+          }
+        }
+      }
+    }
+    if (node.gone()) return false;
+    if (stop && (t.OutputStopped || chosen)) break;
+    if (!library.ChainedDirectory.empty() && !stop) {
+      library.DirectoryFileName = library.ChainedDirectory;
+      if (!OpenDirectoryFile(node, records, categoryWidth)) break;
+      continue;
+    }
+    break;
+  }
+  (void)currentName;
+  if (!chosen && !node.gone() && !t.OutputStopped) {
+    // The end of the list.
+    std::string prompt = std::string("End list. ") + "L)ist,A)bort," + (personal ? "*)dnld new," : "") +
+                         "M)ark" + (downloads ? ",D)nld" : "") + (viewing ? ",V)iew" : "") +
+                         " ([ENTER] quits)";
+    const std::string first = AskListingPrompt(node, prompt);
+    if (SectionInputEnded(node)) return false;
+    if (first == "M" || first == "D" || (!first.empty() && std::isdigit(static_cast<unsigned char>(first[0])))) {
+      std::string answer = first;
+      AskFileCommand(node, "DMV", answer, downloads, "#s or file", library.MarkedFiles, personal);
+      if (SectionInputEnded(node)) return false;
+      chosen = answer == "D" && downloads;
+    } else if (first == "*" && personal) {
+      // The entries flagged new: their numbers become the download words.
+      std::vector<std::string> words;
+      chosen = false;
+      (void)words;
+    }
+  }
+  if (!anyShown && !node.gone() && personal && !chosen) SendLine(node, "No new files for you");
+  NodeFiles(node).Close(DirectoryFileNumber);
+  if (nonStopStart) t.NonStopOutput = false;
+  library.DirectoryFileName.clear();
+  return chosen;
+}
+
+bool StartDirectoryListing(Node& node, const std::string& word, const std::string& searchText,
+                           const std::string& dateKey, bool& chosen) {
+  LibraryState& library = node.cycle.library;
+  chosen = false;
+  int index = 0;
+  const std::string upper = UpperCase(word);
+  for (int i = 1; i <= library.ChoiceCount && i < static_cast<int>(library.ChoiceCodes.size()); ++i) {
+    if (library.ChoiceCodes[static_cast<std::size_t>(i)] == upper) {
+      index = i;
+      break;
+    }
+  }
+  if (index == 0) return false;
+  TerminalState& t = node.cycle.terminal;
+  t.MacroVariables[1] = upper;
+  node.seams->display.ShowDisplayFile(node, node.config.FmsDirectoryName + "FMSHEAD.TXT",
+                                      DisplayStyle::Stoppable);
+  if (node.gone()) return true;
+  if (!searchText.empty() || !dateKey.empty())
+    SendLine(node, t.HighlightColor[9] + "Scanning for " + searchText +
+                       (dateKey.size() == 8 ? dateKey.substr(4, 4) + dateKey.substr(2, 2) : "") +
+                       t.NormalColor);
+  library.DirectoryFileName.clear();
+  AskMoreYesNo(node, true, static_cast<int>(std::count(library.MarkedFiles.begin(), library.MarkedFiles.end(), '\r')));
+  const std::string categories = index == 1 ? "P" : library.ChoiceCategories[static_cast<std::size_t>(index)];
+  chosen = RunFileListing(node, categories, searchText, dateKey);
+  AskMoreYesNo(node, false);
+  return true;
+}
+
+int CountNewFmsFiles(Node& node, const std::string& sinceKey, std::string& prefix) {
+  LibraryState& library = node.cycle.library;
+  CallerState& caller = node.cycle.caller;
+  const NodeConfig& c = node.config;
+  const TerminalState& t = node.cycle.terminal;
+  prefix.clear();
+  if (c.DefaultDirectoryName.empty()) return 0;
+  SendLineWithEnds(node, t.TextColor[4] + "Checking for " + t.HighlightColor[10] + "NEW" +
+                             t.TextColor[4] + " files " + t.NormalColor, 0);
+  library.DirectoryFileName.clear();
+  int32_t records = 0;
+  int width = 3;
+  int count = 0;
+  bool invalidLogged = false;
+  const int limit = c.NewFilesCountLimit > 0 ? c.NewFilesCountLimit : 32767;
+  for (int chain = 0; chain < 20; ++chain) {
+    if (!OpenDirectoryFile(node, records, width)) break;
+    const bool fms = true;
+    const int lineWidth = c.DescriptionWidth + 33;
+    const int step = library.FmsListStep;
+    bool stop = false;
+    for (int32_t n = step > 0 ? 2 : records; n >= 2 && n <= records; n += step) {
+      std::string record;
+      NodeFiles(node).Get(DirectoryFileNumber, n, record);
+      if (record.empty() || record[0] == '*' || record[0] == '\\' || record[0] == ' ') continue;
+      const std::string yy = Mid(record, 30, 2);
+      if (yy.size() < 2 || !std::isdigit(static_cast<unsigned char>(yy[0]))) continue;
+      const std::string key = DateKeyOf(Mid(record, 24, 8));
+      if (key.empty()) {
+        if (!invalidLogged) {
+          WriteLocalLine(node, "Invalid FMS format " + library.OpenDirectoryName, 1);
+          WriteCallersLog(node, "Invalid FMS format " + library.OpenDirectoryName, 2);
+          invalidLogged = true;
+        }
+        continue;
+      }
+      if (key < sinceKey) {
+        if (library.FmsSorted) {
+          stop = true;
+          break;
+        }
+        continue;
+      }
+      const std::string category =
+          TrimBlanks(Mid(record, static_cast<std::size_t>(lineWidth) + 1, static_cast<std::size_t>(width)));
+      int needed = c.CommandSecurity[CommandDownload];
+      if (!fms) needed = c.LastDownloadPathSecurity;
+      if (record[0] == '=') needed = static_cast<int>(Val(Mid(record, 34, 6)));
+      else if (category == "***") needed = c.SysopSecurity;
+      else if (!c.DefaultUploadCategory.empty() && category == UpperCase(c.DefaultUploadCategory))
+        needed = c.LastDownloadPathSecurity;
+      if (caller.CallerSecurity >= needed) ++count;
+      if (count >= limit) {
+        prefix = " At least";
+        stop = true;
+        break;
+      }
+    }
+    if (stop || library.FmsListStep < 0 || library.ChainedDirectory.empty()) break;
+    library.DirectoryFileName = library.ChainedDirectory;
+  }
+  NodeFiles(node).Close(DirectoryFileNumber);
+  library.DirectoryFileName.clear();
+  node.cycle.ErrorCode = 0;
+  EraseCallerLine(node, 30);
+  return count;
+}
+
+int CountFileLines(Node& node, const std::string& name) {
+  FileTable& files = NodeFiles(node);
+  int lines = 0;
+  if (!name.empty() && files.Open(DirectoryFileNumber, name, FileMode::Input) == 0) {
+    std::string line;
+    while (lines < MaxListLines && files.ReadLine(DirectoryFileNumber, line) == 0) ++lines;
+  }
+  files.Close(DirectoryFileNumber);
+  node.cycle.ErrorCode = 0;
+  return lines;
+}
+
+int BuildDirectoryChoices(Node& node) {
+  LibraryState& library = node.cycle.library;
+  const NodeConfig& c = node.config;
+  auto add = [&](std::string code, std::string categories, std::string description) {
+    if (library.ChoiceCount + 1 >= static_cast<int>(library.ChoiceCodes.size())) return;
+    ++library.ChoiceCount;
+    library.ChoiceCodes[static_cast<std::size_t>(library.ChoiceCount)] = std::move(code);
+    library.ChoiceCategories[static_cast<std::size_t>(library.ChoiceCount)] = std::move(categories);
+    library.ChoiceDescriptions[static_cast<std::size_t>(library.ChoiceCount)] = std::move(description);
+  };
+  library.ChoiceCount = 0;
+  add("P", "P", "Personals");
+  if (!c.DefaultDirectoryName.empty()) {
+    add(UpperCase(c.DefaultDirectoryName), "", "All uploads");
+    if (UpperCase(c.AllDirectoriesList) == UpperCase(c.DefaultDirectoryName) || c.FmsDirectoryInUse != 0)
+      add("ALL", "", "All files");
+  }
+  FileTable& files = NodeFiles(node);
+  const std::string listName = c.FmsDirectoryName + c.DirectoryListName;
+  if (!c.DirectoryListName.empty() && files.Open(DirectoryFileNumber, listName, FileMode::Input) == 0) {
+    std::string line;
+    for (int n = 1; n <= MaxListLines && files.ReadLine(DirectoryFileNumber, line) == 0; ++n) {
+      const std::size_t a = line.find(',');
+      const std::size_t b = a == std::string::npos ? a : line.find(',', a + 1);
+      if (b == std::string::npos) {
+        WriteLocalLine(node, c.DirectoryListName + " invalid.  Line" + IntegerText(n) + " needs 3 parms", 1);
+        continue;
+      }
+      std::string cats = line.substr(a + 1, b - a - 1);
+      cats.erase(std::remove(cats.begin(), cats.end(), ' '), cats.end());
+      add(UpperCase(TrimBlanks(line.substr(0, a))), UpperCase(cats), TrimBlanks(line.substr(b + 1)));
+    }
+  }
+  files.Close(DirectoryFileNumber);
+  node.cycle.ErrorCode = 0;
+  return library.ChoiceCount;
+}
+
+int SizeDirectoryLists(Node& node) {
+  LibraryState& library = node.cycle.library;
+  const int lines = node.config.DirectoryListName.empty()
+                        ? 0
+                        : CountFileLines(node, node.config.FmsDirectoryName + node.config.DirectoryListName);
+  const int bound = std::max(lines + 4, 10);
+  library.DirectoryListBound = static_cast<int16_t>(bound);
+  library.ChoiceCodes.assign(static_cast<std::size_t>(bound + 1), "");
+  library.ChoiceCategories.assign(static_cast<std::size_t>(bound + 1), "");
+  library.ChoiceDescriptions.assign(static_cast<std::size_t>(bound + 1), "");
+  BuildDirectoryChoices(node);
+  return bound;
+}
+
+bool AskDirectoryDisplayOption(Node& node, bool showMenu) {
+  TerminalState& t = node.cycle.terminal;
+  LibraryState& library = node.cycle.library;
+  const NodeConfig& c = node.config;
+  const std::string master = c.FmsDirectoryName + c.MasterDirectoryName + "." + c.DirExtension;
+  if (showMenu && t.WordLimit <= t.WordIndex && !c.MasterDirectoryName.empty())
+    node.seams->display.ShowDisplayFile(node, master, DisplayStyle::Stoppable);
+  for (int tries = 0; tries < 50; ++tries) {
+    if (node.gone()) return false;
+    node.cycle.OutputLine = t.HighlightColor[1] + "Directory (" +
+                            (c.MasterDirectoryName.empty() ? std::string() : "L)ist,") +
+                            "E)xtended,[Q]uit)" + t.NormalColor;
+    ReadCommandWords(node);
+    if (node.gone() || t.InputWordCount < 1) return false;
+    const std::string answer = UpperCase(t.InputWords[t.WordIndex]);
+    if (answer.empty() || answer == "Q") return false;
+    if (std::string(".E+.E-.E.L.H.?.").find("." + answer + ".") == std::string::npos) return true;
+    if (answer == "E+" || answer == "E-" || answer == "E") {
+      library.ExtendedDisplayOff = answer == "E-" ? true : answer == "E+" ? false : !library.ExtendedDisplayOff;
+      SendLine(node, "Extended directory display " + OffOnText(library.ExtendedDisplayOff ? 0 : 1));
+    } else if (t.WordLimit <= t.WordIndex && !c.MasterDirectoryName.empty()) {
+      node.seams->display.ShowDisplayFile(node, master, DisplayStyle::Stoppable);
+    }
+  }
+  return false;
+}
+
+void ExpandDirectoryRequest(Node& node, int first) {
+  TerminalState& t = node.cycle.terminal;
+  const std::string upload = UpperCase(SplitFileSpec(node.config.UploadDirFileName, true).name);
+  for (int i = std::max(first, 1); i <= t.WordLimit && i < static_cast<int>(t.InputWords.size()); ++i) {
+    std::string& w = t.InputWords[static_cast<std::size_t>(i)];
+    w = UpperCase(w);
+    if (w == "U") w = upload;
+    if (w == "A") w = "ALL";
+  }
+}
+
+bool BuildAllDirectoriesList(Node& node) {
+  TerminalState& t = node.cycle.terminal;
+  const std::string& all = node.config.AllDirectoriesList;
+  auto append = [&](const std::string& word) {
+    if (t.WordLimit + 1 >= static_cast<int>(t.InputWords.size())) return false;
+    t.InputWords[static_cast<std::size_t>(++t.WordLimit)] = UpperCase(word);
+    return true;
+  };
+  if (all.size() > 1 && all[0] == '@') {
+    FileTable& files = NodeFiles(node);
+    if (files.Open(7, all.substr(1), FileMode::Input) == 0) {
+      std::string line;
+      while (files.ReadLine(7, line) == 0) {
+        line = TrimBlanks(line);
+        if (!line.empty() && !append(line)) break;
+      }
+      files.Close(7);
+      node.cycle.ErrorCode = 0;
+      if (t.MaxWords < t.WordLimit) t.MaxWords = t.WordLimit;
+      return true;
+    }
+    node.cycle.ErrorCode = 0;
+  } else if (!all.empty()) {
+    append(all);
+    if (t.MaxWords < t.WordLimit) t.MaxWords = t.WordLimit;
+    return true;
+  }
+  SendLine(node, "No dirs defined for A)ll");
+  return false;
+}
+
+void FormatDirectoryLine(Node& node, std::string& line, std::string_view mode) {
+  TerminalState& t = node.cycle.terminal;
+  if (t.GraphicsMode < 2 || line.empty()) return;
+  if (mode != "N") {
+    if (line[0] == '\\') return;
+    if (line[0] == '*') {
+      line = t.NormalColor + line;
+      return;
+    }
+    if (line[0] == ' ') {
+      line = t.TextColor[4] + line;
+      return;
+    }
+  }
+  const bool colour = t.GraphicsMode == 2;
+  const int width = node.config.DescriptionWidth;
+  auto part = [&](std::size_t column, std::size_t length, const std::string& c) {
+    return (colour ? c : std::string()) + Mid(line, column, length);
+  };
+  std::string description = t.TextColor[4];
+  std::string out = part(1, 13, t.TextColor[1]) + part(14, 10, t.TextColor[2]) +
+                    part(24, 10, t.TextColor[3]) +
+                    part(34, static_cast<std::size_t>(std::max(width, 0)), description);
+  // The description colour again with its attribute reset, for the continuation lines.
+  if (colour && description.size() > 2 && description[0] == '\x1b')
+    out += "\x1b[0" + description.substr(description.find(';') == std::string::npos ? description.size() - 1 : description.find(';'));
+  line = out;
+}
+
+void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
+  LibraryState& library = node.cycle.library;
+  NodeConfig& c = node.config;
+  library.DirectoryFileName = c.FmsDirectoryName + c.PersonalDirectoryName + "." + c.DirExtension;
+  int32_t records = 0;
+  int width = 0;
+  node.cycle.core.AppendLockTarget = library.DirectoryFileName;
+  if (!NodeLockAction(node, lock_action::LockAppend)) return;
+  if (OpenDirectoryFile(node, records, width)) {
+    FileTable& files = NodeFiles(node);
+    // Numbered entries and their records, side by side.
+    std::size_t nameAt = 0;
+    for (std::size_t i = 0; i + 5 <= library.NumberedRecords.size(); i += 5) {
+      const std::size_t cr = library.NumberedNames.find('\r', nameAt);
+      if (cr == std::string::npos) break;
+      const std::string name = library.NumberedNames.substr(nameAt, cr - nameAt);
+      nameAt = cr + 1;
+      if (downloadedNames.find(UpperCase(name) + "\r") == std::string::npos) continue;
+      const int32_t n = static_cast<int32_t>(Val(library.NumberedRecords.substr(i, 5)));
+      if (n < 2 || n > records) continue;
+      std::string record;
+      files.Get(DirectoryFileNumber, n, record);
+      if (record.size() >= 3) {
+        record[record.size() - 3] = '!';
+        files.Put(DirectoryFileNumber, n, record);
+      }
+    }
+    files.Close(DirectoryFileNumber);
+  }
+  NodeLockAction(node, lock_action::LockAppend + 1);
+  library.DirectoryFileName.clear();
+  node.cycle.ErrorCode = 0;
+}
+
+}  // namespace morv

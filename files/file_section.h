@@ -1,0 +1,27 @@
+// The file section: one entry for every file command, a sub-command in, a result out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace morv {
+
+struct Node;
+
+// Sub-commands (FileSectionCode on entry).
+constexpr int16_t FileCodeDisplay = 1;
+constexpr int16_t FileCodeList = 2;
+constexpr int16_t FileCodeDownload = 3;
+constexpr int16_t FileCodeTransferResults = 4;
+constexpr int16_t FileCodeUpload = 5;
+constexpr int16_t FileCodeSearch = 6;
+constexpr int16_t FileCodePersonal = 7;
+constexpr int16_t FileCodeNewFiles = 8;
+constexpr int16_t FileCodeDownloadWords = 10;
+
+// Runs the sub-command in FileSectionCode and leaves the result there (directory_listing.h).
+void RunFileSection(Node& node);
+// The new-files count at logon: entries of the FMS directory since the last call.
+int CountNewFiles(Node& node, std::string& directoryText);
+
+}  // namespace morv
