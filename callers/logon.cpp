@@ -28,6 +28,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -75,7 +76,7 @@ std::string Tc(Node& node, int n) { return Term(node).TextColor[n]; }
 std::string Normal(Node& node) { return Term(node).NormalColor; }
 
 void Tune(Node& node, int tune) {
-  node.seams->display.PlayTune(node, tune);
+  PlayTune(node, tune);
 }
 
 void Speak(Node& node, int phrase) {
@@ -98,15 +99,15 @@ void StackAnswers(Node& node, const std::vector<std::string>& answers) {
 
 void PagePause(Node& node) { PauseForMore(node, "", false, true, false); }
 
-void Lock(Node& node, int action) {
+void Lock(Node& node, LockAction action) {
   const int16_t mode = node.cycle.ModeWord;
   NodeLock(node, action);
   if (!node.gone()) node.cycle.ModeWord = mode;
 }
 
 void ReleaseLogonLocks(Node& node) {
-  Lock(node, lock_action::ReleaseUserBlock);
-  Lock(node, lock_action::ReleaseAll);
+  Lock(node, LockAction::ReleaseUserBlock);
+  Lock(node, LockAction::ReleaseAll);
 }
 
 // Leaves the logon for the spine when the caller is gone.
@@ -168,7 +169,7 @@ Entry UserFileUnusable(Node& node) {
   ReleaseLogonLocks(node);
   if (error != 0 || OpenedReadOnly(node, UserFileNumber)) {
     const std::string text = name + ": " + FileTroubleText(node, name, error);
-    WriteCallersLog(node, text, 2);
+    WriteCallersLog(node, text, LogKind::Untimed);
     WriteLocalLine(node, text, 1);
     core.ConfigMissingReason = text;
   } else if (NodeFiles(node).Lof(UserFileNumber) == 0) {
@@ -314,8 +315,8 @@ Next KeyFields(Node& node) {
     }
   }
   // The look-up, with the message file and the user file locked.
-  if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
@@ -338,7 +339,7 @@ Next KnownCaller(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  Lock(node, lock_action::ReleaseAll);
+  Lock(node, LockAction::ReleaseAll);
   caller.LogonRecordAsRead = caller.UserRecordBuffer;
   caller.RegistrationPending = false;
   caller.LogonCallerName = caller.CallerName;
@@ -384,7 +385,7 @@ Next KnownCaller(Node& node) {
         if (!passed) return AfterRefusedPassword(node);
         node.cycle.OutputLine = "Granted access level" + IntegerText(caller.CallerSecurity) +
                                 (caller.CallerSecurity >= config.SysopSecurity ? " (SYSOP)" : "");
-        EmitOutputLine(node, 1);
+        EmitOutputLine(node, OutputMode::LineEndsAround);
         if (Gone(node)) return Entry::NegativeModeDispatch;
       }
     }
@@ -484,8 +485,8 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // Meanwhile another node may have registered this name or taken the slot: looked up again.
-  if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
@@ -505,7 +506,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
-    WriteCallersLog(node, "Name violation: " + caller.CallerName, 1);
+    WriteCallersLog(node, "Name violation: " + caller.CallerName, LogKind::TimedIfAllEvents);
     caller.DenyReason = 0;  // the refusal writes no reason line
     return Entry::LogonDenied;
   }
@@ -513,7 +514,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
   if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
     const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
-    WriteCallersLog(node, full, 2);
+    WriteCallersLog(node, full, LogKind::Untimed);
     SendLine(node, full);
     caller.CallerRecordNumber = 0;
   }
@@ -581,8 +582,9 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
     const std::size_t choice = std::string("CDR").find(answer[0]);
     if (choice == 0) {
       if (registering) {
-        WriteCallersLog(
-            node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
+        WriteCallersLog(node,
+                        caller.CallerName + " from " + caller.CityText + " changed Name/Address",
+                        LogKind::Untimed);
       }
       caller.RegistrationPending = false;
       caller.NewCallerLogon = false;
@@ -592,7 +594,7 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
     if (choice == 1) {
       if (registering) {
         WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register",
-                        2);
+                        LogKind::Untimed);
       }
       caller.RegistrationPending = false;
       caller.CallerRecordNumber = 0;
@@ -678,8 +680,8 @@ Next NewCallerPoint(Node& node) {
 std::optional<Entry> PlaceNewCaller(Node& node) {
   CallerState& caller = Caller(node);
   const UserRecord registration = caller.UserRecordBuffer;
-  if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
@@ -704,7 +706,7 @@ std::optional<Entry> PlaceNewCaller(Node& node) {
     case NewCallerSlot::FoundCaller: {
       ReleaseLogonLocks(node);
       const std::string line = "The name " + caller.CallerName + " was registered on another node";
-      WriteCallersLog(node, line, 2);
+      WriteCallersLog(node, line, LogKind::Untimed);
       SendLine(node, line);
       caller.CallerRecordNumber = 0;
       return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
@@ -714,7 +716,7 @@ std::optional<Entry> PlaceNewCaller(Node& node) {
     case NewCallerSlot::NoRoom: {
       ReleaseLogonLocks(node);
       const std::string line = "No room for new users in " + node.cycle.messages.ConferenceName;
-      WriteCallersLog(node, line, 2);
+      WriteCallersLog(node, line, LogKind::Untimed);
       SendLine(node, line);
       caller.CallerRecordNumber = 0;
       return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
@@ -728,7 +730,7 @@ std::optional<Entry> PlaceNewCaller(Node& node) {
     WriteCheckpointRecord(node);
   }
   node.cycle.ErrorCode = 0;
-  Lock(node, lock_action::ReopenAndRelease);
+  Lock(node, LockAction::ReopenAndRelease);
   // The registration's record, with the slot's own bytes where the board keeps none: the
   // unused byte, and the ratio counters while ratios are off.
   const UserRecord slot = caller.UserRecordBuffer;
@@ -754,13 +756,13 @@ std::optional<Entry> WriteRecordBack(Node& node) {
         return Entry::NegativeModeDispatch;
       case RecordWrite::NotOurs:
         WriteCallersLog(node, "Record" + NumberText(number) + " holds another caller: not saved",
-                        2);
+                        LogKind::Untimed);
         return std::nullopt;
       case RecordWrite::Failed:
         return UserFileUnusable(node);
     }
   } else {
-    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+    if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
       return Entry::NegativeModeDispatch;
     }
     OpenUserFile(node);
@@ -849,8 +851,8 @@ Next Common(Node& node) {
                       caller.CallerName + " from " + caller.CityText + " Lvl" +
                           IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
                           TwoDigits(now.minute) + ":" + TwoDigits(now.second),
-                      2);
-      WriteCallersLog(node, "Line Speed " + Term(node).CallerSpeedText, 2);
+                      LogKind::Untimed);
+      WriteCallersLog(node, "Line Speed " + Term(node).CallerSpeedText, LogKind::Untimed);
       ForceExpiredPasswordChange(node);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       core.StatsCalls += 1;
@@ -919,7 +921,7 @@ void ShowLogonLines(Node& node) {
   core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
   PrintLogLine(node, "  " + line);
   if (On(caller.NewCallerLogon)) {
-    WriteCallersLog(node, "NEWUSER", 1);
+    WriteCallersLog(node, "NEWUSER", LogKind::TimedIfAllEvents);
     Tune(node, 2);
   }
 }
@@ -945,7 +947,7 @@ void ShowLogonScreens(Node& node) {
                             IntegerText(caller.UserRecordBuffer.UserRecDownloads()) +
                             Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
                             IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
-    EmitOutputLine(node, 3);
+    EmitOutputLine(node, OutputMode::LineEndAfter);
     CheckDownloadLimits(node, false);
     PagePause(node);
   }
@@ -964,9 +966,9 @@ Next Displays(Node& node) {
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // The record written; from here on the end-of-call save may write it too.
   const std::optional<Entry> stop = WriteLogonRecord(node);
-  Lock(node, lock_action::ReleaseUserBlock);
+  Lock(node, LockAction::ReleaseUserBlock);
   if (stop) {
-    Lock(node, lock_action::ReleaseAll);
+    Lock(node, LockAction::ReleaseAll);
     return *stop;
   }
   caller.LogonCompleted = true;
@@ -1033,12 +1035,12 @@ Next AfterDoor(Node& node) {
   if (Gone(node)) return Entry::NegativeModeDispatch;
   RecomputeSessionMinutes(node);
   caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity;
-  Lock(node, lock_action::ReleaseMessageFile);
+  Lock(node, LockAction::ReleaseMessageFile);
   // The board's caller count.
   if (!SubboardEntered(node)) {
     const bool uncounted =
         On(caller.SysopFlag) || On(core.ResumingSession) || On(core.ExternalTransferPending);
-    if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad) {
+    if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad) {
       return Entry::NegativeModeDispatch;
     }
     if (ReadCheckpointRecord(node)) {
@@ -1049,7 +1051,7 @@ Next AfterDoor(Node& node) {
       }
     }
     node.cycle.ErrorCode = 0;
-    Lock(node, lock_action::ReleaseMessageFile);
+    Lock(node, LockAction::ReleaseMessageFile);
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }
   StatusLine(node);
@@ -1058,7 +1060,7 @@ Next AfterDoor(Node& node) {
   // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
-    node.seams->display.CheckNewBulletins(node);
+    CountNewBulletins(node);
     return Step::Mail;
   }
   // New files since the last call.
@@ -1304,7 +1306,7 @@ Entry LogonDenied(Node& node) {
   if (node.cycle.ModeWord == -7) node.cycle.ModeWord = 0;
   if (On(core.ResumingSession)) SaveCallerAtLogoff(node, true);
   if (caller.DenyReason >= 1 && caller.DenyReason <= 9) {
-    WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], 2);
+    WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], LogKind::Untimed);
   }
   ReleaseLogonLocks(node);
   if (TrimBlanks(caller.CallerName).empty()) caller.CallerName = "NAME UNAVAILABLE";
@@ -1320,7 +1322,7 @@ Entry ForcedOff(Node& node) {
   Tune(node, 5);
   if (Term(node).LastSysopKey <= 21 && !node.gone()) {
     node.cycle.OutputLine = "Access denied!";
-    EmitOutputLine(node, 2);
+    EmitOutputLine(node, OutputMode::AlertLineEndsAround);
     SpeedWait(node);
   }
   // The after-call work from its summary step: the refusal's summary is always written, and
