@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct CallerState {
   int16_t UserFileRecords = 0;       // records in the active user file
   bool NewUserSlotReused = false;    // the look-up gave a reusable slot, not a blank one
   std::string NewUserSlotKey;        // key field of that slot as the look-up saw it
+  // The logon asks its questions with no lock held; what it read is kept to check again at
+  // the record's write.
+  std::optional<UserRecord> LogonRecordAsRead;  // a known caller's record at the look-up
+  bool RegistrationPending = false;  // a registering caller not yet placed in the user file
   std::string CallerName;
   std::string CallerFirstName;
   std::string CallerPassword;        // 15 characters, upper case, as stored

@@ -11,6 +11,7 @@
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
 #include "core/command_translators.h"
+#include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
@@ -24,6 +25,7 @@
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
@@ -156,15 +158,36 @@ Entry RefuseLowLevel(Node& node) {
   return Entry::LogonDenied;
 }
 
-// An empty user file: the board cannot take this caller or any other. The call ends first
-// (the caller is told, the node record goes idle), then the program with "Run CONFIG".
-Entry UserFileMissing(Node& node) {
+// A user file the board cannot use: empty, or one that cannot be opened, read or written.
+// The board cannot take this caller or any other. The call ends first (the caller is told,
+// the node record goes idle), then the program with "Run CONFIG"; the callers log and the
+// local screen say what is wrong with a file that is there.
+Entry UserFileUnusable(Node& node) {
+  CoreState& core = Core(node);
+  const int error = node.cycle.ErrorCode;
+  const std::string name = ActiveUserFileName(node);
   ReleaseLogonLocks(node);
-  Core(node).ConfigMissingName = node.config.UsersFileName;
-  Core(node).ConfigMissingAfterCall = true;
+  if (error != 0 || OpenedReadOnly(node, UserFileNumber)) {
+    const std::string text = name + ": " + FileTroubleText(node, name, error);
+    WriteCallersLog(node, text, LogKind::Untimed);
+    WriteLocalLine(node, text, 1);
+    core.ConfigMissingReason = text;
+  } else if (NodeFiles(node).Lof(UserFileNumber) == 0) {
+    // Made by the open itself when there was none: an empty file is no user file.
+    NodeFiles(node).Close(UserFileNumber);
+    DeleteFileIfExists(node, name);
+  }
+  NodeFiles(node).Close(UserFileNumber);
+  core.ConfigMissingName = name;
+  core.ConfigMissingAfterCall = true;
   Caller(node).CallerRecordNumber = 0;
   SendLine(node, "Sorry, the board cannot take callers now.  Please call again later");
   return Entry::AfterCall;
+}
+
+// Opens the user file for the logon: false when it holds no record or cannot be written.
+bool UserFileUsable(Node& node) {
+  return OpenUserFile(node) >= 1 && !OpenedReadOnly(node, UserFileNumber);
 }
 
 // --- the connected caller up to the look-up -----------------------------------------------
@@ -299,7 +322,7 @@ Next KeyFields(Node& node) {
   node.cycle.ModeWord = 1;
   ReadCheckpointRecord(node);  // the next user record, for the room left
   node.cycle.ErrorCode = 0;
-  if (OpenUserFile(node) < 1) return UserFileMissing(node);
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
   const FindUserResult found =
       FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue);
   if (found.found) return KnownCaller(node);
@@ -317,6 +340,8 @@ Next KnownCaller(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   Lock(node, LockAction::ReleaseAll);
+  caller.LogonRecordAsRead = caller.UserRecordBuffer;
+  caller.RegistrationPending = false;
   caller.LogonCallerName = caller.CallerName;
   DetectSysopName(node);
   LoadCallerSettings(node);
@@ -330,11 +355,8 @@ Next KnownCaller(Node& node) {
   // The minimum level.
   SetSecurityText(node);
   if (caller.CallerSecurity < config.MinLogonSecurity) return RefuseLowLevel(node);
-  // The caller's block stays locked until the record is written back.
-  if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
-    return Entry::NegativeModeDispatch;
-  }
-  node.cycle.ModeWord = 1;
+  // No lock is held while the caller answers: the record is checked again when it is
+  // written back (WriteLogonRecord).
   caller.PasswordTries = 4;
   caller.CallerPassword = caller.UserRecordBuffer.UserRecPassword();
   caller.NoPasswordFailLog = false;
@@ -378,7 +400,6 @@ Entry AfterRefusedPassword(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   if (!On(core.ResumingSession)) {
-    Lock(node, LockAction::ReleaseUserBlock);
     ShowFile(node, HelpFileName(node.config, "BADPASSW"), DisplayStyle::Unstoppable);
     if (!Gone(node) &&
         AskYesNo(node, "Forget password?  Leave comment to SysOp (Y,[N])", false, true)) {
@@ -456,10 +477,24 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   }
   SendLine(node, "User not found");
   DiscardPendingInput(node);
+  // Every other node's logon would wait for this answer behind the locks.
+  ReleaseLogonLocks(node);
   if (!AskYesNo(node, "Are you '" + caller.CallerName + "' ([Y],N)", true, false)) {
     if (Gone(node)) return Entry::NegativeModeDispatch;
-    ReleaseLogonLocks(node);
     return Step::NameEntry;
+  }
+  if (Gone(node)) return Entry::NegativeModeDispatch;
+  // Meanwhile another node may have registered this name or taken the slot: looked up again.
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
+    return Entry::NegativeModeDispatch;
+  }
+  node.cycle.ModeWord = 1;
+  ReadCheckpointRecord(node);
+  node.cycle.ErrorCode = 0;
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
+  if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
+    return KnownCaller(node);
   }
   return std::nullopt;
 }
@@ -516,35 +551,14 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
     return std::nullopt;
   }
   caller.IsNewCaller = true;
-  if (OpenUserFile(node) < 1) return UserFileMissing(node);
-  const int16_t mode = node.cycle.ModeWord;
-  const NewCallerSlot claim =
-      ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
-  if (!Gone(node)) node.cycle.ModeWord = mode;
-  switch (claim) {
-    case NewCallerSlot::Reserved:
-      break;
-    case NewCallerSlot::FoundCaller:
-      // Another node registered this very caller meanwhile: a known caller now.
-      caller.NewCallerLogon = false;
-      caller.IsNewCaller = false;
-      return KnownCaller(node);
-    case NewCallerSlot::NotHad:
-      return Entry::NegativeModeDispatch;
-    case NewCallerSlot::NoRoom:
-    case NewCallerSlot::Failed:
-      ReleaseLogonLocks(node);
-      caller.CallerRecordNumber = 0;
-      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
-  }
-  // The checkpoint's next user record grows for a blank slot, not for a reused one. A
-  // checkpoint that cannot be read is left alone: the slot is claimed all the same.
-  if (ReadCheckpointRecord(node)) {
-    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
-    WriteCheckpointRecord(node);
-  }
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
+  // The slot is claimed when every answer is in (PlaceNewCaller): a slot reserved now would
+  // need a lock held across the questions to stay this caller's. Its own bytes start the
+  // record, as a reserved slot's would.
+  ReadUserRecord(node, caller.CallerRecordNumber);
   node.cycle.ErrorCode = 0;
-  Lock(node, LockAction::ReopenAndRelease);
+  caller.RegistrationPending = true;
+  ReleaseLogonLocks(node);
   AskCity(node);
   return std::nullopt;
 }
@@ -571,9 +585,8 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
         WriteCallersLog(node,
                         caller.CallerName + " from " + caller.CityText + " changed Name/Address",
                         LogKind::Untimed);
-        ReleaseNewCallerSlot(node);
-        ReleaseLogonLocks(node);
       }
+      caller.RegistrationPending = false;
       caller.NewCallerLogon = false;
       caller.IsNewCaller = false;
       return Step::NameEntry;
@@ -582,9 +595,8 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
       if (registering) {
         WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register",
                         LogKind::Untimed);
-        ReleaseNewCallerSlot(node);
-        ReleaseLogonLocks(node);
       }
+      caller.RegistrationPending = false;
       caller.CallerRecordNumber = 0;
       return Entry::AfterCall;
     }
@@ -661,7 +673,106 @@ Next NewCallerPoint(Node& node) {
 
 // --- the common part ----------------------------------------------------------------------
 
-void WriteLogonRecord(Node& node) {
+// A registering caller is placed in the user file once every answer is in. The look-up is
+// made again under the message-file and user-file locks (another node may have registered
+// the name or filled the file while the caller answered), the slot claimed, the checkpoint
+// advanced for a blank one, and the user block of the slot is left held for the write.
+std::optional<Entry> PlaceNewCaller(Node& node) {
+  CallerState& caller = Caller(node);
+  const UserRecord registration = caller.UserRecordBuffer;
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
+    return Entry::NegativeModeDispatch;
+  }
+  node.cycle.ModeWord = 1;
+  const bool checkpointRead = ReadCheckpointRecord(node);
+  node.cycle.ErrorCode = 0;
+  if (!UserFileUsable(node)) return UserFileUnusable(node);
+  NewCallerSlot claim = NewCallerSlot::NoRoom;
+  if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
+    claim = NewCallerSlot::FoundCaller;
+  } else if (caller.CallerRecordNumber >= 1 &&
+             (!checkpointRead || RoomForNewCaller(node.cycle.messages.NextUserRecord,
+                                                  caller.UserFileRecords))) {
+    const int16_t mode = node.cycle.ModeWord;
+    claim = ClaimNewCallerSlot(node, caller.HashFieldValue, caller.IndividualFieldValue);
+    if (!Gone(node)) node.cycle.ModeWord = mode;
+  }
+  switch (claim) {
+    case NewCallerSlot::Reserved:
+      break;
+    case NewCallerSlot::NotHad:
+      return Entry::NegativeModeDispatch;
+    case NewCallerSlot::FoundCaller: {
+      ReleaseLogonLocks(node);
+      const std::string line = "The name " + caller.CallerName + " was registered on another node";
+      WriteCallersLog(node, line, LogKind::Untimed);
+      SendLine(node, line);
+      caller.CallerRecordNumber = 0;
+      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
+    }
+    case NewCallerSlot::Failed:
+      return UserFileUnusable(node);
+    case NewCallerSlot::NoRoom: {
+      ReleaseLogonLocks(node);
+      const std::string line = "No room for new users in " + node.cycle.messages.ConferenceName;
+      WriteCallersLog(node, line, LogKind::Untimed);
+      SendLine(node, line);
+      caller.CallerRecordNumber = 0;
+      return Gone(node) ? Entry::NegativeModeDispatch : Entry::AfterCall;
+    }
+  }
+  caller.RegistrationPending = false;
+  // The checkpoint's next user record grows for a blank slot, not for a reused one. A
+  // checkpoint that cannot be read is left alone: the slot is claimed all the same.
+  if (ReadCheckpointRecord(node)) {
+    if (!caller.NewUserSlotReused) node.cycle.messages.NextUserRecord += 1;
+    WriteCheckpointRecord(node);
+  }
+  node.cycle.ErrorCode = 0;
+  Lock(node, LockAction::ReopenAndRelease);
+  // The registration's record, with the slot's own bytes where the board keeps none: the
+  // unused byte, and the ratio counters while ratios are off.
+  const UserRecord slot = caller.UserRecordBuffer;
+  caller.UserRecordBuffer = registration;
+  std::string& bytes = caller.UserRecordBuffer.record().bytes();
+  bytes[86] = slot.bytes()[86];
+  if (!On(node.config.RatiosActive)) bytes.replace(89, 16, slot.bytes(), 89, 16);
+  return std::nullopt;
+}
+
+// Writes the logon's record back: a known caller's under the check that the slot still holds
+// the caller, a registration into the slot just claimed, any other under the user block lock.
+std::optional<Entry> WriteRecordBack(Node& node) {
+  CallerState& caller = Caller(node);
+  const int number = caller.CallerRecordNumber;
+  if (caller.LogonRecordAsRead) {
+    const UserRecord asRead = *caller.LogonRecordAsRead;
+    caller.LogonRecordAsRead.reset();
+    switch (WriteKnownCallerRecord(node, asRead)) {
+      case RecordWrite::Written:
+        return std::nullopt;
+      case RecordWrite::NotHad:
+        return Entry::NegativeModeDispatch;
+      case RecordWrite::NotOurs:
+        WriteCallersLog(node, "Record" + NumberText(number) + " holds another caller: not saved",
+                        LogKind::Untimed);
+        return std::nullopt;
+      case RecordWrite::Failed:
+        return UserFileUnusable(node);
+    }
+  } else {
+    if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
+      return Entry::NegativeModeDispatch;
+    }
+    OpenUserFile(node);
+    if (node.cycle.ErrorCode == 0) WriteUserRecord(node, number);
+    if (node.cycle.ErrorCode != 0) return UserFileUnusable(node);
+  }
+  return std::nullopt;
+}
+
+std::optional<Entry> WriteLogonRecord(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
@@ -684,11 +795,14 @@ void WriteLogonRecord(Node& node) {
   }
   SnapshotLogonCounters(node);
   if (caller.LastMessageRead > node.cycle.messages.HighestMessageNumber) caller.LastMessageRead = 0;
-  if (caller.CallerRecordNumber < 1) return;
+  if (caller.CallerRecordNumber < 1) return std::nullopt;
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
   if (!SubboardEntered(node) && !On(core.ResumingSession)) {
     node.seams->sysopConsole.CheckSysopNotifyList(node);
+  }
+  if (caller.RegistrationPending) {
+    if (const std::optional<Entry> stop = PlaceNewCaller(node)) return stop;
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
   if (!InConference(node)) {
@@ -699,8 +813,7 @@ void WriteLogonRecord(Node& node) {
       record.SetUserRecLastOn(caller.MainLastOnText);
     }
   }
-  OpenUserFile(node);
-  WriteUserRecord(node, caller.CallerRecordNumber);
+  return WriteRecordBack(node);
 }
 
 Next Common(Node& node) {
@@ -852,8 +965,12 @@ Next Displays(Node& node) {
   if (!SubboardEntered(node) && !resuming) ShowLogonLines(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // The record written; from here on the end-of-call save may write it too.
-  WriteLogonRecord(node);
+  const std::optional<Entry> stop = WriteLogonRecord(node);
   Lock(node, LockAction::ReleaseUserBlock);
+  if (stop) {
+    Lock(node, LockAction::ReleaseAll);
+    return *stop;
+  }
   caller.LogonCompleted = true;
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -861,8 +978,12 @@ Next Displays(Node& node) {
   if (!On(node.cycle.messages.QuietJoin)) ShowLogonScreens(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // This node's record.
-  UpdateNodeRecord(node,
-                   [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
+  const NodeRecordUpdate update = UpdateNodeRecord(
+      node, [&node](NodeRecord& record) { PatchLogonNodeRecord(node, record.record()); });
+  // A node record that cannot be written hides the caller from every other node.
+  if (update == NodeRecordUpdate::kFileError) {
+    EndCallOverFile(node, node.cycle.messages.MessageFileName, node.cycle.ErrorCode);
+  }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   node.cycle.ErrorCode = 0;
   // Back from the logon door, or off to it.
@@ -925,9 +1046,13 @@ Next AfterDoor(Node& node) {
     if (ReadCheckpointRecord(node)) {
       node.cycle.messages.CallerCounter += uncounted ? 0 : 1;
       WriteCheckpointRecord(node);
+      if (node.cycle.ErrorCode != 0) {
+        EndCallOverFile(node, node.cycle.messages.MessageFileName, node.cycle.ErrorCode);
+      }
     }
     node.cycle.ErrorCode = 0;
     Lock(node, LockAction::ReleaseMessageFile);
+    if (Gone(node)) return Entry::NegativeModeDispatch;
   }
   StatusLine(node);
   SendLineEnds(node, 1);

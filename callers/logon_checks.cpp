@@ -39,7 +39,7 @@ bool AllBlanks(const std::string& text) { return text.find_first_not_of(' ') == 
 LocalTime Now(Node& node) { return node.platform.clock->Now(); }
 
 // Takes the caller's user block unless this node holds it already, runs `body`, and lets
-// go of it only when it was taken here (the logon holds it from the look-up to the write).
+// go of it only when it was taken here.
 bool WithUserBlock(Node& node, const std::function<void()>& body) {
   const bool held = node.cycle.core.UserBlockLocked != 0;
   const int16_t mode = node.cycle.ModeWord;
@@ -180,6 +180,9 @@ bool PatchCallerRecord(Node& node, const std::function<void(Record&)>& patch) {
   const int number = node.cycle.caller.CallerRecordNumber;
   if (number < 1) return false;
   bool written = false;
+  // A registration not yet placed has no record on disk: the slot its look-up gave may be
+  // another caller's by now. Its record is written whole when it is placed.
+  if (node.cycle.caller.RegistrationPending) return false;
   WithUserBlock(node, [&] {
     Record record;
     if (!ReadRecordCopy(node, number, record)) return;

@@ -1,8 +1,11 @@
 #include "callers/logon.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "callers/logon_checks.h"
 #include "callers/security.h"
@@ -250,7 +253,8 @@ TEST_F(LogonDialogueTest, ChangeAndDisconnectGiveTheSlotBack) {
   EXPECT_TRUE(Logged("JANE ROE from X CITY changed Name/Address"));
   EXPECT_TRUE(Logged("JEAN ROE from Y CITY didn't register"));
   ASSERT_GT(slot, 0);
-  EXPECT_EQ(DiskRecord(slot).bytes()[0], '\0');  // free again
+  EXPECT_TRUE(IsReusableKeyField(DiskRecord(slot).UserRecName(), 31) ||
+              TrimBlanks(DiskRecord(slot).UserRecName()).empty());  // free
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
   EXPECT_FALSE(node.cycle.caller.LogonCompleted);
 }
@@ -329,6 +333,93 @@ TEST_F(LogonDialogueTest, AnEmptyUserFileEndsTheCallThenTheProgram) {
   EXPECT_FALSE(node.cycle.core.MessageFileLocked);
   EXPECT_EQ(RunEntry(node, Entry::ConfigMissingExit), Entry::ProgramEnd);
   EXPECT_NE(console->text().find("USERS file missing/invalid.  Run CONFIG"), std::string::npos);
+}
+
+// A user file that is there but cannot be used ends the call at once, with one line for the
+// caller and the file and its trouble in the callers log and on the local screen, and then
+// the program. None of these is waited for: waiting cannot mend them.
+TEST_F(LogonDialogueTest, AnUnusableUserFileEndsTheCallThenTheProgram) {
+  struct Case {
+    const char* what;
+    std::function<void(ScratchDir&)> spoil;
+    const char* said;
+    bool asRoot;  // the host refuses it even to root
+  };
+  const Case cases[] = {
+      {"a directory", [](ScratchDir& d) {
+         ::unlink((d / "USERS").c_str());
+         d.MakeDir("USERS");
+       },
+       "USERS: Is a directory (error 75)", true},
+      {"mode 0000", [](ScratchDir& d) { ::chmod((d / "USERS").c_str(), 0); },
+       "USERS: Permission denied (error 75)", false},
+      {"read-only", [](ScratchDir& d) { ::chmod((d / "USERS").c_str(), 0444); },
+       "USERS: Permission denied", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.asRoot && ::geteuid() == 0) continue;  // root may open any file
+    LogonFixture f;
+    f.AddUser("JOHN SMITH", "PLUGH", 20);
+    f.node.cycle.core.ShareActive = true;
+    c.spoil(f.dir);
+    ScriptedCaller caller(*f.clock, *f.port);
+    caller.Answer("FIRST name", "john smith");
+    EXPECT_EQ(LogonDialogue(f.node), Entry::AfterCall);
+    EXPECT_LT(f.clock->SleptMillis(), 30000);
+    const std::string shown = caller.Transcript();
+    const std::string line = "Sorry, the board cannot take callers now.  Please call again later";
+    ASSERT_NE(shown.find(line), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(line) + line.size(), shown.find_last_not_of("\r\n") + 1) << shown;
+    EXPECT_TRUE(f.Logged(c.said)) << f.LogText();
+    EXPECT_NE(f.console->text().find(c.said), std::string::npos);
+    EXPECT_EQ(RunEntry(f.node, Entry::AfterCall), Entry::ConfigMissingExit);
+    EXPECT_EQ(RunEntry(f.node, Entry::ConfigMissingExit), Entry::ProgramEnd);
+    const std::string screen = f.console->text();
+    EXPECT_NE(screen.find("USERS file missing/invalid.  Run CONFIG"), std::string::npos);
+    EXPECT_NE(screen.find(c.said, screen.rfind("Run CONFIG")), std::string::npos) << screen;
+    ::chmod((f.dir / "USERS").c_str(), 0600);
+  }
+}
+
+TEST_F(LogonDialogueTest, AUserFileSpoiledDuringTheLogonEndsTheCallAtTheWrite) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith").Answer("Enter Password", "plugh", [&] {
+    ASSERT_EQ(::rename((dir / "USERS").c_str(), (dir / "USERS.OLD").c_str()), 0);
+    dir.MakeDir("USERS");
+  });
+  EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+  EXPECT_NE(caller.Transcript().find("Please call again later"), std::string::npos);
+  EXPECT_TRUE(Logged("USERS: Is a directory (error 75)")) << LogText();
+  EXPECT_FALSE(node.cycle.caller.LogonCompleted);
+  EXPECT_FALSE(node.cycle.core.UserBlockLocked);
+  EXPECT_EQ(RunEntry(node, Entry::AfterCall), Entry::ConfigMissingExit);
+}
+
+TEST_F(LogonDialogueTest, AMessageFileSpoiledDuringTheLogonEndsTheCall) {
+  AddUser("JOHN SMITH", "PLUGH", 20);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "john smith").Answer("Enter Password", "plugh", [&] {
+    ASSERT_EQ(::rename((dir / "MESSAGES").c_str(), (dir / "MESSAGES.OLD").c_str()), 0);
+    dir.MakeDir("MESSAGES");
+  });
+  EXPECT_EQ(LogonDialogue(node), Entry::NegativeModeDispatch);
+  EXPECT_NE(caller.Transcript().find("Shared files cannot be used - ending the call"),
+            std::string::npos);
+  EXPECT_TRUE(Logged("MESSAGES: Is a directory (error 75)")) << LogText();
+  EXPECT_NE(console->text().find("MESSAGES: Is a directory (error 75)"), std::string::npos);
+  EXPECT_FALSE(node.cycle.core.MessageFileLocked);
+}
+
+TEST_F(LogonDialogueTest, AMissingUserFileIsNotLeftBehindEmpty) {
+  ASSERT_EQ(::unlink((dir / "USERS").c_str()), 0);
+  ScriptedCaller caller(*clock, *port);
+  caller.Answer("FIRST name", "jane roe");
+  EXPECT_EQ(LogonDialogue(node), Entry::AfterCall);
+  EXPECT_NE(caller.Transcript().find("Please call again later"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("USERS"));
+  EXPECT_EQ(RunEntry(node, Entry::AfterCall), Entry::ConfigMissingExit);
 }
 
 TEST_F(LogonDialogueTest, LogonConferenceWord) {

@@ -29,11 +29,6 @@ constexpr int64_t OpenRetryMillis = 30000;
 
 int16_t Truth(bool value) { return value ? TrueValue : FalseValue; }
 
-std::string ActiveUserFileName(const Node& node) {
-  const std::string& current = node.cycle.caller.CurrentUserFileName;
-  return current.empty() ? node.config.UsersFileName : current;
-}
-
 class FileFiveReader : public UserRecordReader {
  public:
   explicit FileFiveReader(Node& node) : node_(node) {}
@@ -62,6 +57,11 @@ void SetRegistrationParts(CallerState& caller, uint16_t word) {
 std::string NumberDigits(int value) { return std::to_string(value); }
 
 }  // namespace
+
+std::string ActiveUserFileName(const Node& node) {
+  const std::string& current = node.cycle.caller.CurrentUserFileName;
+  return current.empty() ? node.config.UsersFileName : current;
+}
 
 namespace {
 
@@ -92,7 +92,10 @@ int16_t OpenUserFile(Node& node) {
     return files.Open(UserFileNumber, name, FileMode::Random, UserRecordLength, 0600);
   };
   int error = open();
-  for (int retry = 0; error == ErrPathFileAccess && cycle.core.ShareActive != 0 &&
+  // An access error is waited for while another program may hold the file, never when the
+  // file is a directory or the host refuses it: waiting cannot change those.
+  const bool lasting = error == ErrPathFileAccess && !LastingFileTrouble(node, name).empty();
+  for (int retry = 0; error == ErrPathFileAccess && !lasting && cycle.core.ShareActive != 0 &&
                       retry < OpenRetries;
        ++retry) {
     node.platform.clock->SleepMillis(OpenRetryMillis);
@@ -206,15 +209,38 @@ NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_v
   return NewCallerSlot::NoRoom;
 }
 
-int ReleaseNewCallerSlot(Node& node) {
-  const UserKeyFields fields = KeyFieldsOf(node.config);
+RecordWrite WriteKnownCallerRecord(Node& node, const UserRecord& asRead) {
   CallerState& caller = node.cycle.caller;
+  const UserKeyFields fields = KeyFieldsOf(node.config);
+  const int number = caller.CallerRecordNumber;
+  if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
+    return RecordWrite::NotHad;
+  }
+  const UserRecord ours = caller.UserRecordBuffer;
+  RecordWrite result = RecordWrite::Failed;
   OpenUserFile(node);
-  if (node.cycle.ErrorCode != 0) return node.cycle.ErrorCode;
-  ReadUserRecord(node, caller.CallerRecordNumber);  // only the key field changes
-  caller.UserRecordBuffer.SetField(fields.keyStart, fields.keyLength,
-                                   std::string(fields.keyLength > 0 ? fields.keyLength : 0, '\0'));
-  return WriteUserRecord(node, caller.CallerRecordNumber);
+  if (node.cycle.ErrorCode == 0 && ReadUserRecord(node, number) == 0) {
+    const UserRecord disk = caller.UserRecordBuffer;
+    caller.UserRecordBuffer = ours;
+    if (disk.Field(fields.keyStart, fields.keyLength) !=
+        asRead.Field(fields.keyStart, fields.keyLength)) {
+      result = RecordWrite::NotOurs;
+    } else {
+      std::string& bytes = caller.UserRecordBuffer.record().bytes();
+      const std::string& before = asRead.bytes();
+      const std::string& now = disk.bytes();
+      for (std::size_t i = 0; i < bytes.size() && i < before.size() && i < now.size(); ++i) {
+        if (bytes[i] == before[i]) bytes[i] = now[i];
+      }
+      result = WriteUserRecord(node, number) == 0 ? RecordWrite::Written : RecordWrite::Failed;
+    }
+  } else {
+    caller.UserRecordBuffer = ours;
+  }
+  const int error = node.cycle.ErrorCode;
+  NodeLock(node, LockAction::ReleaseUserBlock);
+  node.cycle.ErrorCode = error;
+  return result;
 }
 
 void InitUserRecord(Node& node) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "callers/user_hash.h"
+#include "callers/user_record.h"
 
 namespace morv {
 
@@ -22,8 +23,11 @@ constexpr int UserFileNumber = 5;
 // Closes file 5 and opens the active user file (`CurrentUserFileName`, the main one when
 // that is empty) as file 5 with 128-byte records; a missing file is created with mode
 // 0600. `UserFileRecords` := the whole records in it (at most 32767). Error 75 while the
-// shared form is in use is waited for (30 seconds, at most 10 times).
+// shared form is in use is waited for (30 seconds, at most 10 times), unless the file is a
+// directory or the host refuses it (no permission, a read-only file system).
 int16_t OpenUserFile(Node& node);
+// The active user file: `CurrentUserFileName`, the main one when that is empty.
+std::string ActiveUserFileName(const Node& node);
 // Writes a user file of `records` blank records, as the operator's configuration program
 // leaves a new board's user file, readable by its owner only. 0 or the error number.
 int CreateBlankUserFile(const std::string& hostPath, int records);
@@ -66,8 +70,18 @@ enum class NewCallerSlot {
 // the slot finally reserved: the checkpoint's next user record grows only for a blank one.
 NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_view secondKey);
 
-// A registration given up: the reserved key field is cleared to byte 0 and written.
-int ReleaseNewCallerSlot(Node& node);
+enum class RecordWrite {
+  Written,
+  NotOurs,  // the slot no longer holds the caller the look-up found: nothing written
+  Failed,   // the record could not be read or written (ErrorCode holds the error)
+  NotHad,   // the user block lock could not be had (ModeWord -1)
+};
+// The logon's write of a known caller's record, read as `asRead` at the look-up and changed
+// by the logon since in `UserRecordBuffer`. Under the user block lock the slot is read
+// again: it must still hold the caller's key field, and what another node changed there
+// meanwhile stays wherever the logon left the byte alone. The buffer then holds what was
+// written.
+RecordWrite WriteKnownCallerRecord(Node& node, const UserRecord& asRead);
 
 // Fills `UserRecordBuffer` as a fresh record for `CallerName` at level `CallerSecurity`.
 void InitUserRecord(Node& node);

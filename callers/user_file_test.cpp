@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
@@ -379,7 +380,7 @@ TEST(OpenUserFile, AFileOthersCouldReadIsMadeTheOwnersAloneAndLoggedOnce) {
             3);
 }
 
-TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
+TEST(OpenUserFile, AccessErrorThatWaitingCannotMendIsNotWaitedFor) {
   ScratchDir dir;
   dir.MakeDir("USERS");  // cannot be opened as a file by anyone
   auto nodeFixture = BoardNode(dir);
@@ -388,8 +389,8 @@ TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {
   auto& clock = static_cast<FakeClock&>(*node.platform.clock);
   EXPECT_EQ(OpenUserFile(node), 0);
   EXPECT_EQ(node.cycle.ErrorCode, 75);
-  EXPECT_EQ(clock.SleepCount(), 10);
-  EXPECT_EQ(clock.SleptMillis(), 10 * 30000);
+  EXPECT_EQ(clock.SleepCount(), 0);
+  EXPECT_EQ(FileTroubleText(node, "USERS", 75), "Is a directory (error 75)");
 }
 
 // "JOHN SMITH" in 11 records starts at 5 and steps by 5.
@@ -462,13 +463,6 @@ TEST(NewCallerSlot, ReservedWhenUnchangedSinceTheLookUp) {
   expected.replace(62, 6, "BOSTON");
   EXPECT_EQ(RecordOf(dir, 10), expected);
   EXPECT_EQ(node.cycle.caller.UserRecordBuffer.bytes(), expected);
-
-  // Given up: the key field becomes bytes 0 and the slot is reusable again.
-  EXPECT_EQ(ReleaseNewCallerSlot(node), 0);
-  expected.replace(0, 31, std::string(31, '\0'));
-  EXPECT_EQ(RecordOf(dir, 10), expected);
-  FindUserInFile(node, "JOHN SMITH", "BOSTON");
-  EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 10);
 }
 
 TEST(NewCallerSlot, AnotherNodeTookTheSlotFirst) {

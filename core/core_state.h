@@ -119,6 +119,7 @@ struct CoreState {
   int16_t MainMinLogonSecurity = 0;
   std::string ConfigMissingName;         // the file named by "... missing/invalid.  Run CONFIG"
   bool ConfigMissingAfterCall = false;   // found with a caller on line: the call ends first
+  std::string ConfigMissingReason;       // why the file cannot be used, when it is there
   std::string MessageFileDirectory;      // where the logon screens, news and conference files lie
   std::string MainBoardName;             // "MAIN" for the main message file "MESSAGES"
   std::string CurrentBoardName;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/callers_log.h"
+#include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/program_exit.h"
 #include "platform/clock.h"
@@ -187,6 +188,14 @@ std::string TwoDigits(int value) {
 
 void MarkCallerGone(Node& node) {
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = -1;
+}
+
+void EndCallOverFile(Node& node, const std::string& name, int error) {
+  const std::string text = name + ": " + FileTroubleText(node, name, error);
+  SendLine(node, "Shared files cannot be used - ending the call");
+  WriteCallersLog(node, text, LogKind::Untimed);
+  WriteLocalLine(node, text, 1);
+  MarkCallerGone(node);
 }
 
 int MatchingErrorRule(const Node& node, const StepFailure& failure) {

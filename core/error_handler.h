@@ -97,4 +97,10 @@ std::string LogUntrappedError(Node& node, int error, int stepNumber);
 // nothing may overwrite.
 void MarkCallerGone(Node& node);
 
+// A shared file this node cannot use (`error` from its open, read or write; 0 for one open
+// for reading only) with a caller on line: the call ends as a lock not had ends it. The
+// caller is told, the callers log and the local screen name the file and the trouble, and
+// the caller is marked gone.
+void EndCallOverFile(Node& node, const std::string& name, int error);
+
 }  // namespace morv

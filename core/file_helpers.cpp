@@ -1,11 +1,14 @@
 #include "core/file_helpers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "core/node.h"
 #include "platform/dos_files.h"
@@ -311,6 +314,31 @@ void GetDiskFree(Node& node, int& drive, int& freeClusters, int& bytesPerSector,
 void GetDosVersion(Node& node, int& major, int& minor) {
   major = 6;
   minor = 22;
+}
+
+bool OpenedReadOnly(Node& node, int number) {
+  const OpenFileInfo* info = NodeFiles(node).Info(number);
+  return info != nullptr && info->readOnly;
+}
+
+std::string LastingFileTrouble(Node& node, std::string_view name) {
+  const ResolvedName where = NodeNames(node).Resolve(name, DosNames::Purpose::Existing);
+  if (!where.ok() || where.isDevice() || where.hostPath.empty()) return "";
+  struct stat info {};
+  if (::stat(where.hostPath.c_str(), &info) != 0) return "";
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  if (::faccessat(AT_FDCWD, where.hostPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    return std::strerror(errno);
+  }
+  return "";
+}
+
+std::string FileTroubleText(Node& node, std::string_view name, int error) {
+  std::string text = LastingFileTrouble(node, name);
+  if (text.empty()) text = error == 0 ? std::strerror(EACCES) : "error";
+  if (error != 0) text += " (error " + std::to_string(error) + ")";
+  return text;
 }
 
 }  // namespace morv

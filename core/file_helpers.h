@@ -45,6 +45,16 @@ void OpenFileForOutput(Node& node, std::string_view name);
 // it (so a name holding "*" or "?" is never found). A device I/O failure leaves 57 in
 // `ErrorCode` for the error handler's bounded retry.
 bool FileExists(Node& node, std::string_view name);
+// True when file `number` is open, but for reading only (the host refused writing).
+bool OpenedReadOnly(Node& node, int number);
+// The host's reason why a file cannot be opened for reading and writing, when it is one that
+// waiting cannot change: a directory, no permission, a read-only file system. Empty when no
+// such reason shows.
+std::string LastingFileTrouble(Node& node, std::string_view name);
+// Why a file cannot be used after `error` (the number of a failed open, read or write; 0 for
+// a file open for reading only), for the sysop: the host's lasting reason where one shows,
+// and the number.
+std::string FileTroubleText(Node& node, std::string_view name, int error);
 // Closes file 2 and deletes the file when FileExists finds it.
 void DeleteFileIfExists(Node& node, std::string_view name);
 // Makes the path the current directory of its drive; `CheckResult` TRUE on success,

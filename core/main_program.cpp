@@ -198,7 +198,20 @@ Entry NodeSetup(Node& node) {
   // The message file. An empty one was created by the open itself: the board has none.
   if (!NodeLockAction(node, LockAction::LockMessageFile)) return Entry::NegativeModeDispatch;
   OpenMessageFile(node);
-  if (node.cycle.ErrorCode == 0 && node.files->Lof(1) == 0) {
+  // A message file that is there but cannot be written: no call can be kept on this board.
+  if (node.cycle.ErrorCode != 0 || OpenedReadOnly(node, 1)) {
+    const int error = node.cycle.ErrorCode;
+    const std::string& name = node.cycle.messages.MessageFileName;
+    NodeLock(node, LockAction::ReleaseMessageFile);
+    if (subboard) {
+      EndCallOverFile(node, name, error);
+      return Entry::NegativeModeDispatch;
+    }
+    core.ConfigMissingName = name;
+    core.ConfigMissingReason = name + ": " + FileTroubleText(node, name, error);
+    return Entry::ConfigMissingExit;
+  }
+  if (node.files->Lof(1) == 0) {
     node.files->Close(1);
     DeleteFileIfExists(node, node.cycle.messages.MessageFileName);
     NodeLock(node, LockAction::ReleaseMessageFile);
@@ -350,6 +363,9 @@ Entry MainErrorBlock(Node& node) {
 Entry ConfigMissingExit(Node& node) {
   node.platform.console->Clear();
   ReportEnd(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
+  if (!node.cycle.core.ConfigMissingReason.empty()) {
+    ReportEnd(node, node.cycle.core.ConfigMissingReason);
+  }
   node.platform.clock->SleepMillis(3000);
   return Entry::ProgramEnd;
 }

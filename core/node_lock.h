@@ -23,8 +23,8 @@
 //                  release unlocks). The flag file is held on a description of its own,
 //                  outside the numbered files, so that no open of a numbered file closes it.
 //
-// Waits are bounded (kLockWaitMillis, minutes: a registering caller holds the block lock
-// through a whole dialogue) and poll on the node's clock. A lock not had within the bound is
+// Waits are bounded (kLockWaitMillis) and poll on the node's clock. No lock is held while
+// a caller is asked something: a node takes it, reads or writes, and lets go. A lock not had within the bound is
 // reported, never waited for without end: the node says so on the line, in the callers log
 // and on the local screen, ModeWord becomes -1 and NodeLock returns LockOutcome::NotHad.
 //

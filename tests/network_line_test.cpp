@@ -274,3 +274,83 @@ TEST(NetworkLineNode, FourNodesServeFourCallersAtOnce) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+// Node 2 takes a whole call, a registration up to the command prompt, and the caller then
+// hangs up; true when node 2 is back waiting for the next call.
+void OtherNodeTakesACall(NetworkBoard& board, const std::string& name) {
+  const std::size_t screen = board.nodes[1]->Output().size();
+  SocketCaller caller(board.ports[1]);
+  ASSERT_TRUE(caller.connected());
+  std::size_t mark = 0;
+  ASSERT_TRUE(board.Converse(caller, Registration(name, "town 2"), mark));
+  // Bounded far below node 1's keyboard time-out: a node that waited for node 1's caller
+  // would only get here when that caller's question timed out.
+  ASSERT_TRUE(board.Sees(caller, "MAIN command", mark, 20000)) << caller.received().substr(mark);
+  caller.Close();
+  bool waiting = false;
+  for (int waited = 0; waited < 20000 && !waiting; waited += 50) {
+    waiting = board.nodes[1]->WaitFor("WAITING FOR RING", 50, screen);
+    board.Drain();
+  }
+  ASSERT_TRUE(waiting) << board.nodes[1]->Output().substr(screen);
+}
+
+TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
+  NetworkBoard board("tcp", 2);
+  board.Start(1);
+  board.Start(2);
+  const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
+                                           "bob five", "bob six", "bob seven", "bob eight"};
+  std::size_t next = 0;
+  // Node 1's caller registers, saying nothing at each question until node 2 has taken a
+  // whole call.
+  {
+    SocketCaller ann(board.ports[0]);
+    ASSERT_TRUE(ann.connected());
+    std::size_t mark = 0;
+    const Script script = Registration("ann caller", "town 1");
+    ASSERT_TRUE(board.Converse(ann, {script.front()}, mark));
+    for (std::size_t step = 1; step < script.size(); ++step) {
+      const auto& [prompt, reply] = script[step];
+      ASSERT_TRUE(board.Sees(ann, prompt, mark)) << ann.received().substr(mark);
+      SCOPED_TRACE("node 1's caller at \"" + prompt + "\"");
+      OtherNodeTakesACall(board, others.at(next++));
+      if (HasFatalFailure()) return;
+      mark = ann.received().find(prompt, mark) + prompt.size();
+      ann.Send(reply + "\r");
+    }
+    ASSERT_TRUE(board.Sees(ann, "MAIN command", mark)) << ann.received().substr(mark);
+  }
+  // Node 1's caller calls again and says nothing at the password question.
+  bool waiting = false;
+  for (int waited = 0; waited < 20000 && !waiting; waited += 50) {
+    waiting = board.dir.Exists("CALLERS") &&
+              board.dir.Read("CALLERS").find("Carrier dropped") != std::string::npos;
+    board.Drain();
+  }
+  SocketCaller ann(board.ports[0]);
+  std::size_t mark = 0;
+  ASSERT_TRUE(board.Converse(ann, {{"What is your FIRST name?", "ann caller"}}, mark));
+  ASSERT_TRUE(board.Sees(ann, "Enter Password", mark)) << ann.received().substr(mark);
+  {
+    SCOPED_TRACE("node 1's caller at \"Enter Password\"");
+    OtherNodeTakesACall(board, others.at(next++));
+    if (HasFatalFailure()) return;
+  }
+  mark = ann.received().find("Enter Password", mark);
+  ann.Send("secret1\r");
+  ASSERT_TRUE(board.Sees(ann, "MAIN command", mark)) << ann.received().substr(mark);
+  // Every caller has one record, each with its own city.
+  EXPECT_EQ(board.UserRecord("ANN CALLER").substr(62, 6), "TOWN 1");
+  for (std::size_t n = 0; n < next; ++n) {
+    std::string name = others[n];
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(board.UserRecord(name).substr(62, 6), "TOWN 2") << name;
+  }
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,6 +1,9 @@
 // The node program started for real, on a pseudo-terminal as the sysop's console.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/support/pty_process.h"
@@ -64,6 +67,35 @@ TEST(NodeStartup, EmptyMessageFileEndsTheProgramAndIsRemoved) {
   EXPECT_NE(screen.find("C:\\MESSAGES file missing/invalid.  Run CONFIG"), std::string::npos)
       << screen;
   EXPECT_FALSE(board.dir.Exists("MESSAGES"));
+}
+
+// A message file that is there but cannot be written ends the program before any call: no
+// call could be kept on the board.
+TEST(NodeStartup, AnUnusableMessageFileEndsTheProgramNamingTheTrouble) {
+  struct Case {
+    const char* what;
+    bool directory;
+    const char* said;
+  };
+  for (const Case& c : {Case{"a directory", true, "C:\\MESSAGES: Is a directory (error 75)"},
+                        Case{"read-only", false, "C:\\MESSAGES: Permission denied"}}) {
+    SCOPED_TRACE(c.what);
+    if (!c.directory && ::geteuid() == 0) continue;  // root may write any file
+    Board board;
+    const std::string path = board.dir / "MESSAGES";
+    if (c.directory) {
+      std::filesystem::remove(path);
+      board.dir.MakeDir("MESSAGES");
+    } else {
+      ::chmod(path.c_str(), 0444);
+    }
+    std::string screen;
+    EXPECT_EQ(board.Run({"1", "LOCAL"}, screen), 0);
+    EXPECT_NE(screen.find("C:\\MESSAGES file missing/invalid.  Run CONFIG"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("What is your FIRST name?"), std::string::npos) << screen;
+  }
 }
 
 TEST(NodeStartup, NodeWithoutARecordInTheMessageFileIsRefused) {
