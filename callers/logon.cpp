@@ -29,6 +29,7 @@
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
+#include "callers/sysop_keys.h"
 
 namespace morv {
 
@@ -686,7 +687,7 @@ void WriteLogonRecord(Node& node) {
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
   if (!SubboardEntered(node) && !On(core.ResumingSession)) {
-    node.seams->sysopConsole.CheckSysopNotifyList(node);
+    CheckSysopNotifyList(node);
   }
   if (!SubboardEntered(node)) caller.MainUserRecordNumber = caller.CallerRecordNumber;
   if (!InConference(node)) {
