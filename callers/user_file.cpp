@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
@@ -61,6 +62,23 @@ std::string NumberDigits(int value) { return std::to_string(value); }
 
 }  // namespace
 
+namespace {
+
+// A user file that group or others can read (a board copied with the usual umask, a backup
+// put back) is made the owner's alone, and the log says so; the next open finds nothing to do.
+void KeepUserFilePrivate(Node& node, int number) {
+  const OpenFileInfo* info = NodeFiles(node).Info(number);
+  struct stat status {};
+  if (info == nullptr || ::stat(info->hostPath.c_str(), &status) != 0) return;
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0 || !S_ISREG(status.st_mode)) return;
+  if (::chmod(info->hostPath.c_str(), status.st_mode & S_IRWXU) != 0) return;
+  const int error = node.cycle.ErrorCode;
+  WriteCallersLog(node, "User file made readable by its owner only", 2);
+  node.cycle.ErrorCode = error;
+}
+
+}  // namespace
+
 int16_t OpenUserFile(Node& node) {
   CycleState& cycle = node.cycle;
   FileTable& files = NodeFiles(node);
@@ -81,6 +99,7 @@ int16_t OpenUserFile(Node& node) {
   }
   cycle.ErrorCode = error;
   if (error != 0) return 0;
+  KeepUserFilePrivate(node, UserFileNumber);
   // Records past 32767 cannot be numbered by the board: the count stops there.
   int64_t records = files.Lof(UserFileNumber) / UserRecordLength;
   cycle.caller.UserFileRecords = static_cast<int16_t>(records > 32767 ? 32767 : records);

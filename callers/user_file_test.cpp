@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,9 @@
 #include "terminal/output.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_fixture.h"
 
 namespace morv {
 namespace {
@@ -355,16 +358,29 @@ TEST(OpenUserFile, ANewUserFileIsTheOwnersAlone) {
   EXPECT_EQ(node.cycle.caller.CallerRecordNumber, 0);
 }
 
-TEST(OpenUserFile, ExistingPermissionsAreKept) {
-  ScratchDir dir;
-  dir.Write("USERS", std::string(128, ' '));
-  ::chmod((dir / "USERS").c_str(), 0640);
-  auto nodeFixture = BoardNode(dir);
-  Node& node = nodeFixture->node;
-  OpenUserFile(node);
-  struct stat info {};
-  ASSERT_EQ(::stat((dir / "USERS").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
+TEST(OpenUserFile, AFileOthersCouldReadIsMadeTheOwnersAloneAndLoggedOnce) {
+  TerminalFixture f;
+  Node* node = &f.node;
+  ScratchCallersLog log(*node);
+  node->config.UsersFileName = "USERS";
+  log.dir().Write("USERS", std::string(128, ' '));
+  const std::string path = log.dir() / "USERS";
+  struct {
+    mode_t before;
+    mode_t after;
+  } const cases[] = {{0644, 0600}, {0640, 0600}, {0604, 0600}, {0600, 0600}, {0400, 0400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    OpenUserFile(*node);
+    OpenUserFile(*node);  // nothing more to do, nothing more to say
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.after);
+  }
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "User file made readable by its owner only"),
+            3);
 }
 
 TEST(OpenUserFile, AccessErrorIsWaitedForAWhileNotForever) {

@@ -223,7 +223,8 @@ TEST_F(NodeConfigTest, SampleReadsThroughTheFileLayer) {
   EXPECT_FALSE(sample.files->IsOpen(2));
   EXPECT_EQ(c.ConfigVersion, "17.5");
   EXPECT_EQ(c.PortName, "COM0");
-  EXPECT_EQ(c.SysopLogonFirstName + " " + c.SysopLogonLastName, "SYSOP NAME");
+  EXPECT_EQ(c.SysopLogonFirstName + " " + c.SysopLogonLastName, "NIGHT OWL");
+  EXPECT_EQ(c.SysopFirstName + " " + c.SysopLastName, "PAT MORGAN");
   EXPECT_EQ(c.MainCommandLetters + c.FileCommandLetters + c.UtilityCommandLetters +
                 c.LibraryCommandLetters + c.GlobalCommandLetters + c.SysopCommandLetters,
             c.CommandScopes);

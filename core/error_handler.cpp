@@ -21,7 +21,12 @@ void Wait(Node& node, int64_t millis) {
 }
 
 void LocalLine(Node& node, const std::string& text) { WriteLocalLine(node, text, 1); }
-void LocalText(Node& node, const std::string& text) { WriteLocalText(node, text); }
+// The texts that end the program: a node without a screen (a service) says them on
+// standard error too.
+void LocalText(Node& node, const std::string& text) {
+  WriteLocalText(node, text);
+  ReportToSysop(node.platform.console.get(), text);
+}
 void CallerAndLocal(Node& node, const std::string& text) { SendLine(node, text); }
 void CallersLog(Node& node, const std::string& text, int kind) {
   WriteCallersLog(node, text, kind);

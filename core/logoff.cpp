@@ -58,7 +58,9 @@ Entry AfterCallFromLockRelease(Node& node) {
   if (node.files) node.files->CloseAll();
   if (!noModem) node.platform.port->Close();
   if (node.cycle.core.ConfigMissingAfterCall) return Entry::ConfigMissingExit;
-  return node.config.ExitAfterCall ? Entry::ProgramEnd : Entry::StartCycle;
+  // A node stopped by a signal ends after the call as one that exits after every call.
+  return node.config.ExitAfterCall || node.stopSignal != 0 ? Entry::ProgramEnd
+                                                           : Entry::StartCycle;
 }
 
 Entry AfterCallFrom(Node& node, bool summary) {

@@ -43,6 +43,8 @@ struct MenuCase {
   int menus;           // built-in menus the caller saw
   const char* said;    // a line the caller must have seen ("" for none)
 };
+// The case shows by its name in test output.
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class LogoffAnswers : public ::testing::TestWithParam<MenuCase> {};
 
@@ -302,6 +304,8 @@ struct SlotCase {
   bool inConference;
   const char* replacedFile;  // the file whose slot another caller took
 };
+// The case shows by its name in test output.
+void PrintTo(const SlotCase& c, std::ostream* os) { *os << c.name; }
 
 class SlotTakenOver : public ::testing::TestWithParam<SlotCase> {};
 

@@ -100,6 +100,8 @@ struct SummaryCase {
   bool summary;  // expected
   bool hangUp;   // expected
 };
+// The case shows by its name in test output.
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 
 class AfterCallSummaryRules : public ::testing::TestWithParam<SummaryCase> {};
 
@@ -333,6 +335,8 @@ struct EndCase {
   const char* conference;
   Entry next;
 };
+// The case shows by its name in test output.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndSessionFallBack : public ::testing::TestWithParam<EndCase> {};
 

@@ -13,6 +13,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/node_record.h"
+#include "core/node_stop.h"
 #include "core/seams.h"
 #include "core/program_exit.h"
 #include "core/shared_steps.h"
@@ -40,17 +41,24 @@ void ShowLocalOnly(Node& node, const std::string& text) {
   WriteLocalLine(node, text, 1);
 }
 
+// A message that ends the program: on the local screen, and on standard error when no
+// terminal shows that screen.
+void ReportEnd(Node& node, const std::string& text) {
+  ShowLocalOnly(node, text);
+  ReportToSysop(node.platform.console.get(), text);
+}
+
 // The system's own line, then what the sysop needs to mend it: where the read stopped, or
 // why the drive map keeps the file from being found.
 void ShowConfigurationMissing(Node& node) {
   const CoreState& core = node.cycle.core;
-  ShowLocalOnly(node, "Configuration " + core.commandLine.NodeConfigName + " missing/improper format");
+  ReportEnd(node, "Configuration " + core.commandLine.NodeConfigName + " missing/improper format");
   if (!core.ConfigErrorText.empty()) {
-    ShowLocalOnly(node, core.ConfigErrorText);
+    ReportEnd(node, core.ConfigErrorText);
     return;
   }
   for (const std::string& line : node.platform.names->MapTroubleFor(core.commandLine.NodeConfigName)) {
-    ShowLocalOnly(node, line);
+    ReportEnd(node, line);
   }
 }
 
@@ -64,6 +72,10 @@ Entry StartUpOnce(Node& node) {
   ReadNodeConfig(node, cl.NodeConfigName);
   if (node.cycle.ErrorCode > 0) {
     ShowConfigurationMissing(node);
+    return Entry::ProgramEnd;
+  }
+  if (!ClaimNodeNumber(node)) {
+    ReportEnd(node, "Node " + cl.NodeText + " is already running on this board");
     return Entry::ProgramEnd;
   }
   return Entry::StartCycle;
@@ -199,7 +211,7 @@ Entry NodeSetup(Node& node) {
     // A node the message file has no record for would write into the message area.
     if (!NodeNumberFits(node)) {
       NodeLock(node, 4);
-      ShowLocalOnly(node, "Node " + core.commandLine.NodeText +
+      ReportEnd(node, "Node " + core.commandLine.NodeText +
                               " has no node record in " +
                               node.cycle.messages.MessageFileName + ".  Run CONFIG");
       return Entry::ProgramEnd;
@@ -258,6 +270,8 @@ Entry WaitForCallLoop(Node& node, int16_t firstMode) {
   node.cycle.ModeWord = firstMode;
   core.WaitingForCall = true;
   WaitForCall(node);
+  // Stopped at the waiting screen: no call to end, the program ends.
+  if (node.stopSignal != 0) return Entry::ProgramEnd;
   const int16_t result = node.cycle.ModeWord;
   NodeRecord own;
   if (ReadNodeRecord(node, core.NodeRecordNumber, own)) {
@@ -334,12 +348,13 @@ Entry MainErrorBlock(Node& node) {
 
 Entry ConfigMissingExit(Node& node) {
   node.platform.console->Clear();
-  ShowLocalOnly(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
+  ReportEnd(node, node.cycle.core.ConfigMissingName + " file missing/invalid.  Run CONFIG");
   node.platform.clock->SleepMillis(3000);
   return Entry::ProgramEnd;
 }
 
 Entry ProgramEnd(Node& node) {
+  FinishAfterStopSignal(node);
   DropAllLocks(node);
   return Entry::Finished;
 }

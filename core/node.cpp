@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/locks.h"
 #include "platform/port.h"
 
 namespace morv {

@@ -23,6 +23,7 @@ class Console;
 class DosNames;
 class FileTable;
 class Port;
+class RangeLockFile;
 struct Seams;
 
 constexpr int16_t TrueValue = -1;
@@ -83,6 +84,12 @@ struct Node {
 
   // The areas not built yet, one table each (core/seams.h); they outlast every call.
   std::unique_ptr<Seams> seams;
+
+  // The stop signal the node has noticed (0: none): the call ends as at a lost carrier and
+  // the program after it (core/node_stop.h).
+  int stopSignal = 0;
+  // Held for the program's life: no second process runs this node number on the board.
+  std::unique_ptr<RangeLockFile> runLock;
 
   // A negative ModeWord means the caller is gone or must be forced off; every procedure
   // returns at once on it and only NegativeModeDispatch consumes it.

@@ -6,6 +6,8 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "messages/message_file.h"
+#include "platform/dos_names.h"
+#include "platform/locks.h"
 
 namespace morv {
 
@@ -142,6 +144,20 @@ NodeRecordUpdate PatchOwnRecord(Node& node, const std::function<void(NodeRecord&
 bool NodeNumberFits(const Node& node) {
   const int number = node.cycle.core.NodeRecordNumber;
   return number >= 2 && number <= node.config.NodeCount + 1;
+}
+
+bool ClaimNodeNumber(Node& node) {
+  if (node.runLock || !node.platform.names) return true;
+  const std::string name =
+      DosDirectoryPart(node.config.MessagesFileName) + RunLockFileName;
+  ResolvedName where = node.platform.names->Resolve(name, DosNames::Purpose::Create);
+  if (!where.ok() || where.isDevice()) return true;
+  std::unique_ptr<RangeLockFile> file = RangeLockFile::Open(where.hostPath, true);
+  if (!file) return true;
+  int error = 0;
+  if (!file->TryLock(node.cycle.core.commandLine.NodeRecordNumber, 1, &error)) return error != 0;
+  node.runLock = std::move(file);
+  return true;
 }
 
 NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecord&)>& patch) {

@@ -197,6 +197,13 @@ enum class NodeRecordUpdate {
 // refuse it, and start-up should refuse to run such a node.
 bool NodeNumberFits(const Node& node);
 
+// One process per node number: an exclusive lock on the byte at the node record's number in
+// RunLockFileName beside the message file, held until the process ends (a crash or a kill
+// takes it along, so nothing stale is left). False when another process holds it; a lock
+// file that cannot be made or locked for any other reason lets the node run.
+bool ClaimNodeNumber(Node& node);
+inline constexpr const char* RunLockFileName = "MORVRUN.LCK";
+
 // The one way a node changes its own record: switch to the main board's message file, take
 // the message-file lock, open the file again, read this node's record (`NodeRecordNumber`),
 // let `patch` read and change it, write it back whole and release the lock. `patch` sees the

@@ -1,7 +1,12 @@
 #include "platform/clock.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <ctime>
+#include <vector>
+
+#include "platform/stop_signal.h"
 
 namespace morv {
 
@@ -35,6 +40,25 @@ void SystemClock::SleepMillis(int64_t millis) {
   timespec wait{static_cast<time_t>(millis / 1000), static_cast<long>((millis % 1000) * 1000000)};
   timespec left{};
   while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+}
+
+void SystemClock::WaitForInput(std::span<const int> fds, int64_t millis) {
+  if (StopSignalReceived() != 0) return;
+  std::vector<pollfd> watched;
+  watched.reserve(fds.size() + 1);
+  for (int fd : fds) {
+    if (fd >= 0) watched.push_back(pollfd{fd, POLLIN, 0});
+  }
+  if (StopWakeDescriptor() >= 0) watched.push_back(pollfd{StopWakeDescriptor(), POLLIN, 0});
+  const int64_t deadline = MonotonicMillis() + (millis > 0 ? millis : 0);
+  for (;;) {
+    const int64_t left = deadline - MonotonicMillis();
+    if (left <= 0) return;
+    const int timeout = left > 3600000 ? 3600000 : static_cast<int>(left);
+    int ready = poll(watched.data(), watched.size(), timeout);
+    if (ready > 0 || StopSignalReceived() != 0) return;
+    if (ready < 0 && errno != EINTR) return;
+  }
 }
 
 }  // namespace morv

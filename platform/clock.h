@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace morv {
 
@@ -29,6 +30,12 @@ class Clock {
   virtual LocalTime Now() = 0;
   // Blocks for the given time (a fake clock advances itself instead).
   virtual void SleepMillis(int64_t millis) = 0;
+  // True when WaitForInput really watches descriptors; a clock that does not (a test's)
+  // is waited on in the short slices its callers always used.
+  virtual bool WatchesDescriptors() const { return false; }
+  // Sleeps until one of `fds` has input or a hang-up, `millis` have passed, or a stop
+  // signal arrives (platform/stop_signal.h); it may end sooner, so callers look again.
+  virtual void WaitForInput(std::span<const int> fds, int64_t millis) { SleepMillis(millis); }
 };
 
 class SystemClock : public Clock {
@@ -36,6 +43,8 @@ class SystemClock : public Clock {
   int64_t MonotonicMillis() override;
   LocalTime Now() override;
   void SleepMillis(int64_t millis) override;
+  bool WatchesDescriptors() const override { return true; }
+  void WaitForInput(std::span<const int> fds, int64_t millis) override;
 };
 
 }  // namespace morv

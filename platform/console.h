@@ -31,6 +31,18 @@ class Console {
 
   // Hides or shows the cursor (the idle screen of the wait for a call hides it).
   virtual void ShowCursor(bool shown) {}
+
+  // The descriptor a wait watches for local keys (-1: none to watch).
+  virtual int WaitDescriptor() const { return -1; }
+  // False when nobody sees this screen (no terminal): what the sysop must read then goes to
+  // standard error as well (ReportToSysop).
+  virtual bool IsTerminal() const { return true; }
 };
+
+// A message for the sysop at start-up or at the program's end ("Run CONFIG", a port that
+// does not answer) copied to standard error, one line, escape sequences left out, when
+// there is no console or it is no terminal (a service, a redirect). The screen itself is
+// written by the caller as always.
+void ReportToSysop(const Console* console, std::string_view text);
 
 }  // namespace morv

@@ -14,6 +14,8 @@ struct KeyCase {
   std::string bytes;
   std::string key;
 };
+// The case shows by its name in test output.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyDecoderTest : public ::testing::TestWithParam<KeyCase> {};
 

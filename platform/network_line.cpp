@@ -210,6 +210,13 @@ int NetworkLine::boundPort() const {
   return ntohs(reinterpret_cast<sockaddr_in*>(&where)->sin_port);
 }
 
+std::vector<int> NetworkLine::WaitDescriptors() {
+  std::vector<int> fds;
+  if (open_) fds.insert(fds.end(), listeners_.begin(), listeners_.end());
+  if (call_) fds.push_back(call_->fd);
+  return fds;
+}
+
 int NetworkLine::connection() const { return call_ && call_->answered ? call_->fd : -1; }
 
 // ---- Port ------------------------------------------------------------------------------------

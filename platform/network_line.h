@@ -80,6 +80,7 @@ class NetworkLine : public Port {
   bool Ring() override;
   // The listener is the device: a caller who closes drops the carrier, nothing more.
   bool DeviceGone() override { return false; }
+  std::vector<int> WaitDescriptors() override;
 
   // The port the listener is bound to (0 before the first open).
   int boundPort() const;

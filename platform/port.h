@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace morv {
 
@@ -72,6 +73,9 @@ class Port {
   // ENXIO). Stays so until the line is opened again. Line errors such as framing, parity
   // or overrun do not count: reading simply goes on.
   virtual bool DeviceGone() { return false; }
+  // The descriptors that become readable when something arrives (the caller's bytes, a
+  // hang-up, a new connection), for a wait to sleep on; none for a line without any.
+  virtual std::vector<int> WaitDescriptors() { return {}; }
 };
 
 }  // namespace morv

@@ -209,6 +209,13 @@ int SerialPort::ReadByte(int timeoutMillis) {
   return static_cast<unsigned char>(buffer_[head_++]);
 }
 
+std::vector<int> SerialPort::WaitDescriptors() {
+  // A line that is gone, or closed for a DTR drop, has nothing to watch: a hung-up
+  // descriptor would end every wait at once.
+  if (fd_ < 0 || gone_) return {};
+  return {fd_};
+}
+
 std::size_t SerialPort::Pending() {
   std::size_t pending = buffer_.size() - head_;
   if (fd_ >= 0 && !gone_) {

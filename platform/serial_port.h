@@ -45,6 +45,7 @@ class SerialPort : public Port {
   void PurgeInput() override;
   bool Ring() override;
   bool DeviceGone() override { return gone_; }
+  std::vector<int> WaitDescriptors() override;
 
   const std::string& path() const { return path_; }
   // The open descriptor, -1 while closed (a child is handed this as its line).

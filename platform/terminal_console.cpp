@@ -6,8 +6,43 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
+
+#include "platform/stop_signal.h"
 
 namespace morv {
+namespace {
+
+// What a second stop signal writes before the process ends: colours, scroll region, cursor.
+constexpr char kEmergencyReset[] = "\x1b[0m\x1b[r\x1b[?25h\r\n";
+
+}  // namespace
+
+void ReportToSysop(const Console* console, std::string_view text) {
+  if (console != nullptr && console->IsTerminal()) return;
+  std::string line = "morv-pc: ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1b) {
+      // An escape sequence (a colour) is for a screen.
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        i += 2;
+        while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
+      }
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f) continue;
+    line += static_cast<char>(c);
+  }
+  if (line.size() == 9) return;
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(2, line.data() + done, line.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (!(n < 0 && errno == EINTR)) return;
+  }
+}
 
 TerminalConsole::TerminalConsole(int inputFd, int outputFd, int statusRow)
     : in_(inputFd),
@@ -29,11 +64,16 @@ int64_t TerminalConsole::Now() {
 void TerminalConsole::Resume() {
   if (!active_ || raw_) return;
   termios raw = saved_;
-  // No echo, no line editing, no signals, no flow control, no output processing: every
-  // key reaches the node, and the node's bytes reach the screen as sent.
+  // No echo, no line editing, no flow control, no output processing: every key reaches the
+  // node, and the node's bytes reach the screen as sent. Ctrl-C alone still makes a signal,
+  // the sysop's way to stop the node; the quit and suspend keys are plain keys.
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cc[VINTR] = 3;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
@@ -43,6 +83,7 @@ void TerminalConsole::Resume() {
     return;
   }
   raw_ = true;
+  SetTerminalToRestore(in_, out_, &saved_, kEmergencyReset);
   // The window's rows scroll, the status line stays below them.
   window_.MoveTo(window_.windowRows(), 1);
   Emit("\x1b[0m\x1b[2J\x1b[1;" + std::to_string(window_.windowRows()) + "r" +
@@ -53,6 +94,7 @@ void TerminalConsole::Resume() {
 void TerminalConsole::Restore() {
   if (!raw_) return;
   Emit("\x1b[0m\x1b[r\x1b[?25h" + ScreenFilter::CursorTo(ScreenFilter::StatusRow, 1) + "\r\n");
+  SetTerminalToRestore(in_, out_, nullptr, nullptr);
   tcsetattr(in_, TCSANOW, &saved_);
   raw_ = false;
 }

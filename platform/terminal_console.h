@@ -43,6 +43,8 @@ class TerminalConsole : public Console {
   int CursorColumn() const override { return window_.column(); }
   std::string ReadKey() override;
   void ShowCursor(bool shown) override;
+  int WaitDescriptor() const override { return raw_ ? in_ : -1; }
+  bool IsTerminal() const override { return active_; }
 
  private:
   void Emit(const std::string& bytes);

@@ -65,7 +65,12 @@ TEST(TerminalConsole, SetsUpTheWindowAndGivesTheTerminalBack) {
     TerminalConsole console(pty.slave, pty.slave);
     ASSERT_TRUE(console.active());
     const termios raw = pty.Mode();
-    EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_FALSE(raw.c_lflag & (ECHO | ICANON));
+    // Ctrl-C alone stops the node; quit and suspend are plain keys.
+    EXPECT_TRUE(raw.c_lflag & ISIG);
+    EXPECT_EQ(raw.c_cc[VINTR], 3);
+    EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
     EXPECT_FALSE(raw.c_iflag & (IXON | ICRNL));
     std::string setup = pty.Drain();
     EXPECT_NE(setup.find("\x1b[1;24r"), std::string::npos);

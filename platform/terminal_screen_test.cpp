@@ -12,6 +12,8 @@ struct FilterCase {
   std::string text;
   std::string terminal;
 };
+// The case shows by its name in test output.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenFilterTest : public ::testing::TestWithParam<FilterCase> {};
 

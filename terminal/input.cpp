@@ -12,6 +12,7 @@
 #include "platform/port.h"
 #include "platform/text.h"
 #include "terminal/output.h"
+#include "terminal/serial_line.h"
 
 namespace morv {
 
@@ -109,6 +110,24 @@ bool TimeCheck(Node& node, LineContext& context) {
     context.countdownShownAt = now;
   }
   return !node.gone();
+}
+
+// How long the prompt may sleep before TimeCheck has something to do: the auto-logoff
+// countdown's start, its next second, the keyboard time-out itself; and the next minute of
+// the status line's clock.
+int64_t MillisToNextTimeCheck(Node& node, const LineContext& context) {
+  const TerminalState& t = Term(node);
+  const int64_t now = NowMillis(node);
+  const int64_t countdown =
+      static_cast<int64_t>(std::lround(t.AutoLogoffSeconds * 1000.0f));
+  int64_t next = t.InputDeadline - countdown;
+  if (next <= now) {
+    next = context.countdownShown ? std::min(context.countdownShownAt + 1001, t.InputDeadline)
+                                  : now;
+  }
+  const LocalTime clock = node.platform.clock->Now();
+  const int64_t toMinute = 60000 - (clock.second * 1000 + clock.hundredths * 10);
+  return std::clamp<int64_t>(std::min(next - now, toMinute), 1, 60000);
 }
 
 // A key typed for the line (from the caller, the type-ahead or the local keyboard).
@@ -296,7 +315,9 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
         key = static_cast<unsigned char>(t.KeyPressed[0]);
         t.KeyPressed.clear();
       } else {
-        IdlePause(node);
+        // Asleep until the caller or the sysop types, the clock has work, or a stop signal.
+        WaitForInput(node, MillisToNextTimeCheck(node, context), !IsLocalLogon(node), true,
+                     PollMillis);
         continue;
       }
     }

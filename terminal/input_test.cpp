@@ -49,6 +49,8 @@ struct SplitCase {
   bool autoLogoff;
   std::string typedLineAfter;
 };
+// The case shows by its name in test output.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -131,6 +133,8 @@ struct TurboCase {
   int words;
   std::string echo;
 };
+// The case shows by its name in test output.
+void PrintTo(const TurboCase& c, std::ostream* os) { *os << c.name; }
 
 class TurboKeyTest : public ::testing::TestWithParam<TurboCase> {};
 

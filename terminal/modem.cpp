@@ -134,7 +134,9 @@ class CallWait {
     return Step::Done;
   }
 
-  void Idle() { node_.platform.clock->SleepMillis(WaitSliceMillis); }
+  // The modem's text, a key or a stop wakes it; the modem lines (carrier, ring) are looked
+  // at after each slice.
+  void Idle() { WaitForInput(node_, WaitSliceMillis, true, true, WaitSliceMillis); }
 
   void SetConnectDeadline() { connectDeadline_ = Now(node_) + node_.config.ConnectTimeout * 1000LL; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/node.h"
+#include "core/node_stop.h"
 #include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -76,6 +77,7 @@ bool IsLocalLogon(const Node& node) {
 }
 
 bool CallerGone(Node& node) {
+  if (NoticeStopSignal(node)) return true;
   if (node.gone()) return true;
   if (IsLocalLogon(node)) return false;
   int16_t entry = node.cycle.ModeWord;
@@ -92,6 +94,8 @@ int PollSysopKeys(Node& node) {
   // Only ordinary keys are handed on as typed; an extended key nobody acted on is dropped.
   if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
   if (!node.gone()) node.cycle.ModeWord = entry;
+  // A stop signal ends the node as the sysop's exit key would.
+  NoticeStopSignal(node);
   if (key != 0) t.LastSysopKey = static_cast<int16_t>(key);
   return key;
 }

@@ -38,6 +38,8 @@ struct KeyPollCase {
   int64_t minElapsed;
   int64_t maxElapsed;
 };
+// The case shows by its name in test output.
+void PrintTo(const KeyPollCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyPollTest : public ::testing::TestWithParam<KeyPollCase> {};
 
@@ -200,6 +202,8 @@ struct MoreCase {
   const char* jumpText;      // "" = no jump
   bool askedJumpText;
 };
+// The case shows by its name in test output.
+void PrintTo(const MoreCase& c, std::ostream* os) { *os << c.name; }
 
 class MoreAnswerTest : public ::testing::TestWithParam<MoreCase> {};
 

@@ -1,11 +1,13 @@
 #include "terminal/serial_line.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "callers/security.h"
 #include "core/callers_log.h"
 #include "core/error_handler.h"
 #include "core/node.h"
+#include "core/node_stop.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -154,13 +156,31 @@ void OpenCallerPort(Node& node, std::string_view speedText, std::string_view set
                  [&] { return port.Open(wanted) ? 0 : kPortUnavailable; });
 }
 
+void WaitForInput(Node& node, int64_t millis, bool watchLine, bool watchKeys,
+                  int64_t sliceMillis) {
+  Clock& clock = *node.platform.clock;
+  if (!clock.WatchesDescriptors()) {
+    clock.SleepMillis(std::min(millis, sliceMillis));
+    return;
+  }
+  std::vector<int> fds;
+  Port* port = watchLine ? LinePort(node) : nullptr;
+  if (port != nullptr) {
+    fds = port->WaitDescriptors();
+    millis = std::min(millis, CarrierCheckMillis);
+  }
+  if (watchKeys && node.platform.console) fds.push_back(node.platform.console->WaitDescriptor());
+  clock.WaitForInput(fds, std::max<int64_t>(millis, 1));
+}
+
 int ReadCallerChar(Node& node) {
   Port* port = LinePort(node);
   if (port == nullptr) return -1;
   for (;;) {
     int c = port->ReadByte(0);
     if (c >= 0) return c;
-    // Waiting for a character must not outlast the caller.
+    // Waiting for a character must not outlast the caller, nor the node.
+    NoticeStopSignal(node);
     if (node.gone()) return -1;
     if (port->DeviceGone() || !port->Carrier()) {
       int16_t entry = node.cycle.ModeWord;
@@ -168,7 +188,7 @@ int ReadCallerChar(Node& node) {
       if (node.gone()) return -1;
       node.cycle.ModeWord = entry;
     }
-    node.platform.clock->SleepMillis(kLineSliceMillis);
+    WaitForInput(node, CarrierCheckMillis, true, false, kLineSliceMillis);
   }
 }
 

@@ -83,6 +83,16 @@ void SetPortSpeed(Node& node);
 bool CarrierNow(Node& node);
 // Appends what has arrived to `into`, at most `limit` bytes.
 void DrainPort(Port& port, std::string& into, std::size_t limit);
+// The quiet wait of every loop that waits for the caller, a ring or a local key: sleeps in
+// poll until the line (`watchLine`) or the local keyboard (`watchKeys`) has something,
+// `millis` pass, or a stop signal arrives. Watching a line, it looks again after
+// CarrierCheckMillis at the latest: a serial line's carrier and ring wake no poll. On a clock
+// that watches no descriptors (a test's) it sleeps `sliceMillis` instead, as those loops
+// always did.
+void WaitForInput(Node& node, int64_t millis, bool watchLine, bool watchKeys,
+                  int64_t sliceMillis);
+constexpr int64_t CarrierCheckMillis = 1000;
+
 // Cap on the bytes taken from the line at one time.
 constexpr std::size_t ReadChunkLimit = 65536;
 

@@ -1,5 +1,7 @@
 #include "tests/support/logoff_fixture.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "callers/user_file.h"
@@ -88,6 +90,8 @@ void LogoffFixture::WriteUsers(const std::string& file, int records,
                   record.bytes());
   }
   dir.Write(file, bytes);
+  // As a board keeps it: the owner's alone (a wider one is narrowed and logged at the open).
+  ::chmod((dir / file).c_str(), 0600);
 }
 
 void LogoffFixture::PutRecord(const std::string& file, int number, const UserRecord& record) {

@@ -25,6 +25,9 @@ class PtyProcess {
   const std::string& Output() const { return output_; }
   // The exit code, or -1 when it did not end in time (it is then killed).
   int WaitExit(int timeoutMillis);
+  // The program's process (to signal it) and the terminal's master side (its modes).
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
 
  private:
   void ReadAvailable(int timeoutMillis);
