@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -74,7 +75,7 @@ std::string Tc(Node& node, int n) { return Term(node).TextColor[n]; }
 std::string Normal(Node& node) { return Term(node).NormalColor; }
 
 void Tune(Node& node, int tune) {
-  node.seams->display.PlayTune(node, tune);
+  PlayTune(node, tune);
 }
 
 void Speak(Node& node, int phrase) {
@@ -97,15 +98,15 @@ void StackAnswers(Node& node, const std::vector<std::string>& answers) {
 
 void PagePause(Node& node) { PauseForMore(node, "", false, true, false); }
 
-void Lock(Node& node, int action) {
+void Lock(Node& node, LockAction action) {
   const int16_t mode = node.cycle.ModeWord;
   NodeLock(node, action);
   if (!node.gone()) node.cycle.ModeWord = mode;
 }
 
 void ReleaseLogonLocks(Node& node) {
-  Lock(node, lock_action::ReleaseUserBlock);
-  Lock(node, lock_action::ReleaseAll);
+  Lock(node, LockAction::ReleaseUserBlock);
+  Lock(node, LockAction::ReleaseAll);
 }
 
 // Leaves the logon for the spine when the caller is gone.
@@ -292,8 +293,8 @@ Next KeyFields(Node& node) {
     }
   }
   // The look-up, with the message file and the user file locked.
-  if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
+      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
@@ -316,7 +317,7 @@ Next KnownCaller(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  Lock(node, lock_action::ReleaseAll);
+  Lock(node, LockAction::ReleaseAll);
   caller.LogonCallerName = caller.CallerName;
   DetectSysopName(node);
   LoadCallerSettings(node);
@@ -331,7 +332,7 @@ Next KnownCaller(Node& node) {
   SetSecurityText(node);
   if (caller.CallerSecurity < config.MinLogonSecurity) return RefuseLowLevel(node);
   // The caller's block stays locked until the record is written back.
-  if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+  if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
     return Entry::NegativeModeDispatch;
   }
   node.cycle.ModeWord = 1;
@@ -363,7 +364,7 @@ Next KnownCaller(Node& node) {
         if (!passed) return AfterRefusedPassword(node);
         node.cycle.OutputLine = "Granted access level" + IntegerText(caller.CallerSecurity) +
                                 (caller.CallerSecurity >= config.SysopSecurity ? " (SYSOP)" : "");
-        EmitOutputLine(node, 1);
+        EmitOutputLine(node, OutputMode::LineEndsAround);
         if (Gone(node)) return Entry::NegativeModeDispatch;
       }
     }
@@ -378,7 +379,7 @@ Entry AfterRefusedPassword(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   if (!On(core.ResumingSession)) {
-    Lock(node, lock_action::ReleaseUserBlock);
+    Lock(node, LockAction::ReleaseUserBlock);
     ShowFile(node, HelpFileName(node.config, "BADPASSW"), DisplayStyle::Unstoppable);
     if (!Gone(node) &&
         AskYesNo(node, "Forget password?  Leave comment to SysOp (Y,[N])", false, true)) {
@@ -471,7 +472,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
   StatusLine(node);
   if (IsInvalidName(node, caller.CallerFirstName, caller.CallerLastName, caller.CallerName)) {
     SendLine(node, "Name not valid here. Call recorded");
-    WriteCallersLog(node, "Name violation: " + caller.CallerName, 1);
+    WriteCallersLog(node, "Name violation: " + caller.CallerName, LogKind::TimedIfAllEvents);
     caller.DenyReason = 0;  // the refusal writes no reason line
     return Entry::LogonDenied;
   }
@@ -479,7 +480,7 @@ std::optional<Next> CheckNewCallerName(Node& node) {
   if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
     const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
-    WriteCallersLog(node, full, 2);
+    WriteCallersLog(node, full, LogKind::Untimed);
     SendLine(node, full);
     caller.CallerRecordNumber = 0;
   }
@@ -544,7 +545,7 @@ std::optional<Next> SetUpRegistration(Node& node, bool registering) {
     WriteCheckpointRecord(node);
   }
   node.cycle.ErrorCode = 0;
-  Lock(node, lock_action::ReopenAndRelease);
+  Lock(node, LockAction::ReopenAndRelease);
   AskCity(node);
   return std::nullopt;
 }
@@ -568,8 +569,9 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
     const std::size_t choice = std::string("CDR").find(answer[0]);
     if (choice == 0) {
       if (registering) {
-        WriteCallersLog(
-            node, caller.CallerName + " from " + caller.CityText + " changed Name/Address", 2);
+        WriteCallersLog(node,
+                        caller.CallerName + " from " + caller.CityText + " changed Name/Address",
+                        LogKind::Untimed);
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
@@ -580,7 +582,7 @@ std::optional<Next> ChangeLeaveOrRegister(Node& node, bool registering) {
     if (choice == 1) {
       if (registering) {
         WriteCallersLog(node, caller.CallerName + " from " + caller.CityText + " didn't register",
-                        2);
+                        LogKind::Untimed);
         ReleaseNewCallerSlot(node);
         ReleaseLogonLocks(node);
       }
@@ -737,8 +739,8 @@ Next Common(Node& node) {
                       caller.CallerName + " from " + caller.CityText + " Lvl" +
                           IntegerText(caller.CallerSecurity) + " " + TwoDigits(now.hour) + ":" +
                           TwoDigits(now.minute) + ":" + TwoDigits(now.second),
-                      2);
-      WriteCallersLog(node, "Line Speed " + Term(node).CallerSpeedText, 2);
+                      LogKind::Untimed);
+      WriteCallersLog(node, "Line Speed " + Term(node).CallerSpeedText, LogKind::Untimed);
       ForceExpiredPasswordChange(node);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       core.StatsCalls += 1;
@@ -807,7 +809,7 @@ void ShowLogonLines(Node& node) {
   core.CallSummaryText = CallSummaryOf(line, caller.HashFieldValue, caller.IndividualFieldValue);
   PrintLogLine(node, "  " + line);
   if (On(caller.NewCallerLogon)) {
-    WriteCallersLog(node, "NEWUSER", 1);
+    WriteCallersLog(node, "NEWUSER", LogKind::TimedIfAllEvents);
     Tune(node, 2);
   }
 }
@@ -833,7 +835,7 @@ void ShowLogonScreens(Node& node) {
                             IntegerText(caller.UserRecordBuffer.UserRecDownloads()) +
                             Hc(node, 9) + "  Uploaded:" + Hc(node, 10) +
                             IntegerText(caller.UserRecordBuffer.UserRecUploads()) + Normal(node);
-    EmitOutputLine(node, 3);
+    EmitOutputLine(node, OutputMode::LineEndAfter);
     CheckDownloadLimits(node, false);
     PagePause(node);
   }
@@ -852,7 +854,7 @@ Next Displays(Node& node) {
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // The record written; from here on the end-of-call save may write it too.
   WriteLogonRecord(node);
-  Lock(node, lock_action::ReleaseUserBlock);
+  Lock(node, LockAction::ReleaseUserBlock);
   caller.LogonCompleted = true;
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -913,12 +915,12 @@ Next AfterDoor(Node& node) {
   if (Gone(node)) return Entry::NegativeModeDispatch;
   RecomputeSessionMinutes(node);
   caller.SysopFlag = caller.CallerSecurity >= config.SysopSecurity;
-  Lock(node, lock_action::ReleaseMessageFile);
+  Lock(node, LockAction::ReleaseMessageFile);
   // The board's caller count.
   if (!SubboardEntered(node)) {
     const bool uncounted =
         On(caller.SysopFlag) || On(core.ResumingSession) || On(core.ExternalTransferPending);
-    if (NodeLock(node, lock_action::LockMessageFile) == LockOutcome::NotHad) {
+    if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad) {
       return Entry::NegativeModeDispatch;
     }
     if (ReadCheckpointRecord(node)) {
@@ -926,7 +928,7 @@ Next AfterDoor(Node& node) {
       WriteCheckpointRecord(node);
     }
     node.cycle.ErrorCode = 0;
-    Lock(node, lock_action::ReleaseMessageFile);
+    Lock(node, LockAction::ReleaseMessageFile);
   }
   StatusLine(node);
   SendLineEnds(node, 1);
@@ -934,7 +936,7 @@ Next AfterDoor(Node& node) {
   // A quiet logon only counts the new bulletins.
   if (On(node.cycle.messages.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
-    node.seams->display.CheckNewBulletins(node);
+    CountNewBulletins(node);
     return Step::Mail;
   }
   // New files since the last call.
@@ -1180,7 +1182,7 @@ Entry LogonDenied(Node& node) {
   if (node.cycle.ModeWord == -7) node.cycle.ModeWord = 0;
   if (On(core.ResumingSession)) SaveCallerAtLogoff(node, true);
   if (caller.DenyReason >= 1 && caller.DenyReason <= 9) {
-    WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], 2);
+    WriteCallersLog(node, caller.DenyReasonText[caller.DenyReason], LogKind::Untimed);
   }
   ReleaseLogonLocks(node);
   if (TrimBlanks(caller.CallerName).empty()) caller.CallerName = "NAME UNAVAILABLE";
@@ -1196,7 +1198,7 @@ Entry ForcedOff(Node& node) {
   Tune(node, 5);
   if (Term(node).LastSysopKey <= 21 && !node.gone()) {
     node.cycle.OutputLine = "Access denied!";
-    EmitOutputLine(node, 2);
+    EmitOutputLine(node, OutputMode::AlertLineEndsAround);
     SpeedWait(node);
   }
   // The after-call work from its summary step: the refusal's summary is always written, and

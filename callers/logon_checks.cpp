@@ -17,6 +17,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "platform/text_input.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -42,9 +43,9 @@ LocalTime Now(Node& node) { return node.platform.clock->Now(); }
 bool WithUserBlock(Node& node, const std::function<void()>& body) {
   const bool held = node.cycle.core.UserBlockLocked != 0;
   const int16_t mode = node.cycle.ModeWord;
-  if (!held && NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) return false;
+  if (!held && NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) return false;
   body();
-  if (!held) NodeLock(node, lock_action::ReleaseUserBlock);
+  if (!held) NodeLock(node, LockAction::ReleaseUserBlock);
   if (!node.gone()) node.cycle.ModeWord = mode;
   return true;
 }
@@ -166,7 +167,7 @@ bool AskYesNo(Node& node, const std::string& prompt, bool defaultYes, bool turbo
 
 bool ShowFile(Node& node, const std::string& name, DisplayStyle style) {
   if (node.gone() || name.empty()) return false;
-  return node.seams->display.ShowDisplayFile(node, name, style);
+  return ShowDisplayFile(node, name, style);
 }
 
 std::string HelpFileName(const NodeConfig& config, std::string_view base) {
@@ -368,7 +369,9 @@ bool AskPassword(Node& node, int step) {
     SendLine(node, "Wrong password ");
     if (node.gone()) break;
     DiscardPendingInput(node);
-    if (caller.NoPasswordFailLog == 0) WriteCallersLog(node, caller.CallerName + " PW fail", 1);
+    if (caller.NoPasswordFailLog == 0) {
+      WriteCallersLog(node, caller.CallerName + " PW fail", LogKind::TimedIfAllEvents);
+    }
   }
   caller.PasswordFailed = true;
   return false;
@@ -450,11 +453,11 @@ void ForceExpiredPasswordChange(Node& node) {
     password = *typed;
     break;
   }
-  WriteCallersLog(node, "Expired Password! " + ClockTimeText(Now(node)), 2);
+  WriteCallersLog(node, "Expired Password! " + ClockTimeText(Now(node)), LogKind::Untimed);
   StorePassword(node, password);
   SendLine(node, "Password Changed.");
   SendLineEnds(node, 1);
-  WriteCallersLog(node, "New Password", 2);
+  WriteCallersLog(node, "New Password", LogKind::Untimed);
   WaitSeconds(node, 2);
   SaveRestoreAnswers(node, 2);
 }
@@ -584,7 +587,8 @@ bool FindPasswordEntry(Node& node, std::string_view typed, PasswordEntry& found)
   bool opened = false;
   const std::vector<std::string> lines = ReadListLines(node, name, opened);
   if (!opened) {
-    WriteCallersLog(node, "Err" + IntegerText(node.cycle.ErrorCode) + " opening " + name, 2);
+    WriteCallersLog(node, "Err" + IntegerText(node.cycle.ErrorCode) + " opening " + name,
+                    LogKind::Untimed);
     return false;
   }
   int count = 13;
@@ -602,7 +606,7 @@ bool FindPasswordEntry(Node& node, std::string_view typed, PasswordEntry& found)
   while (!values.AtEnd()) {
     PasswordEntry entry;
     if (!ReadLimitFields(values, count, entry, caller.Limits.TimeLockExempt)) {
-      WriteCallersLog(node, name + " bad format!", 2);
+      WriteCallersLog(node, name + " bad format!", LogKind::Untimed);
       return false;
     }
     bool match;
@@ -726,7 +730,7 @@ void ChangePersonalInfo(Node& node) {
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {
       t.InputWords[1] = "********";
     }
-    WriteCallersLog(node, "Used temp password", 2);
+    WriteCallersLog(node, "Used temp password", LogKind::Untimed);
     return;
   }
   // An ordinary change.
@@ -737,7 +741,7 @@ void ChangePersonalInfo(Node& node) {
   if (!StorePassword(node, *password)) return;
   SendLine(node, "Password changed");
   if (config.PasswordChangeLimit != 0) ++caller.PasswordChangeCount;
-  WriteCallersLog(node, "New Password", 2);
+  WriteCallersLog(node, "New Password", LogKind::Untimed);
 }
 
 }  // namespace morv

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/seams.h"
 #include "platform/record.h"
+#include "terminal/display_files.h"
 
 namespace morv {
 

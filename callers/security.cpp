@@ -6,7 +6,7 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -27,8 +27,8 @@ void RecordSecurityViolation(Node& node) {
     SendLine(node, "Sorry, " + caller.CallerFirstName + ", action not permitted");
   }
   if (node.gone()) return;
-  WriteCallersLog(node, "SV!-" + caller.ViolationText, 2);
-  node.seams->display.PlayTune(node, 3);
+  WriteCallersLog(node, "SV!-" + caller.ViolationText, LogKind::Untimed);
+  PlayTune(node, 3);
   if (caller.SecurityViolationCount < 32767) ++caller.SecurityViolationCount;
   if (config.MaxViolations != 0 && caller.SecurityViolationCount > config.MaxViolations &&
       caller.CallerRecordNumber >= 1) {

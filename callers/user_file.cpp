@@ -17,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -73,7 +74,7 @@ void KeepUserFilePrivate(Node& node, int number) {
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) == 0 || !S_ISREG(status.st_mode)) return;
   if (::chmod(info->hostPath.c_str(), status.st_mode & S_IRWXU) != 0) return;
   const int error = node.cycle.ErrorCode;
-  WriteCallersLog(node, "User file made readable by its owner only", 2);
+  WriteCallersLog(node, "User file made readable by its owner only", LogKind::Untimed);
   node.cycle.ErrorCode = error;
 }
 
@@ -181,10 +182,10 @@ NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_v
   // is being filled faster than one caller can be placed, and this caller gets no record.
   constexpr int MaxPasses = 10;
   for (int pass = 0; pass < MaxPasses; ++pass) {
-    if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) {
+    if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) {
       return NewCallerSlot::NotHad;
     }
-    NodeLock(node, lock_action::ReleaseUserFile);
+    NodeLock(node, LockAction::ReleaseUserFile);
     switch (ReserveNewCallerSlot(node, secondKey)) {
       case SlotClaim::Reserved:
         return NewCallerSlot::Reserved;
@@ -193,8 +194,8 @@ NewCallerSlot ClaimNewCallerSlot(Node& node, std::string_view key, std::string_v
       case SlotClaim::Taken:
         break;
     }
-    NodeLock(node, lock_action::ReleaseUserBlock);
-    if (NodeLock(node, lock_action::LockUserFile) == LockOutcome::NotHad) {
+    NodeLock(node, LockAction::ReleaseUserBlock);
+    if (NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
       return NewCallerSlot::NotHad;
     }
     FindUserResult again = FindUserInFile(node, key, secondKey);
@@ -303,7 +304,7 @@ void LoadCallerSettings(Node& node) {
   int16_t mode = colour.GraphicsMode;
   if (mode == 1 && !terminal.EightBitLine) mode = 0;  // IBM characters need 8 bits
   terminal.GraphicsMode = mode;
-  node.seams->colours.SetColourStrings(node, mode);
+  SetColourStrings(node, mode);
 
   caller.RightMargin = MarginFromOption(options.RightMargin);
   if (!board.InConference) caller.CityText = TrimBlanks(record.UserRecCity());
@@ -325,7 +326,7 @@ void LoadCallerSettings(Node& node) {
   caller.PersonalFileWaiting = on(user_flags::PersonalFileWaiting);
   caller.SpareUserFlag = on(user_flags::SpareUserFlag);
   terminal.PromptTurboKey = 0;
-  node.seams->colours.SetHighlightStrings(node, terminal.ColorsOff);
+  SetHighlightStrings(node, terminal.ColorsOff);
 
   GetRegistrationDate(node);
   terminal.PageLength = options.PageLength;

@@ -180,12 +180,6 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
   node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  node.seams->colours.SetColourStrings = [&](Node&, int16_t mode) {
-    ran.push_back("colours " + std::to_string(mode));
-  };
-  node.seams->colours.SetHighlightStrings = [&](Node&, bool off) {
-    ran.push_back("highlight " + std::to_string(off));
-  };
   node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
   node.seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   LoadCallerSettings(node);
@@ -198,11 +192,13 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_EQ(caller.DefaultProtocol, "N");          // blank
   EXPECT_EQ(caller.TextColorNumber, 37);           // "0": white
   EXPECT_EQ(caller.TextBright, "0");
-  EXPECT_EQ(terminal.NormalColor, "\x1b[0;40;37m");
+  EXPECT_EQ(terminal.NormalColor, "");               // built, then emptied: highlighting off
   EXPECT_EQ(terminal.GraphicsMode, 0);
   EXPECT_EQ(caller.RightMargin, 72);               // 80 stored
   EXPECT_EQ(caller.CityText, "PORTLAND, OR");
   EXPECT_TRUE(terminal.ColorsOff);               // highlighting bit clear
+  EXPECT_EQ(terminal.GraphicsLetter, "");
+  EXPECT_EQ(terminal.EmphasisColor, "");
   EXPECT_EQ(terminal.PromptTurboKey, 0);
   EXPECT_EQ(terminal.PageLength, 0);               // no pauses
   EXPECT_EQ(caller.IdlePortMode, "M");             // not I, C or M
@@ -210,7 +206,7 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "colours 0", "highlight 1", "confirm M",
+  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "confirm M",
                                            "port"}));
   EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
@@ -538,7 +534,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
   Node& b = bFixture->node;
 
   // Node A's caller JOHN SMITH gets the blank record 10 and reserves it.
-  ASSERT_EQ(NodeLock(a, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(a, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(a, "JOHN SMITH", "");
   ASSERT_EQ(a.cycle.caller.CallerRecordNumber, 10);
   EXPECT_EQ(ClaimNewCallerSlot(a, "JOHN SMITH", ""), NewCallerSlot::Reserved);
@@ -548,7 +544,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
 
   // Node B's caller JOAN SMITH searches the same chain: A's fresh reservation looks like a
   // stale one, so B is given record 10 too.
-  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(b, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(b, "JOAN SMITH", "");
   ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   EXPECT_TRUE(b.cycle.caller.NewUserSlotReused);
@@ -560,7 +556,7 @@ TEST_F(ClaimTest, ASlotTakenWhileWaitingForItsBlockIsLookedUpAgain) {
     InitUserRecord(a);
     a.cycle.caller.UserRecordBuffer.SetUserRecName("JOHN SMITH");
     ASSERT_EQ(WriteUserRecord(a, 10), 0);
-    NodeLock(a, lock_action::ReleaseUserBlock);
+    NodeLock(a, LockAction::ReleaseUserBlock);
   });
   EXPECT_EQ(ClaimNewCallerSlot(b, "JOAN SMITH", ""), NewCallerSlot::Reserved);
   EXPECT_GT(clock.SleepCount(), 0);
@@ -575,7 +571,7 @@ TEST_F(ClaimTest, TheSameCallerRegisteredOnAnotherNodeIsFound) {
   WriteUserFile(dir_, 11, {{5, "MARY JONES"}});
   auto bFixture = LockingNode();
   Node& b = bFixture->node;
-  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(b, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(b, "JOHN SMITH", "");
   ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   // Before B claims the slot, another node places JOHN SMITH there.
@@ -596,7 +592,7 @@ TEST_F(ClaimTest, NoSlotLeftAfterTheOtherNodeTookTheLast) {
   WriteUserFile(dir_, 11, callers);
   auto bFixture = LockingNode();
   Node& b = bFixture->node;
-  ASSERT_EQ(NodeLock(b, lock_action::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(b, LockAction::LockUserFile), LockOutcome::Done);
   FindUserInFile(b, "JOHN SMITH", "");
   ASSERT_EQ(b.cycle.caller.CallerRecordNumber, 10);
   callers.push_back({10, "JOAN SMITH"});

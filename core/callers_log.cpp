@@ -139,14 +139,16 @@ bool SysopAtLocalKeyboard(const Node& node) {
   return node.cycle.caller.SysopFlag != 0 && node.cycle.core.LocalSession != 0;
 }
 
+bool Timed(LogKind kind) { return kind == LogKind::TimedIfAllEvents || kind == LogKind::Timed; }
+
 }  // namespace
 
 // ---- Record layouts -----------------------------------------------------------------------
 
-std::string EventRecord(std::string_view text, int kind, std::string_view timeOfDay) {
+std::string EventRecord(std::string_view text, LogKind kind, std::string_view timeOfDay) {
   std::string line = "     ";
   line += text;
-  if (kind == 1 || kind == 3) {
+  if (Timed(kind)) {
     line += " at ";
     line += timeOfDay;
   }
@@ -182,7 +184,7 @@ void OpenCallersLog(Node& node) {
   node.cycle.ErrorCode = 0;
 }
 
-void WriteCallersLog(Node& node, std::string_view text, int kind) {
+void WriteCallersLog(Node& node, std::string_view text, LogKind kind) {
   if (DosFileNamePart(node.config.CallersLogName).empty()) return;
   if (SysopAtLocalKeyboard(node)) return;
   if (!NodeFiles(node).IsOpen(kLogFile)) {
@@ -192,9 +194,9 @@ void WriteCallersLog(Node& node, std::string_view text, int kind) {
     node.cycle.ErrorCode = 0;
     return;
   }
-  if (kind == 1 && node.config.LogAllEvents == 0) return;
+  if (kind == LogKind::TimedIfAllEvents && node.config.LogAllEvents == 0) return;
   std::string timeOfDay;
-  if (kind == 1 || kind == 3) {
+  if (Timed(kind)) {
     MakeClockText(node);
     timeOfDay = node.cycle.core.TimeOfDayText;
   }

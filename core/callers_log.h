@@ -17,10 +17,17 @@ struct Node;
 
 constexpr int CallersLogRecordLength = 64;
 
+// What an event line carries and when it is written.
+enum class LogKind {
+  TimedIfAllEvents = 1,  // with " at " and the time of day, only when all events are logged
+  Untimed = 2,           // the text alone, always
+  Timed = 3,             // with " at " and the time of day, always
+};
+
 // ---- Record layouts -----------------------------------------------------------------------
 
-// A 64-byte event record: 5 blanks + text, and for kinds 1 and 3 " at " + the time of day.
-std::string EventRecord(std::string_view text, int kind, std::string_view timeOfDay);
+// A 64-byte event record: 5 blanks + text, and for the timed kinds " at " + the time of day.
+std::string EventRecord(std::string_view text, LogKind kind, std::string_view timeOfDay);
 // Three columns: the number as decimal text with its leading blank, padded with a blank.
 std::string SummaryNumberField(int value);
 // The call summary: its second half with the session's hours, minutes and seconds, its
@@ -33,10 +40,9 @@ std::array<std::string, 4> CallSummaryRecords(std::string_view callSummaryText, 
 // Opens `CallersLogName` as the callers log and counts its records. Nothing when it is open
 // under that name already or when the name has no file-name part.
 void OpenCallersLog(Node& node);
-// Appends an event of kind 1 (only when all events are logged), 2 (no time) or 3 (with the
-// time of day). Nothing for the sysop at the local keyboard. The one way any unit writes a
-// callers-log line.
-void WriteCallersLog(Node& node, std::string_view text, int kind);
+// Appends an event of the kind. Nothing for the sysop at the local keyboard. The one way any
+// unit writes a callers-log line.
+void WriteCallersLog(Node& node, std::string_view text, LogKind kind);
 // Appends the end-of-call summary, to a conference's own log and to the node's own log.
 void WriteCallSummary(Node& node);
 // Copies a log line to the printer while the printer log is on; a failing printer switches

@@ -22,14 +22,19 @@ namespace {
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 TEST(CallersLogRecords, EventKinds) {
-  EXPECT_EQ(EventRecord("Logged off", 1, "01:05 PM"), "     Logged off at 01:05 PM" + Blanks(37));
-  EXPECT_EQ(EventRecord("Line Speed 2400", 2, "01:05 PM"), "     Line Speed 2400" + Blanks(44));
-  EXPECT_EQ(EventRecord("NEWUSER", 3, " 1:05 PM"), "     NEWUSER at  1:05 PM" + Blanks(40));
-  // 5 blanks + text are cut at 64 bytes; a long kind-3 text loses its time.
+  EXPECT_EQ(EventRecord("Logged off", LogKind::TimedIfAllEvents, "01:05 PM"),
+            "     Logged off at 01:05 PM" + Blanks(37));
+  EXPECT_EQ(EventRecord("Line Speed 2400", LogKind::Untimed, "01:05 PM"),
+            "     Line Speed 2400" + Blanks(44));
+  EXPECT_EQ(EventRecord("NEWUSER", LogKind::Timed, " 1:05 PM"),
+            "     NEWUSER at  1:05 PM" + Blanks(40));
+  // 5 blanks + text are cut at 64 bytes; a long timed text loses its time.
   std::string long59(59, 'x');
-  EXPECT_EQ(EventRecord(long59 + "yz", 2, ""), "     " + long59);
-  EXPECT_EQ(EventRecord(std::string(47, 'x'), 3, "12:30 PM"), "     " + std::string(47, 'x') + " at 12:30 PM");
-  EXPECT_EQ(EventRecord(std::string(48, 'x'), 3, "12:30 PM"), "     " + std::string(48, 'x') + " at 12:30 P");
+  EXPECT_EQ(EventRecord(long59 + "yz", LogKind::Untimed, ""), "     " + long59);
+  EXPECT_EQ(EventRecord(std::string(47, 'x'), LogKind::Timed, "12:30 PM"),
+            "     " + std::string(47, 'x') + " at 12:30 PM");
+  EXPECT_EQ(EventRecord(std::string(48, 'x'), LogKind::Timed, "12:30 PM"),
+            "     " + std::string(48, 'x') + " at 12:30 P");
 }
 
 TEST(CallersLogRecords, SummaryHalvesAndFillers) {
@@ -89,7 +94,7 @@ TEST(CallersLog, EmptyLogGetsRecordOne) {
   LogFixture f;
   OpenCallersLog(f.node);
   EXPECT_EQ(f.node.cycle.core.CallersLogRecords, 0);
-  WriteCallersLog(f.node, "Line Speed 2400", 2);
+  WriteCallersLog(f.node, "Line Speed 2400", LogKind::Untimed);
   EXPECT_EQ(f.Log(), Line("     Line Speed 2400"));
   EXPECT_EQ(f.node.cycle.core.CallersLogRecords, 1);
 }
@@ -101,7 +106,7 @@ TEST(CallersLog, WritingResumesAtTheFirstOfTheTrailingZeroRecords) {
   f.dir.Write("CALLERS.LOG", Line("first") + Line("second") + zeros + spare + zeros);
   OpenCallersLog(f.node);
   EXPECT_EQ(f.node.cycle.core.CallersLogRecords, 2);
-  WriteCallersLog(f.node, "third", 2);
+  WriteCallersLog(f.node, "third", LogKind::Untimed);
   EXPECT_EQ(f.Log(), Line("first") + Line("second") + Line("     third") + spare + zeros);
 }
 
@@ -110,7 +115,7 @@ TEST(CallersLog, PartialLastRecordCountsToTheNearestRecord) {
   f.dir.Write("CALLERS.LOG", Line("first") + Line("second") + "xy");  // 130 bytes: 2 records
   OpenCallersLog(f.node);
   EXPECT_EQ(f.node.cycle.core.CallersLogRecords, 2);
-  WriteCallersLog(f.node, "third", 2);
+  WriteCallersLog(f.node, "third", LogKind::Untimed);
   EXPECT_EQ(f.Log(), Line("first") + Line("second") + Line("     third"));
 }
 
@@ -119,24 +124,25 @@ TEST(CallersLog, TwoNodesOnOneLogWriteBehindEachOther) {
   LogFixture b(a.dir.path());
   OpenCallersLog(a.node);
   OpenCallersLog(b.node);  // both counted an empty log
-  WriteCallersLog(a.node, "node 1", 2);
-  WriteCallersLog(b.node, "node 2", 2);
-  WriteCallersLog(a.node, "node 1 again", 2);
+  WriteCallersLog(a.node, "node 1", LogKind::Untimed);
+  WriteCallersLog(b.node, "node 2", LogKind::Untimed);
+  WriteCallersLog(a.node, "node 1 again", LogKind::Untimed);
   EXPECT_EQ(a.Log(), Line("     node 1") + Line("     node 2") + Line("     node 1 again"));
   // The sysop cleared the log meanwhile: counted afresh.
   a.dir.Write("CALLERS.LOG", Line("     kept"));
-  WriteCallersLog(b.node, "node 2 again", 2);
+  WriteCallersLog(b.node, "node 2 again", LogKind::Untimed);
   EXPECT_EQ(a.Log(), Line("     kept") + Line("     node 2 again"));
 }
 
 TEST(CallersLog, KindsAndAllEvents) {
   LogFixture f;
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "Logged off", 1);  // all events not logged: vanishes
-  WriteCallersLog(f.node, "Line Speed 2400", 2);
-  WriteCallersLog(f.node, "NEWUSER", 3);
+  // All events not logged: vanishes.
+  WriteCallersLog(f.node, "Logged off", LogKind::TimedIfAllEvents);
+  WriteCallersLog(f.node, "Line Speed 2400", LogKind::Untimed);
+  WriteCallersLog(f.node, "NEWUSER", LogKind::Timed);
   f.node.config.LogAllEvents = -1;
-  WriteCallersLog(f.node, "Logged off", 1);
+  WriteCallersLog(f.node, "Logged off", LogKind::TimedIfAllEvents);
   EXPECT_EQ(f.Log(), Line("     Line Speed 2400") + Line("     NEWUSER at  1:05 PM") +
                          Line("     Logged off at  1:05 PM"));
 }
@@ -157,7 +163,7 @@ TEST(CallersLog, SummaryHalvesFillersAndTheNextLineOverTheFiller) {
   // The next cycle's first line goes over the first filler.
   f.node.cycle = CycleState{};
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "next", 2);
+  WriteCallersLog(f.node, "next", LogKind::Untimed);
   EXPECT_EQ(f.Log(), Line("     earlier") + secondHalf + Line(first) + Line("     next") + zeros);
 }
 
@@ -166,7 +172,7 @@ TEST(CallersLog, SysopAtTheKeyboardGetsOnlyTheSummary) {
   f.node.cycle.caller.SysopFlag = true;
   f.node.cycle.core.LocalSession = true;
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "Line Speed 2400", 2);
+  WriteCallersLog(f.node, "Line Speed 2400", LogKind::Untimed);
   EXPECT_EQ(f.Log(), "");
   f.node.cycle.core.CallSummaryText = "SYSOP on at 03-07-26";
   WriteCallSummary(f.node);
@@ -178,7 +184,7 @@ TEST(CallersLog, ConferenceCallIsSummarisedInBothLogs) {
   f.node.cycle.core.NodeCallersLogName = "C:\\CALLERS.LOG";
   f.node.config.CallersLogName = "C:\\CONF.LOG";
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "in the conference", 2);
+  WriteCallersLog(f.node, "in the conference", LogKind::Untimed);
   f.node.cycle.core.CallSummaryText = "JOHN DOE on at 03-07-26";
   WriteCallSummary(f.node);
   EXPECT_EQ(f.dir.Read("CONF.LOG").size(), 5u * 64);
@@ -191,7 +197,7 @@ TEST(CallersLog, ConferenceCallIsSummarisedInBothLogs) {
 TEST(CallersLog, OtherUnitsWriteToTheLog) {
   LogFixture f;
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "Sleep disconnect", 2);
+  WriteCallersLog(f.node, "Sleep disconnect", LogKind::Untimed);
   // An untrapped error of the error handler lands in the log as a kind-2 line.
   Sub1ErrorHandler(f.node, StepFailure{12345, 57});
   EXPECT_EQ(f.Log(), Line("     Sleep disconnect") + Line("     MORV-SUB1 Untrapped Error 57 in line 12345"));
@@ -201,13 +207,13 @@ TEST(CallersLog, NoLogNameOrNoOpenLog) {
   LogFixture f;
   f.node.config.CallersLogName = "C:\\";
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "nothing", 2);
+  WriteCallersLog(f.node, "nothing", LogKind::Untimed);
   WriteCallSummary(f.node);
   EXPECT_FALSE(f.dir.Exists("CALLERS.LOG"));
   EXPECT_EQ(f.port->output(), "");
   // A named log that was never opened: the caller hears of it, nothing is written.
   f.node.config.CallersLogName = "C:\\CALLERS.LOG";
-  WriteCallersLog(f.node, "nothing", 2);
+  WriteCallersLog(f.node, "nothing", LogKind::Untimed);
   EXPECT_NE(f.port->output().find("Caller's file:  error 52"), std::string::npos);
   EXPECT_EQ(f.node.cycle.ErrorCode, 0);
 }
@@ -218,13 +224,13 @@ TEST(CallersLog, PrinterCopyAndAFailingPrinter) {
   f.ReadNameMap();
   f.node.cycle.core.PrinterLogOn = true;
   OpenCallersLog(f.node);
-  WriteCallersLog(f.node, "printed", 2);
+  WriteCallersLog(f.node, "printed", LogKind::Untimed);
   EXPECT_EQ(f.dir.Read("printer.log"), Line("     printed") + "\r\n");
   // A printer that cannot be reached switches the printer log off; the log line is kept.
   f.dir.Write("DRIVES.MAP", "C: .\nPRN: nowhere/printer.log\n");
   f.ReadNameMap();
   f.node.cycle.core.commandLine.DebugMode = true;  // its trace must not go to that printer
-  WriteCallersLog(f.node, "not printed", 2);
+  WriteCallersLog(f.node, "not printed", LogKind::Untimed);
   EXPECT_FALSE(f.node.cycle.core.PrinterLogOn);
   EXPECT_EQ(f.Record(2), Line("     not printed"));
   EXPECT_NE(f.console->text().find("MORVSUB1 DEBUG Error Trap Entry ERL= 13674"), std::string::npos);
@@ -283,7 +289,8 @@ TEST(SharedFiles, ConcurrentNodesLoseNoLineAndNoCount) {
         node.cycle.core.LocalSession = false;
         OpenCallersLog(node);
         for (int call = 1; call <= kCalls; ++call) {
-          WriteCallersLog(node, "node " + std::to_string(n) + " call " + std::to_string(call), 2);
+          WriteCallersLog(node, "node " + std::to_string(n) + " call " + std::to_string(call),
+                          LogKind::Untimed);
           node.cycle.core.CallSummaryText = "summary " + std::to_string(n) + " " + std::to_string(call);
           WriteCallSummary(node);
           ReadStatisticsFile(node);

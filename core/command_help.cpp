@@ -5,8 +5,8 @@
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -22,7 +22,7 @@ constexpr char SectionHelpLetters[] = "MFU@";
 bool ShowHelpFile(Node& node, const std::string& name) {
   const NodeConfig& c = node.config;
   const std::string file = c.HelpFilePrefix + name + c.HelpFileExtension;
-  return node.seams->display.ShowDisplayFile(node, file, DisplayStyle::Stoppable);
+  return ShowDisplayFile(node, file, DisplayStyle::Stoppable);
 }
 
 std::vector<std::string> Words(const TerminalState& t, int from, int to) {
@@ -67,7 +67,7 @@ void ShowHelpTopic(Node& node, const std::string& word, int sectionStart) {
   if (node.gone()) return;
   const std::string text = "No help for " + name;
   SendLine(node, text);
-  WriteCallersLog(node, text, 2);
+  WriteCallersLog(node, text, LogKind::Untimed);
 }
 
 Entry CommandHelp(Node& node, int sectionStart) {

@@ -17,7 +17,9 @@
 #include "files/directory_files.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
+#include "terminal/menus.h"
 #include "terminal/output.h"
 #include "callers/status_line.h"
 #include "callers/sysop_keys.h"
@@ -38,7 +40,7 @@ void Speak(Node& node, int phrase, const std::string& text = "") {
 }
 
 bool ShowFile(Node& node, const std::string& name) {
-  return node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
+  return ShowDisplayFile(node, name, DisplayStyle::Stoppable);
 }
 
 Entry Continue(const std::optional<Entry>& jump) {
@@ -90,12 +92,12 @@ void ShowPromptHeader(Node& node) {
   CoreState& s = node.cycle.core;
   ShowStatusLine(node);
   node.cycle.OutputLine = node.cycle.messages.ConferenceName + ":";
-  EmitOutputLine(node, 4);
+  EmitOutputLine(node, OutputMode::NoLineEnd);
   if (node.gone()) return;
   Speak(node, TextPhrase, node.cycle.messages.ConferenceName);
   ShowMinutesLeft(node);
   if (node.gone()) return;
-  if (s.SectionNumber == LibrarySection && node.cycle.library.CdRomActive == 0) {
+  if (s.SectionNumber == LibrarySection && !node.cycle.library.CdRomActive) {
     node.seams->libraryDisks.RunLibraryDiskCommand(node, 1);
   }
   Speak(node, s.SectionNumber);
@@ -171,7 +173,7 @@ Entry CommandLoopTop(Node& node) {
 
     if (s.CommandContext.size() >= 2) s.CommandContext[1] = ' ';
     if (t.MenuMode) {
-      node.seams->display.ShowSectionMenu(node);
+      ShowSectionMenu(node);
     } else {
       node.cycle.OutputLine = s.SectionPromptText;
       ReadCommandWords(node);
@@ -257,7 +259,7 @@ Entry DispatchCommand(Node& node) {
     case command::GoToLibrary:
       return EnterSection(node, LibrarySection);
     case command::PreLogonScreens:
-      return seams.display.RunCommand(node, n);
+      return RunDisplayCommand(node, n);
     case command::JoinConference:
       if (!node.cycle.library.MarkedFiles.empty()) {
         MarkedFilesWarning(node);
@@ -399,7 +401,7 @@ Entry EnterSection(Node& node, int16_t section) {
     library.DirectoryFileName.clear();
     library.CdRomActive =
         FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
-    if (library.CdRomActive != 0) {
+    if (library.CdRomActive) {
       disks.ListCdRomDisks(node, 1);
       SizeDirectoryLists(node);
     }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +51,6 @@ class CommandLoopTest : public ::testing::Test {
     h.questionnaires.RunCommand = recordBody("questionnaire");
     h.preferences.RunCommand = recordBody("preference");
     h.userMaintenance.RunCommand = recordBody("users");
-    h.display.RunCommand = recordBody("display");
     h.conferences.RunCommand = recordBody("conference");
     h.messages.RunMessageCommand = [this](Node& nd, bool, bool, bool, bool) {
       bodies.push_back("message " + std::to_string(nd.cycle.core.MessageCommandCode));
@@ -62,10 +60,8 @@ class CommandLoopTest : public ::testing::Test {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
       nd.cycle.core.ConferenceCommandCode = 0;
     };
-    h.display.ShowDisplayFile = [this](Node&, const std::string& name, DisplayStyle) {
-      shown.push_back(name);
-      return present.count(name) > 0;
-    };
+    dir.MakeDir("HELP");
+    for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
     h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
   }
   Node& node() { return f.node; }
@@ -77,7 +73,38 @@ class CommandLoopTest : public ::testing::Test {
     typed += 50;
     f.port->QueueInputAt(f.At(typed), line + "\r");
   }
-  std::string Output() { return f.port->TakeOutput(); }
+  std::string Output() {
+    std::string out = f.port->TakeOutput();
+    seen += out;
+    return out;
+  }
+  // A display file that names itself when it is shown.
+  void Present(const std::string& name) {
+    std::string host = name;
+    for (char& c : host) {
+      if (c == '\\') c = '/';
+    }
+    if (host.rfind("C:/", 0) == 0) host.erase(0, 3);
+    dir.Write(host, "@@" + name + "@@\r\n");
+  }
+  // The display files shown since the last ClearShown, in order.
+  std::vector<std::string> Shown() {
+    const std::string all = seen + f.port->output();
+    std::vector<std::string> names;
+    for (std::size_t at = all.find("@@"); at != std::string::npos; at = all.find("@@", at)) {
+      const std::size_t end = all.find("@@", at + 2);
+      if (end == std::string::npos) break;
+      std::string name = all.substr(at + 2, end - at - 2);
+      if (name.rfind("HELP\\", 0) == 0) name = "C:\\" + name;
+      names.push_back(name);
+      at = end + 2;
+    }
+    return names;
+  }
+  void ClearShown() {
+    Output();
+    seen.clear();
+  }
 
   std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
   // The security violations the callers log holds, in order.
@@ -97,8 +124,7 @@ class CommandLoopTest : public ::testing::Test {
   ScratchDir dir;
   TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
-  std::vector<std::string> shown;
-  std::set<std::string> present;
+  std::string seen;  // the caller's output since the last ClearShown
   std::vector<int> cdModes;
   int16_t messageExit = 0;
   int64_t typed = 0;
@@ -108,7 +134,7 @@ TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
   Type("b");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
-  EXPECT_EQ(shown, std::vector<std::string>{"MAIN.MNU"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"MAIN.MNU"});
   const std::string out = Output();
   EXPECT_NE(out.find("MAIN:"), std::string::npos);
   EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
@@ -116,10 +142,10 @@ TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
 
   // An expert sees no menu.
   node().cycle.caller.ExpertMode = -1;
-  shown.clear();
+  ClearShown();
   Type("B");
   CommandLoopTop(node());
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
@@ -135,7 +161,7 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   std::string out = Output();
   EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
   EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
-  EXPECT_EQ(shown.size(), 1u) << "the menu only before the first prompt";
+  EXPECT_EQ(Shown().size(), 1u) << "the menu only before the first prompt";
 
   // Three and a half minutes left, a line a minute: each pass counts the minutes down, and
   // pressing Enter at the prompt cannot keep the caller on past the limit.
@@ -172,10 +198,10 @@ TEST_F(CommandLoopTest, StackedAnswersSkipTheMenuAndFeedTheNextPrompts) {
   Type("F;U");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(s().SectionNumber, FileSection);
-  shown.clear();
+  ClearShown();
   Output();
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_TRUE(shown.empty()) << "no menu while stacked answers remain";
+  EXPECT_TRUE(Shown().empty()) << "no menu while stacked answers remain";
   EXPECT_EQ(Output().find("FILE command"), std::string::npos) << "no prompt either";
   EXPECT_EQ(node().cycle.library.FileSubCommand, 5) << "U in FILE is the upload";
   EXPECT_TRUE(bodies.empty());
@@ -277,7 +303,7 @@ TEST_F(CommandLoopTest, DispatchTable) {
   node().cycle.caller.ExpertMode = 0;
   for (int16_t n = 1; n <= command::Count; ++n) {
     bodies.clear();
-    shown.clear();
+    ClearShown();
     s().SectionNumber = MainSection;
     SetSectionPrompts(node());
     s().CommandNumber = n;
@@ -296,13 +322,16 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "time 27";
     } else if (out.find("It's Now: ") != std::string::npos) {
       got = "time 28";
+    } else if (out.find("Press any key to continue") != std::string::npos) {
+      got = "display 7";  // the pre-logon screens, with their pauses
     } else if (next == Entry::GoodbyeCommand) {
       got = "goodbye";
     } else if (out.find("Enter new password") != std::string::npos) {
       got = "personal 34";
     } else if (!bodies.empty()) {
       got = bodies.front();
-    } else if (!shown.empty() && shown.front() == "C:\\HELP\\HELP.HLP") {
+    } else if (const std::vector<std::string> files = Shown();
+               !files.empty() && files.front() == "C:\\HELP\\HELP.HLP") {
       got = "help";
     } else if (n == command::Quit) {
       got = s().SectionNumber == MainSection ? "quit" : "?";
@@ -314,46 +343,48 @@ TEST_F(CommandLoopTest, DispatchTable) {
 }
 
 TEST_F(CommandLoopTest, HelpByLetterTopicAndQuestion) {
-  present = {"C:\\HELP\\MR.HLP", "C:\\HELP\\H.HLP", "C:\\HELP\\FD.HLP", "C:\\HELP\\5.HLP",
-             "C:\\HELP\\HELP.HLP", "C:\\HELP\\MF.HLP"};
+  for (const char* name : {"C:\\HELP\\MR.HLP", "C:\\HELP\\H.HLP", "C:\\HELP\\FD.HLP", "C:\\HELP\\5.HLP",
+                           "C:\\HELP\\MF.HLP"}) {
+    Present(name);
+  }
   // "H R" in MAIN: the file MR, no general help.
   Type("H R");
   CommandLoopTop(node());
-  EXPECT_EQ(shown, (std::vector<std::string>{"MAIN.MNU", "C:\\HELP\\MR.HLP"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"MAIN.MNU", "C:\\HELP\\MR.HLP"}));
   EXPECT_EQ(t().WordIndex, t().WordLimit) << "the topics are used up";
 
   // "?" counts as "H"; a sysop letter needs the sysop flag; unknown letters give nothing.
   node().cycle.caller.ExpertMode = -1;
-  shown.clear();
+  ClearShown();
   Type("H ? 5 Z");
   CommandLoopTop(node());
-  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"C:\\HELP\\H.HLP"}));
   node().cycle.caller.SysopFlag = true;
-  shown.clear();
+  ClearShown();
   Type("H 5");
   CommandLoopTop(node());
-  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\5.HLP"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"C:\\HELP\\5.HLP"}));
 
   // A file-section letter from FILE; a topic with no file.
   s().SectionNumber = FileSection;
   SetSectionPrompts(node());
-  shown.clear();
+  ClearShown();
   Output();
   Type("H D NEWBIE");
   CommandLoopTop(node());
-  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\FD.HLP", "C:\\HELP\\NEWBIE.HLP"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"C:\\HELP\\FD.HLP"}));
   EXPECT_NE(Output().find("No help for NEWBIE"), std::string::npos);
   EXPECT_NE(Log().find("No help for NEWBIE"), std::string::npos);
 
   // Alone: the general help once, then the question until an empty answer.
   s().SectionNumber = MainSection;
   SetSectionPrompts(node());
-  shown.clear();
+  ClearShown();
   Type("H");
   Type("F");
   Type("");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\HELP\\HELP.HLP", "C:\\HELP\\MF.HLP"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"C:\\HELP\\HELP.HLP", "C:\\HELP\\MF.HLP"}));
   EXPECT_NE(Output().find("Help with what Command (or Topic name) ([ENTER] quits)"),
             std::string::npos);
 }
@@ -362,7 +393,7 @@ TEST_F(CommandLoopTest, OnlyABareHelpTopicReachesAFile) {
   node().cycle.caller.ExpertMode = -1;
   Type("H \\BOARD\\PWRD C:PWRD ..\\X PWRD.LST CON COM1.HLP NUL TOOLONGNAME");
   CommandLoopTop(node());
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(Log().find("No help"), std::string::npos);
   EXPECT_TRUE(Violations().empty());
 }
@@ -372,19 +403,19 @@ TEST_F(CommandLoopTest, MenuCommand) {
   t().LinesOnPage = 12;
   s().CommandNumber = command::Menu;
   DispatchCommand(node());
-  EXPECT_EQ(shown, std::vector<std::string>{"MAIN.MNU"});
-  EXPECT_EQ(t().LinesOnPage, 0);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"MAIN.MNU"});
+  EXPECT_EQ(t().LinesOnPage, 1) << "the page count starts again: the menu file's one line";
 
   node().config.AutoMenuSecurity = 10;
   node().config.MenuFiles[1] = "AUTO.MNU";
-  shown.clear();
+  ClearShown();
   DispatchCommand(node());
-  EXPECT_EQ(shown, (std::vector<std::string>{"AUTO.MNU", "MAIN.MNU"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"AUTO.MNU", "MAIN.MNU"}));
 
   t().MenuMode = true;
-  shown.clear();
+  ClearShown();
   DispatchCommand(node());
-  EXPECT_TRUE(shown.empty()) << "a menu interface shows its own menu";
+  EXPECT_TRUE(Shown().empty()) << "a menu interface shows its own menu";
 }
 
 TEST_F(CommandLoopTest, SectionChange) {

@@ -5,12 +5,12 @@
 
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/startup.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 
 namespace morv {
 namespace {
@@ -463,7 +463,7 @@ void ReadNodeConfigValues(Node& node, const std::string& name, const ConfigItems
   c.SavedDirectoryFileName = node.cycle.library.DirectoryFileName;
 
   if (node.cycle.messages.InConference == 0 && node.cycle.messages.SubboardFlag == 0) {
-    node.seams->colours.ReadColourConfig(node);
+    ReadColourConfig(node);
   }
 }
 

@@ -289,6 +289,8 @@ struct NodeConfig {
   int16_t AddresseeSearchOff = 0;  // 328
   std::string SpinnerCharacters;  // 329
   // Formed by the reader from the values above at every read.
+  // Highlight colours 0-18 of the ColorConfigFile (terminal/colours), empty without it.
+  std::array<std::string, 19> ConfiguredHighlight;
   std::vector<std::string> DownloadPaths;  // 1 to DownloadPathCount, stored from index 0;
                                            // the last one is the upload area
   int16_t UploadAreaListed = 0;    // the upload area is also one of the paths before it

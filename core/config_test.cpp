@@ -492,19 +492,21 @@ TEST_F(NodeConfigTest, WorkAfterTheReadSeesTheOpenFile) {
   EXPECT_TRUE(first.config.DownloadPaths.empty());
   EXPECT_EQ(first.config.UploadDirFileName, "UPLOAD");
 
-  int colourReads = 0;
-  node.seams->colours.ReadColourConfig = [&colourReads](Node&) { ++colourReads; };
+  // The colour file is read after the node's own configuration: a missing one empties the
+  // highlight colours.
+  node.config.ConfiguredHighlight[0] = "stale";
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   ASSERT_FALSE(node.config.DownloadPaths.empty());
   EXPECT_EQ(node.config.DownloadPaths.front(), "C:\\FILES\\");
   EXPECT_EQ(node.config.SavedDirectoryFileName, node.cycle.library.DirectoryFileName);
-  EXPECT_EQ(colourReads, 1);
+  EXPECT_EQ(node.config.ConfiguredHighlight[0], "");
+  node.config.ConfiguredHighlight[0] = "kept";
   node.cycle.messages.SubboardFlag = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
   node.cycle.messages.SubboardFlag = false;
   node.cycle.messages.InConference = true;
   ASSERT_EQ(ReadBytes(node, Layout(tokens, Form::FourteenLines)), 0);
-  EXPECT_EQ(colourReads, 1) << "no colour file in a conference or subboard";
+  EXPECT_EQ(node.config.ConfiguredHighlight[0], "kept") << "no colour file in a conference or subboard";
 }
 
 // Values the board cannot work with are refused, naming the position and its value.

@@ -23,6 +23,7 @@ struct CoreState {
   std::string ConfigFileOpenName;  // the configuration file read last
   std::string ConfigErrorText;     // what the last failed read stopped at, for the sysop
   std::string LastBulletinMenu;    // bulletin menu whose logon step has run in this call
+  std::string CheckedBulletinPrefix;  // the bulletin prefix CheckNewBulletins last ran for
 
   // Set by the call cycle and the command loop, read by the caller terminal as well
   bool LocalSession = false;         // the sysop is the caller, at the console

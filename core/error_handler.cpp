@@ -28,7 +28,7 @@ void LocalText(Node& node, const std::string& text) {
   ReportToSysop(node.platform.console.get(), text);
 }
 void CallerAndLocal(Node& node, const std::string& text) { SendLine(node, text); }
-void CallersLog(Node& node, const std::string& text, int kind) {
+void CallersLog(Node& node, const std::string& text, LogKind kind) {
   WriteCallersLog(node, text, kind);
 }
 
@@ -49,7 +49,7 @@ ErrorAction Untrapped(Node& node, const StepFailure& f) {
   node.cycle.OutputLine = "MORV-SUB1 Untrapped Error" + IntegerText(f.error) + " in line" +
                           IntegerText(f.step);
   CallerAndLocal(node, node.cycle.OutputLine);
-  CallersLog(node, node.cycle.OutputLine, 2);
+  CallersLog(node, node.cycle.OutputLine, LogKind::Untimed);
   return ErrorAction::GoOn;
 }
 
@@ -134,7 +134,7 @@ const ErrorRule kRules[] = {
     {21, step::CallSummaryFirst, step::CallSummaryLast, [](const Node&, int e) { return e == 61; },
      [](Node& node, const StepFailure&) {
        node.cycle.OutputLine = "* Disk full - terminating *";
-       EmitOutputLine(node, 2);
+       EmitOutputLine(node, OutputMode::AlertLineEndsAround);
        return node.config.HaltOnDiskFull != 0 ? ErrorAction::FatalExit
                                                : ErrorAction::EndProgram;
      }},
@@ -162,7 +162,7 @@ const ErrorRule kRules[] = {
      [](Node& node, const StepFailure& f) {
        if (node.cycle.core.SlowIoRetries >= kSlowIoRetryLimit) return Untrapped(node, f);
        Wait(node, kSlowIoWaitMillis);
-       CallersLog(node, "SLOW I/O ERROR", 1);
+       CallersLog(node, "SLOW I/O ERROR", LogKind::TimedIfAllEvents);
        node.cycle.core.SlowIoRetries += 1;
        return ErrorAction::Retry;
      }},
@@ -245,7 +245,7 @@ std::string LogUntrappedError(Node& node, int error, int stepNumber) {
                 TwoDigits(now.month).c_str(), TwoDigits(now.day).c_str(), now.year);
   std::string line = "+++ Error " + IntegerText(number) + " line " +
                      IntegerText(stepNumber) + " at " + when;
-  CallersLog(node, line, 2);
+  CallersLog(node, line, LogKind::Untimed);
   return line;
 }
 

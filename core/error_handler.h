@@ -82,7 +82,8 @@ int MatchingErrorRule(const Node& node, const StepFailure& failure);
 int RunGuardedStep(Node& node, int stepNumber, const std::function<int()>& attempt);
 
 // "+++ Error " + number + " line " + step + " at " + hh:mm:ss + " on " + mm-dd-yyyy into the
-// callers log (kind 2). `error` below 1 means no current error: ErrorCode is written then.
+// callers log (LogKind::Untimed). `error` below 1 means no current error: ErrorCode is
+// written then.
 // Returns the line, which the main error block also sends to the caller.
 std::string LogUntrappedError(Node& node, int error, int stepNumber);
 

@@ -19,6 +19,9 @@ namespace morv {
 namespace {
 
 constexpr int WorkFile = 2;
+constexpr int ListFile = 7;
+// A list file of words is short; a file this long is not one.
+constexpr int MaxListFileLines = 100000;
 // An open that fails with 52 is made again; the failure cannot mend itself on this host,
 // so a few tries are enough to keep the old behaviour without looping for ever.
 constexpr int BadNumberRetries = 3;
@@ -230,6 +233,30 @@ void ParseLeadingNumber(Node& node, std::string_view text) {
   const std::string trimmed = TrimBlanks(std::string(text));
   const std::string word = trimmed.substr(0, trimmed.find(' '));
   node.cycle.ParsedNumber = static_cast<double>(RoundHalfEven(Val(word)));
+}
+
+bool FindWordInListFile(Node& node, std::string_view name, std::string& word) {
+  for (char& c : word) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (word.empty() || !FileExists(node, name)) return false;
+  FileTable& files = Files(node);
+  node.cycle.ErrorCode = files.Open(ListFile, name, FileMode::Input);
+  if (node.cycle.ErrorCode != 0) return false;
+  bool found = false;
+  std::string line;
+  for (int read = 0; !found && read < MaxListFileLines && files.ReadLine(ListFile, line) == 0; ++read) {
+    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+      const std::size_t end = at + word.size();
+      if ((at == 0 || line[at - 1] == ' ') && (end == line.size() || line[end] == ' ')) {
+        found = true;
+        break;
+      }
+    }
+  }
+  files.Close(ListFile);
+  node.cycle.ErrorCode = 0;
+  return found;
 }
 
 void PlayMusicString(Node& node, std::string_view) {

@@ -71,6 +71,9 @@ void WriteNextRecord(Node& node, std::string_view text, int32_t& recordCounter,
 // `ParsedNumber` := the first blank-separated word of the trimmed text as a number,
 // rounded to the nearest whole number (halves to even); 0 when it is not a number.
 void ParseLeadingNumber(Node& node, std::string_view text);
+// TRUE when the word, upper-cased in place, stands as a whole word (between blanks or the
+// line's ends) in a line of the list file; FALSE when the file is missing.
+bool FindWordInListFile(Node& node, std::string_view name, std::string& word);
 // There is no PC speaker: the music text is parsed and nothing sounds.
 void PlayMusicString(Node& node, std::string_view music);
 // Directory search for the name (normal files only): error 0 and the date of the first

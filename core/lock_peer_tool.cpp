@@ -11,6 +11,7 @@
 // The answer is "done " or "nothad " followed by the lock-state text.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -68,10 +69,16 @@ int main(int argc, char** argv) {
     int action = 0;
     words >> command >> action >> arg;
     if (command == "quit") break;
-    if (action == 6 || action == 8) node.cycle.caller.CallerRecordNumber = std::stoi(arg);
-    if (action == 9 || action == 10) node.cycle.core.AppendLockTarget = arg;
+    using morv::LockAction;
+    const std::optional<LockAction> known = morv::LockActionFromNumber(action);
+    if (known == LockAction::LockUserBlock || known == LockAction::ReleaseUserBlock) {
+      node.cycle.caller.CallerRecordNumber = std::stoi(arg);
+    }
+    if (known == LockAction::LockAppend || known == LockAction::ReleaseAppend) {
+      node.cycle.core.AppendLockTarget = arg;
+    }
     peerClock.jump = command == "try";
-    morv::LockOutcome outcome = morv::NodeLock(node, action);
+    morv::LockOutcome outcome = known ? morv::NodeLock(node, *known) : morv::LockOutcome::Done;
     node.cycle.ModeWord = 0;
     std::cout << (outcome == morv::LockOutcome::Done ? "done " : "nothad ")
               << node.cycle.core.LockStateText << std::endl;

@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -137,7 +138,7 @@ std::optional<Entry> ProcessTransfersAtLogoff(Node& node) {
 }
 
 Entry TimeLimitExceeded(Node& node) {
-  WriteCallersLog(node, "Time limit exceeded", 1);
+  WriteCallersLog(node, "Time limit exceeded", LogKind::TimedIfAllEvents);
   SendLine(node, "You have no time left");
   return LogoffSequence(node, LogoffStep::ShowClock);
 }
@@ -155,7 +156,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     // A logoff text per security level.
     const std::string name =
         node.config.HelpFilePrefix + "XMSG" + std::to_string(caller.CallerSecurity) + ".HLP";
-    if (node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
+    if (ShowDisplayFile(node, name, DisplayStyle::Unstoppable)) {
       WaitSeconds(node, 2);
     }
     if (node.gone()) return Entry::NegativeModeDispatch;
@@ -164,13 +165,15 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     node.seams->questionnaires.RunQuestionnaire(node, node.config.LogoffQuestionnaireName);
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
-  if (!(core.LocalSession && !core.LocalOnlyNode)) WriteCallersLog(node, "Logged off", 1);
-  node.seams->display.PlayTune(node, 4);
+  if (!(core.LocalSession && !core.LocalOnlyNode)) {
+    WriteCallersLog(node, "Logged off", LogKind::TimedIfAllEvents);
+  }
+  PlayTune(node, 4);
   return Entry::EndSession;
 }
 
 Entry SleepDisconnect(Node& node) {
-  WriteCallersLog(node, "Sleep Disconnect", 1);
+  WriteCallersLog(node, "Sleep Disconnect", LogKind::TimedIfAllEvents);
   node.cycle.messages.SubboardFlag = false;
   return Entry::EndSession;
 }
@@ -221,7 +224,7 @@ Entry AfterCallSummary(Node& node) {
 }
 
 Entry NoCallsRecycle(Node& node) {
-  WriteCallersLog(node, "No calls.  Recycling.", 1);
+  WriteCallersLog(node, "No calls.  Recycling.", LogKind::TimedIfAllEvents);
   return AfterCallFromLockRelease(node);
 }
 

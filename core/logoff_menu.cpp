@@ -8,11 +8,11 @@
 #include "core/callers_log.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -96,21 +96,23 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
   CallerState& caller = node.cycle.caller;
   const int number = caller.CallerRecordNumber;
   const UserRecord callCopy = caller.UserRecordBuffer;
-  if (NodeLock(node, lock_action::LockUserBlock) == LockOutcome::NotHad) return;
+  if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) return;
   node.cycle.ErrorCode = 0;
   OpenUserFile(node);
   if (node.cycle.ErrorCode != 0 || ReadUserRecord(node, number) != 0) {
     caller.UserRecordBuffer = callCopy;
-    NodeLock(node, lock_action::ReleaseUserBlock);
-    WriteCallersLog(node, "Record" + NumberText(number) + " unreadable: not saved", 2);
+    NodeLock(node, LockAction::ReleaseUserBlock);
+    WriteCallersLog(node, "Record" + NumberText(number) + " unreadable: not saved",
+                    LogKind::Untimed);
     return;
   }
   UserRecord& record = caller.UserRecordBuffer;
   if (record.Field(pass.owner.keyStart, pass.owner.keyLength) != pass.owner.key) {
     // The slot was freed or given to another caller during this call: leave it alone.
     caller.UserRecordBuffer = callCopy;
-    NodeLock(node, lock_action::ReleaseUserBlock);
-    WriteCallersLog(node, "Record" + NumberText(number) + " holds another caller: not saved", 2);
+    NodeLock(node, LockAction::ReleaseUserBlock);
+    WriteCallersLog(node, "Record" + NumberText(number) + " holds another caller: not saved",
+                    LogKind::Untimed);
     return;
   }
   if (pass.mainFile) {
@@ -154,9 +156,10 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
                                                          : caller.CallerSecurity);
   }
   const int error = WriteUserRecord(node, number);
-  NodeLock(node, lock_action::ReleaseUserBlock);
+  NodeLock(node, LockAction::ReleaseUserBlock);
   if (error != 0) {
-    WriteCallersLog(node, "Record" + NumberText(number) + " write error" + NumberText(error), 2);
+    WriteCallersLog(node, "Record" + NumberText(number) + " write error" + NumberText(error),
+                    LogKind::Untimed);
   } else if (pass.mainFile) {
     // What the main record holds now is what a later save behind a conference checks for.
     caller.MainRecordKey = record.Field(pass.owner.keyStart, pass.owner.keyLength);
@@ -255,7 +258,7 @@ int16_t LogoffMenu(Node& node) {
     const std::string name =
         node.config.TextFilePath + "LOGOFF." + node.config.TextFileExtension;
     t.MarkUnavailableOptions = true;
-    const bool shown = node.seams->display.ShowDisplayFile(node, name, DisplayStyle::Stoppable);
+    const bool shown = ShowDisplayFile(node, name, DisplayStyle::Stoppable);
     t.MarkUnavailableOptions = false;
     showMenu = !shown;
   }

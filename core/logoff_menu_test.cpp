@@ -142,17 +142,12 @@ TEST(LogoffMenu, MenuFileStarsWhatIsNotThereAndHelpShowsTheBuiltInMenu) {
   f.node.config.TimeBankMax = 0;
   f.node.cycle.messages.NetworkedMessageBase = true;
   f.node.cycle.core.UnavailableOptionLetters = "Q";
-  std::vector<std::string> shown;
-  f.node.seams->display.ShowDisplayFile = [&](Node& node, const std::string& name, DisplayStyle style) {
-    shown.push_back(name);
-    EXPECT_EQ(style, DisplayStyle::Stoppable);
-    EXPECT_TRUE(node.cycle.terminal.MarkUnavailableOptions);
-    EXPECT_EQ(node.cycle.core.UnavailableOptionLetters, "BbCc");
-    return true;
-  };
+  f.dir.MakeDir("TEXT");
+  f.dir.Write("TEXT/LOGOFF.TXT", "[A]bort [B]ank [C]omment [G]o [Q]uit\r\n");
   f.port->QueueInput("?\rB\rG\r");
   EXPECT_EQ(LogoffMenu(f.node), logoff_choice::Logoff);
-  EXPECT_EQ(shown, std::vector<std::string>{"C:\\TEXT\\LOGOFF.TXT"});
+  // The file once, its unavailable letters starred (Q is not one of the logoff menu's).
+  EXPECT_EQ(Count(f.port->output(), "[A]bort [*]ank [*]omment [G]o [Q]uit"), 1);
   EXPECT_FALSE(f.t().MarkUnavailableOptions);
   EXPECT_EQ(f.node.cycle.core.UnavailableOptionLetters, "Q");
   // After "?" and after the refused B the built-in menu, never the file again.

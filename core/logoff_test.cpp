@@ -47,7 +47,7 @@ struct AfterCallFixture : LogoffFixture {
     fixtures::PutAt(own, 72, "-1");
     fixtures::PutAt(own, 101, "\r\r");
     messages.WriteTo(dir / "MESSAGES");
-    node.seams->display.PlayTune = [this](Node&, int tune) { events.push_back("tune " + std::to_string(tune)); };
+    node.config.TunesOn = TrueValue;
     WriteUsers("USERS", 8, {{3, CallerRecord("JOHN SMITH", 20)}});
     LogOn(3);
   }
@@ -157,7 +157,7 @@ TEST(AfterCall, HangUpInTheMiddleOfACommandSavesTheCallerAndRecyclesTheNode) {
   caller.MainCounters.Downloads += 1;
   f.clock->Advance(600);
   // A command holds the user block when the line drops.
-  ASSERT_EQ(NodeLock(f.node, lock_action::LockUserBlock), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(f.node, LockAction::LockUserBlock), LockOutcome::Done);
   f.port->DropCarrier();
   f.node.cycle.ModeWord = -1;
 
@@ -234,7 +234,7 @@ TEST(Logoff, ConsoleSessionOnAModemNode) {
   EXPECT_EQ(f.port->output(), "");
   EXPECT_EQ(f.port->dtrDrops, 0);
   EXPECT_TRUE(f.port->opened);
-  EXPECT_EQ(f.events, std::vector<std::string>{"tune 4"});
+  EXPECT_EQ(f.node.cycle.terminal.LastTunePlayed, 4);
   EXPECT_EQ(f.NodeRecordOnDisk().Text(57, 1), "I");
 }
 
@@ -244,16 +244,16 @@ TEST(Logoff, GoodbyeCommandChoices) {
     Entry next;
     bool chosen;
     std::vector<std::string> events;
-    bool loggedOff;
+    bool loggedOff;  // and the tune played
     const char* said;
   };
   const Row rows[] = {
       {"A\r", Entry::CommandLoopTop, false, {}, false, ""},
       // The bank, then the menu again.
-      {"B\rQ\rG\r", Entry::EndSession, true, {"tune 4"}, true, " mins left.  D)eposit, W)ithdraw"},
+      {"B\rQ\rG\r", Entry::EndSession, true, {}, true, " mins left.  D)eposit, W)ithdraw"},
       // The comment; its exit 1 runs the logoff command again.
       {"C\r", Entry::GoodbyeCommand, true, {"message 2 after"}, false, ""},
-      {"G\r", Entry::EndSession, true, {"tune 4"}, true, ""},
+      {"G\r", Entry::EndSession, true, {}, true, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
@@ -272,6 +272,7 @@ TEST(Logoff, GoodbyeCommandChoices) {
     EXPECT_EQ(f.LogEvents(), row.loggedOff ? std::vector<std::string>{"Logged off"}
                                            : std::vector<std::string>{});
     EXPECT_TRUE(Has(f.port->output(), row.said));
+    EXPECT_EQ(f.node.cycle.terminal.LastTunePlayed, row.loggedOff ? 4 : 0);
   }
 }
 
@@ -280,19 +281,17 @@ TEST(Logoff, LogoffTextQuestionnaireAndTune) {
   f.node.config.HelpFilePrefix = "C:\\HELP\\";
   f.node.config.LogoffQuestionnaireSecurity = 21;
   f.node.config.LogoffQuestionnaireName = "BYE";
-  f.node.seams->display.ShowDisplayFile = [&](Node&, const std::string& name, DisplayStyle style) {
-    f.events.push_back("show " + name + (style == DisplayStyle::Stoppable ? "" : " unstoppable"));
-    return true;
-  };
+  f.dir.MakeDir("HELP");
+  f.dir.Write("HELP/XMSG20.HLP", "Goodbye from the logoff text\r\n");
   f.node.seams->questionnaires.RunQuestionnaire = [&](Node&, const std::string& name) {
     f.events.push_back("questionnaire " + name);
     return true;
   };
   const int64_t before = f.Elapsed();
   EXPECT_EQ(LogoffSequence(f.node, LogoffStep::ShowClock), Entry::EndSession);
-  EXPECT_EQ(f.events, (std::vector<std::string>{"show C:\\HELP\\XMSG20.HLP unstoppable",
-                                                "questionnaire BYE", "tune 4"}));
-  EXPECT_TRUE(Has(f.port->output(), "Time On:"));  // the clock's lines first
+  EXPECT_EQ(f.events, (std::vector<std::string>{"questionnaire BYE"}));
+  EXPECT_EQ(f.node.cycle.terminal.LastTunePlayed, 4);
+  EXPECT_LT(f.port->output().find("Time On:"), f.port->output().find("Goodbye from the logoff text"));
   EXPECT_EQ(f.Elapsed() - before, 2000);          // time to read the logoff text
   EXPECT_EQ(f.LogEvents(), std::vector<std::string>{"Logged off"});
 }
@@ -315,7 +314,7 @@ TEST(Logoff, TimeRunsOutWithAnExternalTransferToProcess) {
   EXPECT_EQ(f.LogEvents()[0], "Time limit exceeded");
   EXPECT_EQ(f.LogEvents()[1], "Logged off");
   EXPECT_EQ(f.node.cycle.library.FileSubCommand, 4) << "the results processed";
-  EXPECT_EQ(f.events, (std::vector<std::string>{"tune 4"}));
+  EXPECT_EQ(f.node.cycle.terminal.LastTunePlayed, 4);
   EXPECT_TRUE(f.Hung());
 }
 

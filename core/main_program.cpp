@@ -27,6 +27,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -192,15 +193,16 @@ Entry NodeSetup(Node& node) {
     core.LocalSession = true;
     WriteLocalText(node, "\x1b[00;37;40m");
     core.LocalSession = wasLocal;
+    SetHighlightStrings(node, true);  // every call starts without colour
   }
 
   // The message file. An empty one was created by the open itself: the board has none.
-  if (!NodeLockAction(node, 3)) return Entry::NegativeModeDispatch;
+  if (!NodeLockAction(node, LockAction::LockMessageFile)) return Entry::NegativeModeDispatch;
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 0 && node.files->Lof(1) == 0) {
     node.files->Close(1);
     DeleteFileIfExists(node, node.cycle.messages.MessageFileName);
-    NodeLock(node, 4);
+    NodeLock(node, LockAction::ReleaseMessageFile);
     core.ConfigMissingName = node.cycle.messages.MessageFileName;
     return Entry::ConfigMissingExit;
   }
@@ -210,7 +212,7 @@ Entry NodeSetup(Node& node) {
     core.LocalOnlyNode = IsLocalPortName(config.PortName);
     // A node the message file has no record for would write into the message area.
     if (!NodeNumberFits(node)) {
-      NodeLock(node, 4);
+      NodeLock(node, LockAction::ReleaseMessageFile);
       ReportEnd(node, "Node " + core.commandLine.NodeText +
                               " has no node record in " +
                               node.cycle.messages.MessageFileName + ".  Run CONFIG");
@@ -220,17 +222,17 @@ Entry NodeSetup(Node& node) {
     ReadNodeRecord(node, core.NodeRecordNumber, own);
     PrepareTimeAccounting(node, own.LastEventDate());
     if (EventIsDue(node)) {
-      NodeLock(node, 4);
+      NodeLock(node, LockAction::ReleaseMessageFile);
       return Entry::RunEventAndEnd;
     }
   }
 
   if (subboard) {
-    NodeLock(node, 4);
+    NodeLock(node, LockAction::ReleaseMessageFile);
     WarnOfEvent(node);
     node.cycle.ErrorCode = 0;
   } else {
-    NodeLock(node, 4);
+    NodeLock(node, LockAction::ReleaseMessageFile);
     TakeOverNodeRecord(node);
     if (node.gone()) return Entry::NegativeModeDispatch;
     ReadCheckpointRecord(node);

@@ -72,7 +72,8 @@ void ShowLetters(Node& node, int column, const char* letters) {
 void ReportNotHad(Node& node, const std::string& what) {
   SendLine(node, "Shared files are held by another node - ending the call");
   WriteCallersLog(
-      node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what, 2);
+      node, "Lock not had within " + std::to_string(kLockWaitMillis / 60000) + " minutes: " + what,
+      LogKind::Untimed);
   MarkCallerGone(node);
 }
 
@@ -221,46 +222,53 @@ int16_t UserBlockNumber(long callerRecordNumber) {
   return int16_t(std::lround(double(callerRecordNumber) / 4.0 + 0.26));
 }
 
-LockOutcome NodeLock(Node& node) { return NodeLock(node, node.cycle.ModeWord); }
+std::optional<LockAction> LockActionFromNumber(int number) {
+  if (number < 1 || number > 10) return std::nullopt;
+  return static_cast<LockAction>(number);
+}
 
-LockOutcome NodeLock(Node& node, int action) {
+LockOutcome NodeLock(Node& node) {
+  std::optional<LockAction> action = LockActionFromNumber(node.cycle.ModeWord);
+  if (!action) return LockOutcome::Done;  // no such action: nothing at all
+  return NodeLock(node, *action);
+}
+
+LockOutcome NodeLock(Node& node, LockAction action) {
   switch (action) {
-    case lock_action::ReleaseAll:
+    case LockAction::ReleaseAll:
       ReleaseUser(node);
       ReleaseMessage(node);
       break;
-    case lock_action::ReopenAndRelease:
+    case LockAction::ReopenAndRelease:
       // What was written through file 1 reaches the disk before another node may read it.
       NodeFiles(node).Close(1);
       ReleaseMessage(node);
       OpenMessageFile(node);
       break;
-    case lock_action::LockMessageFile:
+    case LockAction::LockMessageFile:
       if (LockMessage(node) == LockOutcome::NotHad) return LockOutcome::NotHad;
       break;
-    case lock_action::ReleaseMessageFile:
+    case LockAction::ReleaseMessageFile:
       ReleaseMessage(node);
       break;
-    case lock_action::LockUserFile:
+    case LockAction::LockUserFile:
       if (LockUser(node) == LockOutcome::NotHad) return LockOutcome::NotHad;
       break;
-    case lock_action::LockUserBlock:
+    case LockAction::LockUserBlock:
       if (LockBlock(node) == LockOutcome::NotHad) return LockOutcome::NotHad;
       break;
-    case lock_action::ReleaseUserFile:
+    case LockAction::ReleaseUserFile:
       ReleaseUser(node);
       break;
-    case lock_action::ReleaseUserBlock:
+    case LockAction::ReleaseUserBlock:
       ReleaseBlock(node);
       break;
-    case lock_action::LockAppend:
+    case LockAction::LockAppend:
       if (LockAppend(node) == LockOutcome::NotHad) return LockOutcome::NotHad;
       break;
-    case lock_action::ReleaseAppend:
+    case LockAction::ReleaseAppend:
       ReleaseAppend(node);
       break;
-    default:
-      return LockOutcome::Done;  // no such action: nothing at all
   }
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = 2;
   return LockOutcome::Done;

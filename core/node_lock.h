@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace morv {
@@ -51,19 +52,23 @@ enum class LockOutcome {
   NotHad,  // the lock could not be had within its bound; ModeWord is -1
 };
 
-// The ten actions (ModeWord on entry in the original).
-namespace lock_action {
-constexpr int ReleaseAll = 1;          // as 7, then 4
-constexpr int ReopenAndRelease = 2;    // close file 1, release the message file, reopen it
-constexpr int LockMessageFile = 3;
-constexpr int ReleaseMessageFile = 4;
-constexpr int LockUserFile = 5;
-constexpr int LockUserBlock = 6;
-constexpr int ReleaseUserFile = 7;
-constexpr int ReleaseUserBlock = 8;
-constexpr int LockAppend = 9;          // the file named by AppendLockTarget
-constexpr int ReleaseAppend = 10;
-}  // namespace lock_action
+// The ten actions. The original took the action number in ModeWord; the numbers are kept
+// for that form (NodeLock(Node&)) and for the lock peer's command lines.
+enum class LockAction {
+  ReleaseAll = 1,        // as ReleaseUserFile, then ReleaseMessageFile
+  ReopenAndRelease = 2,  // close file 1, release the message file, reopen it
+  LockMessageFile = 3,
+  ReleaseMessageFile = 4,
+  LockUserFile = 5,
+  LockUserBlock = 6,
+  ReleaseUserFile = 7,
+  ReleaseUserBlock = 8,
+  LockAppend = 9,  // the file named by AppendLockTarget
+  ReleaseAppend = 10,
+};
+
+// The action of a number 1-10; nothing for any other.
+std::optional<LockAction> LockActionFromNumber(int number);
 
 // How long a lock action waits for another node before it reports NotHad.
 constexpr int64_t kLockWaitMillis = 10 * 60 * 1000;
@@ -74,11 +79,10 @@ constexpr int kFlagRecordAppend = 2;
 constexpr int kFlagRecordUser = 3;
 constexpr const char* kFlagFileName = "IBMFLAGS";
 
-// Carries out one action (1-10; any other does nothing). Afterwards ModeWord is 2 (it was
-// used to redraw the status line) unless it held a negative outcome already, or -1 when the
-// lock could not be had.
-LockOutcome NodeLock(Node& node, int action);
-// The original form: the action in ModeWord.
+// Carries out one action. Afterwards ModeWord is 2 (it was used to redraw the status line)
+// unless it held a negative outcome already, or -1 when the lock could not be had.
+LockOutcome NodeLock(Node& node, LockAction action);
+// The original form: the action number in ModeWord (any number outside 1-10 does nothing).
 LockOutcome NodeLock(Node& node);
 
 // Lets go of every lock this node holds, at once and quietly (no status line): main's last

@@ -109,13 +109,14 @@ TEST_F(NodeLockTest, StateTextFlagsAndModeWord) {
   EXPECT_FALSE(core.MessageFileLocked || core.UserFileLocked || core.UserBlockLocked);
   EXPECT_EQ(core.AppendLockHeld, "");
 
-  for (int action : {0, 11, -3}) {
-    node->cycle.ModeWord = 7;
-    EXPECT_EQ(NodeLock(*node, action), LockOutcome::Done);
-    EXPECT_EQ(node->cycle.ModeWord, 7) << "action " << action << " does nothing at all";
+  for (int16_t action : {0, 11, -3}) {
+    node->cycle.ModeWord = action;
+    EXPECT_EQ(NodeLock(*node), LockOutcome::Done);
+    EXPECT_EQ(node->cycle.ModeWord, action) << "action " << action << " does nothing at all";
+    EXPECT_FALSE(LockActionFromNumber(action).has_value());
   }
   node->cycle.ModeWord = -6;
-  NodeLock(*node, 3);
+  NodeLock(*node, LockAction::LockMessageFile);
   EXPECT_EQ(node->cycle.ModeWord, -6) << "a negative outcome is never overwritten";
   EXPECT_TRUE(core.MessageFileLocked);
 }
@@ -131,46 +132,50 @@ TEST_F(NodeLockTest, FlagRecordThreeNestsUserAndBlockLocks) {
   auto b = MakeNode(6);
   a->cycle.caller.CallerRecordNumber = 5;
   b->cycle.caller.CallerRecordNumber = 400;  // another block: still flag record 3
-  ASSERT_EQ(NodeLock(*a, 5), LockOutcome::Done);
-  ASSERT_EQ(NodeLock(*a, 6), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, LockAction::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, LockAction::LockUserBlock), LockOutcome::Done);
   EXPECT_EQ(a->cycle.core.FlagLockNesting, 2);
 
-  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::NotHad);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserBlock), LockOutcome::NotHad);
   EXPECT_EQ(b->cycle.core.FlagLockNesting, 0) << "a lock not had is not counted";
-  NodeLock(*a, 7);
+  NodeLock(*a, LockAction::ReleaseUserFile);
   b->cycle.ModeWord = 0;
-  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::NotHad) << "the block lock still holds record 3";
-  NodeLock(*a, 8);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserBlock), LockOutcome::NotHad)
+      << "the block lock still holds record 3";
+  NodeLock(*a, LockAction::ReleaseUserBlock);
   b->cycle.ModeWord = 0;
-  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done);
-  EXPECT_EQ(NodeLock(*a, 3), LockOutcome::Done) << "record 1 is another record";
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserBlock), LockOutcome::Done);
+  EXPECT_EQ(NodeLock(*a, LockAction::LockMessageFile), LockOutcome::Done)
+      << "record 1 is another record";
 }
 
 TEST_F(NodeLockTest, NamedLocksAreOnePerFileAndBlock) {
   auto a = MakeNode(3);
   auto b = MakeNode(3);
   a->cycle.caller.CallerRecordNumber = 5;  // block 2
-  ASSERT_EQ(NodeLock(*a, 5), LockOutcome::Done);
-  ASSERT_EQ(NodeLock(*a, 6), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, LockAction::LockUserFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, LockAction::LockUserBlock), LockOutcome::Done);
 
   b->cycle.caller.CallerRecordNumber = 9;  // block 3
-  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done) << "another block";
-  NodeLock(*b, 8);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserBlock), LockOutcome::Done) << "another block";
+  NodeLock(*b, LockAction::ReleaseUserBlock);
   b->cycle.caller.CallerRecordNumber = 8;  // block 2
-  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::NotHad);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserBlock), LockOutcome::NotHad);
   b->cycle.ModeWord = 0;
-  EXPECT_EQ(NodeLock(*b, 5), LockOutcome::NotHad) << "the user file is a lock of its own";
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserFile), LockOutcome::NotHad)
+      << "the user file is a lock of its own";
 
   a->cycle.caller.CallerRecordNumber = 0;  // the record changes before the release
-  NodeLock(*a, 8);
+  NodeLock(*a, LockAction::ReleaseUserBlock);
   b->cycle.ModeWord = 0;
-  EXPECT_EQ(NodeLock(*b, 6), LockOutcome::Done) << "the block that was locked is released";
+  EXPECT_EQ(NodeLock(*b, LockAction::LockUserBlock), LockOutcome::Done)
+      << "the block that was locked is released";
 
   // The lock is the file's, whatever DOS name reaches it.
-  ASSERT_EQ(NodeLock(*a, 3), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, LockAction::LockMessageFile), LockOutcome::Done);
   b->cycle.messages.MessageFileName = "c:\\Messages";
   b->cycle.ModeWord = 0;
-  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::NotHad);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockMessageFile), LockOutcome::NotHad);
 }
 
 TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
@@ -179,22 +184,22 @@ TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
     auto a = MakeNode(type);
     auto b = MakeNode(type);
     a->cycle.core.AppendLockTarget = "ANSWERS.TXT";
-    ASSERT_EQ(NodeLock(*a, 9), LockOutcome::Done);
+    ASSERT_EQ(NodeLock(*a, LockAction::LockAppend), LockOutcome::Done);
     EXPECT_EQ(a->cycle.core.AppendLockHeld, "ANSWERS.TXT");
 
     a->cycle.core.AppendLockTarget = "OTHER.TXT";
-    NodeLock(*a, 10);
+    NodeLock(*a, LockAction::ReleaseAppend);
     EXPECT_EQ(a->cycle.core.AppendLockHeld, "ANSWERS.TXT") << "release of another target";
 
     b->cycle.core.AppendLockTarget = "ANSWERS.TXT";
-    EXPECT_EQ(NodeLock(*b, 9), LockOutcome::NotHad);
+    EXPECT_EQ(NodeLock(*b, LockAction::LockAppend), LockOutcome::NotHad);
 
     a->cycle.core.AppendLockTarget = "ANSWERS.TXT";
-    NodeLock(*a, 10);
+    NodeLock(*a, LockAction::ReleaseAppend);
     EXPECT_EQ(a->cycle.core.AppendLockHeld, "");
     b->cycle.ModeWord = 0;
-    EXPECT_EQ(NodeLock(*b, 9), LockOutcome::Done);
-    NodeLock(*b, 10);
+    EXPECT_EQ(NodeLock(*b, LockAction::LockAppend), LockOutcome::Done);
+    NodeLock(*b, LockAction::ReleaseAppend);
   }
   std::ifstream made(dir_ + "/ANSWERS.TXT");
   EXPECT_TRUE(made.good()) << "a named append lock makes the file it will append to";
@@ -203,7 +208,7 @@ TEST_F(NodeLockTest, AppendLockFollowsTheTarget) {
   for (const char* target : {"NOSUCH\\ANSWERS.TXT", "PRN"}) {
     auto node = MakeNode(3);
     node->cycle.core.AppendLockTarget = target;
-    EXPECT_EQ(NodeLock(*node, 9), LockOutcome::Done) << target;
+    EXPECT_EQ(NodeLock(*node, LockAction::LockAppend), LockOutcome::Done) << target;
     EXPECT_EQ(node->cycle.ModeWord, 2);
   }
 }
@@ -214,7 +219,7 @@ TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
     Seen seen;
     auto holder = MakeNode(type);
     auto node = MakeNode(type, &seen);
-    ASSERT_EQ(NodeLock(*holder, 3), LockOutcome::Done);
+    ASSERT_EQ(NodeLock(*holder, LockAction::LockMessageFile), LockOutcome::Done);
 
     node->cycle.ModeWord = 3;
     EXPECT_EQ(NodeLock(*node), LockOutcome::NotHad);
@@ -231,7 +236,7 @@ TEST_F(NodeLockTest, LockNotHadWithinItsBoundEndsTheCallNotTheProgram) {
         << log;
 
     node->cycle.ModeWord = -6;
-    NodeLock(*node, 3);
+    NodeLock(*node, LockAction::LockMessageFile);
     EXPECT_EQ(node->cycle.ModeWord, -6) << "a negative outcome already there stays";
   }
 }
@@ -240,11 +245,12 @@ TEST_F(NodeLockTest, ReopenReleasesTheMessageFileAndOpensItAgain) {
   Seen seen;
   auto node = MakeNode(3, &seen);
   auto other = MakeNode(3);
-  ASSERT_EQ(NodeLock(*node, 3), LockOutcome::Done);
-  EXPECT_EQ(NodeLock(*node, 2), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*node, LockAction::LockMessageFile), LockOutcome::Done);
+  EXPECT_EQ(NodeLock(*node, LockAction::ReopenAndRelease), LockOutcome::Done);
   EXPECT_TRUE(node->files->IsOpen(1)) << "the message file is open again";
   EXPECT_FALSE(node->cycle.core.MessageFileLocked);
-  EXPECT_EQ(NodeLock(*other, 3), LockOutcome::Done) << "and no longer locked";
+  EXPECT_EQ(NodeLock(*other, LockAction::LockMessageFile), LockOutcome::Done)
+      << "and no longer locked";
   EXPECT_EQ(node->cycle.core.LockStateText, "UM UU UB UD");
   EXPECT_EQ(node->cycle.ModeWord, 2);
 }
@@ -262,18 +268,18 @@ TEST_F(NodeLockTest, FlagFileIsMadeOnceAndOutlivesOtherOpens) {
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, std::string(6, '\0')) << "three 2-byte records of 0";
 
-  ASSERT_EQ(NodeLock(*a, 3), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*a, LockAction::LockMessageFile), LockOutcome::Done);
   // Any other open and close of the flag file - a macro on file 6 in the original -
   // leaves the lock where it is.
   int fd = ::open(path.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ::close(fd);
   CreateIbmFlags(*a);  // again within the cycle: the held description stays
-  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::NotHad);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockMessageFile), LockOutcome::NotHad);
 
   a->cycle = CycleState{};  // a new cycle closes the node's files, and its locks end
   b->cycle.ModeWord = 0;
-  EXPECT_EQ(NodeLock(*b, 3), LockOutcome::Done);
+  EXPECT_EQ(NodeLock(*b, LockAction::LockMessageFile), LockOutcome::Done);
 }
 
 TEST_F(NodeLockTest, FlagFileThatCannotBeMadeIsReported) {
@@ -282,7 +288,8 @@ TEST_F(NodeLockTest, FlagFileThatCannotBeMadeIsReported) {
   node->config.MessagesFileName = "NOSUCH\\MESSAGES";
   CreateIbmFlags(*node);
   EXPECT_EQ(node->cycle.ErrorCode, 76);
-  EXPECT_EQ(NodeLock(*node, 3), LockOutcome::NotHad) << "no flag file: no lock, no change";
+  EXPECT_EQ(NodeLock(*node, LockAction::LockMessageFile), LockOutcome::NotHad)
+      << "no flag file: no lock, no change";
   EXPECT_EQ(node->cycle.ModeWord, -1);
 }
 
@@ -408,21 +415,22 @@ class Peer {
 
 struct Contention {
   const char* what;
-  int lock;
-  int release;
+  LockAction lock;
+  LockAction release;
   const char* arg;  // record number or append target, as the peer takes it
 };
 
 const Contention kContentions[] = {
-    {"message file", 3, 4, ""},
-    {"user file", 5, 7, ""},
-    {"user block", 6, 8, "6"},  // records 5-8: block 2
-    {"append", 9, 10, "ANSWERS.TXT"},
+    {"message file", LockAction::LockMessageFile, LockAction::ReleaseMessageFile, ""},
+    {"user file", LockAction::LockUserFile, LockAction::ReleaseUserFile, ""},
+    {"user block", LockAction::LockUserBlock, LockAction::ReleaseUserBlock, "6"},  // block 2
+    {"append", LockAction::LockAppend, LockAction::ReleaseAppend, "ANSWERS.TXT"},
 };
 
 void SetArg(Node& node, const Contention& c) {
-  if (c.lock == 6) node.cycle.caller.CallerRecordNumber = 7;  // same block as the peer's 6
-  if (c.lock == 9) node.cycle.core.AppendLockTarget = c.arg;
+  // The same block as the peer's record 6.
+  if (c.lock == LockAction::LockUserBlock) node.cycle.caller.CallerRecordNumber = 7;
+  if (c.lock == LockAction::LockAppend) node.cycle.core.AppendLockTarget = c.arg;
 }
 
 template <class Body>
@@ -433,7 +441,7 @@ void NodeLockTest::WhilePeerHoldsEachLock(Body body) {
       SCOPED_TRACE(std::string(c.what) + ", network type " + std::to_string(type));
       Peer peer(dir_, type);
       std::string arg = *c.arg ? std::string(" ") + c.arg : "";
-      ASSERT_EQ(peer.Ask("lock " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+      ASSERT_EQ(peer.Ask("lock " + std::to_string(int(c.lock)) + arg).substr(0, 4), "done");
       auto node = MakeNode(type);
       SetArg(*node, c);
       body(c, peer, arg, *node);
@@ -448,7 +456,7 @@ TEST_F(NodeLockTest, SecondProcessWaitsAndGetsTheLockWhenTheFirstLetsGo) {
     clock.SetSleepHook([&] {
       // The node is waiting: the lock is held. Now the peer lets go.
       if (clock.SleepCount() == 2) {
-        released = peer.Ask("lock " + std::to_string(c.release) + arg);
+        released = peer.Ask("lock " + std::to_string(int(c.release)) + arg);
       }
     });
     EXPECT_EQ(NodeLock(node, c.lock), LockOutcome::Done);
@@ -456,9 +464,9 @@ TEST_F(NodeLockTest, SecondProcessWaitsAndGetsTheLockWhenTheFirstLetsGo) {
     EXPECT_EQ(released.substr(0, 4), "done");
 
     // And now the peer is the one kept out.
-    EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 6), "nothad");
+    EXPECT_EQ(peer.Ask("try " + std::to_string(int(c.lock)) + arg).substr(0, 6), "nothad");
     NodeLock(node, c.release);
-    EXPECT_EQ(peer.Ask("try " + std::to_string(c.lock) + arg).substr(0, 4), "done");
+    EXPECT_EQ(peer.Ask("try " + std::to_string(int(c.lock)) + arg).substr(0, 4), "done");
   });
 }
 
@@ -476,7 +484,7 @@ TEST_F(NodeLockTest, ChildProgramStartedWhileALockIsHeldDoesNotHoldIt) {
   for (int type : {3, 6}) {
     SCOPED_TRACE("network type " + std::to_string(type));
     auto node = MakeNode(type);
-    ASSERT_EQ(NodeLock(*node, 3), LockOutcome::Done);
+    ASSERT_EQ(NodeLock(*node, LockAction::LockMessageFile), LockOutcome::Done);
     Peer child(dir_, type);  // forked and exec'd while the lock is held, as a door is
     EXPECT_EQ(child.Ask("try 3").substr(0, 6), "nothad");
     // The node's descriptions close (a new cycle) without any explicit unlock. Had the child

@@ -164,7 +164,7 @@ NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecor
   if (!NodeNumberFits(node)) return NodeRecordUpdate::kNotANodeRecord;
   MessageState& messages = node.cycle.messages;
   messages.MessageFileName = messages.MainMessageFileName;
-  if (NodeLock(node, lock_action::LockMessageFile) != LockOutcome::Done) {
+  if (NodeLock(node, LockAction::LockMessageFile) != LockOutcome::Done) {
     return NodeRecordUpdate::kLockFailed;
   }
   OpenMessageFile(node);
@@ -172,7 +172,7 @@ NodeRecordUpdate UpdateNodeRecord(Node& node, const std::function<void(NodeRecor
                                                       : PatchOwnRecord(node, patch);
   // The release must not hide the error of the write.
   int error = node.cycle.ErrorCode;
-  NodeLock(node, lock_action::ReleaseMessageFile);
+  NodeLock(node, LockAction::ReleaseMessageFile);
   node.cycle.ErrorCode = error;
   return result;
 }

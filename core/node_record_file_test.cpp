@@ -74,7 +74,7 @@ TEST_F(NodeRecordFileTest, TheWriteAfterTheWaitUsesTheFileAsItIsOpen) {
 TEST_F(NodeRecordFileTest, NothingIsWrittenWithoutTheMessageFileLock) {
   // Another node holds the message-file lock (a lock on the file itself, network type 3).
   auto other = OtherLockingNode(dir.path());
-  ASSERT_EQ(NodeLock(*other, lock_action::LockMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*other, LockAction::LockMessageFile), LockOutcome::Done);
 
   UseLocksOnTheFiles(node);
   auto patch = [](NodeRecord& record) { record.SetNodeState(NodeRecord::kOnLine); };
@@ -83,13 +83,13 @@ TEST_F(NodeRecordFileTest, NothingIsWrittenWithoutTheMessageFileLock) {
   EXPECT_EQ(dir.Read("MESSAGES"), file.Bytes());
 
   // Once the other node lets go, the write goes through and the lock is given back.
-  ASSERT_EQ(NodeLock(*other, lock_action::ReleaseMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*other, LockAction::ReleaseMessageFile), LockOutcome::Done);
   node.cycle.ModeWord = 0;
   EXPECT_EQ(UpdateNodeRecord(node, patch), NodeRecordUpdate::kWritten);
   EXPECT_EQ(dir.Read("MESSAGES").substr(2 * 128 + 56, 1), "A");
   EXPECT_FALSE(node.cycle.core.MessageFileLocked);
   EXPECT_EQ(node.cycle.core.LockStateText, "UM UU UB UD");
-  ASSERT_EQ(NodeLock(*other, lock_action::LockMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*other, LockAction::LockMessageFile), LockOutcome::Done);
 }
 
 TEST_F(NodeRecordFileTest, ANodeBeyondTheNodeCountWritesNothing) {

@@ -33,7 +33,7 @@ void FinishAfterStopSignal(Node& node) {
   // The after-call work closed every file; the log is opened again for its last line.
   node.cycle.core.OpenCallersLogName.clear();
   OpenCallersLog(node);
-  WriteCallersLog(node, std::string("Node stopped by ") + StopSignalName(node.stopSignal), 3);
+  WriteCallersLog(node, std::string("Node stopped by ") + StopSignalName(node.stopSignal), LogKind::Timed);
   if (NodeNumberFits(node)) {
     UpdateNodeRecord(node, [](NodeRecord& record) {
       record.SetNodeState(NodeRecord::kIdle);

@@ -17,52 +17,9 @@ namespace morv {
 
 struct Node;
 
-// How a display file is shown. Every style shows the caller's graphics variant of the name
-// when there is one.
-enum class DisplayStyle {
-  Stoppable,        // the caller may stop it
-  Unstoppable,      // shown to the end
-  GraphicsVariant,  // the caller's graphics variant of the name, shown to the end
-  LogonFile,        // the logon file: stoppable only when LogonFileStoppable
-  NoPauses,         // no page pauses (the ban message)
-  LocalScreen,      // on the sysop's screen only, without pauses (the waiting screen)
-};
-
 // A command body of an area, given the command number it runs for; returns the entry to go
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
-
-// Display files, menus, help files and smart text.
-struct DisplaySeams {
-  // Shows a display or help file; false when there was none to show. Without the area: a
-  // text file is sent as it stands, line by line (to the local screen for LocalScreen).
-  std::function<bool(Node&, const std::string& name, DisplayStyle style)> ShowDisplayFile;
-  // ShowSectionMenu, while MenuMode: one pass of the menu interface in place of the prompt.
-  // Without the area: the section's own prompt.
-  std::function<void(Node&)> ShowSectionMenu;
-  // CheckNewBulletins in counting mode (the quiet logon). Without the area: nothing.
-  std::function<void(Node&)> CheckNewBulletins;
-  // PlayTune with a tune number 1-7. Without the area: silence.
-  std::function<void(Node&, int tune)> PlayTune;
-  // The pre-logon screens again (command 7). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  DisplaySeams();
-};
-
-// Colours and the graphics test.
-struct ColourSeams {
-  // Colours the highlight markers of a prompt line in place. Without the area: as it stands.
-  std::function<void(Node&, std::string& line)> ExpandHighlightMarkers;
-  // SetColourStrings: GraphicsMode and the graphics letter for a mode. Without: nothing.
-  std::function<void(Node&, int16_t mode)> SetColourStrings;
-  // SetHighlightStrings: the colour texts emptied or filled. Without: nothing.
-  std::function<void(Node&, bool colorsOff)> SetHighlightStrings;
-  // ReadColourConfig, after a configuration read outside a conference. Without: nothing.
-  std::function<void(Node&)> ReadColourConfig;
-  // The terminal test at connect. Without the area: nothing.
-  std::function<void(Node&)> DetectGraphics;
-  ColourSeams();
-};
 
 // Macro files.
 struct MacroSeams {
@@ -204,8 +161,6 @@ struct MainBoardSeams {
 };
 
 struct Seams {
-  DisplaySeams display;
-  ColourSeams colours;
   MacroSeams macros;
   VoiceSeams voice;
   UserMaintenanceSeams userMaintenance;

@@ -4,13 +4,14 @@
 #include "core/node_lock.h"
 #include "core/seams.h"
 #include "messages/message_file.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 
 namespace morv {
 
-void PromptInMode(Node& node, int mode) {
+void PromptInMode(Node& node, OutputMode mode) {
   EmitOutputLine(node, mode);
   if (node.cycle.ModeWord == 8) AskLine(node);
 }
@@ -44,7 +45,7 @@ void ReadCommandWords(Node& node, bool keepTurboKey) {
   GetNextAnswer(node);
 }
 
-bool NodeLockAction(Node& node, int action) {
+bool NodeLockAction(Node& node, LockAction action) {
   if (NodeLock(node, action) == LockOutcome::NotHad) {
     // A lock another node will not give up ends the call, never the program: the lock
     // unit has told the caller and left ModeWord -1, so the caller's record is saved.
@@ -59,7 +60,7 @@ void ShowFileIfPresent(Node& node) {
   TerminalState& t = node.cycle.terminal;
   bool stoppable = t.OutputUnstoppable;
   t.OutputUnstoppable = true;
-  node.seams->display.ShowDisplayFile(node, t.WorkFileName, DisplayStyle::Unstoppable);
+  ShowDisplayFile(node, t.WorkFileName, DisplayStyle::Unstoppable);
   t.OutputUnstoppable = stoppable;
   if (node.gone()) return;
   TestCarrierAndLog(node);
@@ -75,9 +76,9 @@ void ReopenMessageFile(Node& node) {
 
 void ReleaseLocks(Node& node) {
   const CoreState& core = node.cycle.core;
-  if (core.MessageFileLocked) NodeLock(node, 4);
-  if (core.UserFileLocked) NodeLock(node, 7);
-  if (core.UserBlockLocked) NodeLock(node, 8);
+  if (core.MessageFileLocked) NodeLock(node, LockAction::ReleaseMessageFile);
+  if (core.UserFileLocked) NodeLock(node, LockAction::ReleaseUserFile);
+  if (core.UserBlockLocked) NodeLock(node, LockAction::ReleaseUserBlock);
 }
 
 }  // namespace morv

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "core/node_lock.h"
+#include "terminal/output.h"
+
 namespace morv {
 
 struct Node;
@@ -17,17 +20,17 @@ enum class AskVariant {
   Password,   // what is typed is echoed as dots
 };
 
-// EmitOutputLine in mode n (1-6) with OutputLine; a prompt that asks for an answer at once
+// EmitOutputLine in the mode with OutputLine; a prompt that asks for an answer at once
 // (ModeWord 8 afterwards) is answered through AskLine.
-void PromptInMode(Node& node, int mode);
+void PromptInMode(Node& node, OutputMode mode);
 // ReadCallerLine with ModeWord 1.
 void AskLine(Node& node, AskVariant variant = AskVariant::Plain);
 // The next stacked answer, or a new line split into words. TurboKey follows the caller's
 // choice (never while RIP graphics are on) unless `keepTurboKey`.
 void ReadCommandWords(Node& node, bool keepTurboKey = false);
-// NodeLock with an action 1-10. False when the lock could not be had: the caller is then
+// NodeLock with an action. False when the lock could not be had: the caller is then
 // told, and ModeWord is -1 so that the call ends and the caller's record is saved.
-bool NodeLockAction(Node& node, int action);
+bool NodeLockAction(Node& node, LockAction action);
 // Shows WorkFileName (its graphics variant, output that cannot be stopped) when it exists,
 // then tests the carrier (ModeWord -1 when the caller is gone).
 void ShowFileIfPresent(Node& node);

@@ -16,6 +16,7 @@
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
@@ -432,7 +433,7 @@ void BankTransaction(Node& node, bool withdraw) {
   std::optional<int> answer = node.seams->userMaintenance.EditNumberField(node, action + " how many mins", 0, most);
   if (!answer || *answer == 0) return;
   int minutes = *answer;
-  WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", 2);
+  WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", LogKind::Untimed);
   if (withdraw) {
     minutes = LimitExternalTime(node, minutes);
     if (minutes == 0) return;
@@ -469,7 +470,7 @@ void TimeBank(Node& node) {
         break;
       case '?':
       case 'H':
-        node.seams->display.ShowDisplayFile(
+        ShowDisplayFile(
             node, node.config.HelpFilePrefix + "UB" + node.config.HelpFileExtension,
             DisplayStyle::Stoppable);
         break;

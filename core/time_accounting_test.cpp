@@ -476,7 +476,7 @@ TEST(EventMarker, DayIsRecordedEvenWhenTheLockIsHeldElsewhere) {
   Node other(FakePlatform(f.dir.path()));
   other.config.NetworkType = 3;
   other.cycle.messages.MessageFileName = "MESSAGES";
-  ASSERT_EQ(NodeLock(other, lock_action::LockMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(other, LockAction::LockMessageFile), LockOutcome::Done);
   OpenMessageFile(f.node);  // as node set-up left it
   WriteEventMarkerFile(f.node);
   EXPECT_EQ(f.EventDay(), EncodeDosDate(DosDate{2026, 3, 7}));

@@ -7,7 +7,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_listing.h"
@@ -17,6 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -145,7 +145,7 @@ void ApplyFmsHeader(Node& node, const std::string& header, bool personalByName) 
     library.DirectoryTimeExtra = static_cast<int16_t>(Val(header.substr(extra + 11)));
   if (!InLibrary(node)) {
     const bool cd = header.find("CDROM") != std::string::npos;
-    library.CdRomActive = cd ? TrueValue : FalseValue;
+    library.CdRomActive = cd;
     library.CdCopyEnabled = cd;
   }
 }
@@ -238,8 +238,9 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
   int32_t records = 0;
   int categoryWidth = 3;
   if (!OpenDirectoryFile(node, records, categoryWidth)) {
-    WriteCallersLog(node, "Drive/path does not exist or bad name for FMS dir " +
-                              library.DirectoryFileName, 2);
+    WriteCallersLog(
+        node, "Drive/path does not exist or bad name for FMS dir " + library.DirectoryFileName,
+        LogKind::Untimed);
     SendLine(node, "Drive/path does not exist or bad name for FMS dir " + library.DirectoryFileName);
     library.DirectoryFileName.clear();
     node.cycle.ModeWord = -1;
@@ -438,7 +439,7 @@ bool StartDirectoryListing(Node& node, const std::string& word, const std::strin
   if (index == 0) return false;
   TerminalState& t = node.cycle.terminal;
   t.MacroVariables[1] = upper;
-  node.seams->display.ShowDisplayFile(node, node.config.FmsDirectoryName + "FMSHEAD.TXT",
+  ShowDisplayFile(node, node.config.FmsDirectoryName + "FMSHEAD.TXT",
                                       DisplayStyle::Stoppable);
   if (node.gone()) return true;
   if (!searchText.empty() || !dateKey.empty())
@@ -484,7 +485,8 @@ int CountNewFmsFiles(Node& node, const std::string& sinceKey, std::string& prefi
       if (key.empty()) {
         if (!invalidLogged) {
           WriteLocalLine(node, "Invalid FMS format " + library.OpenDirectoryName, 1);
-          WriteCallersLog(node, "Invalid FMS format " + library.OpenDirectoryName, 2);
+          WriteCallersLog(node, "Invalid FMS format " + library.OpenDirectoryName,
+                          LogKind::Untimed);
           invalidLogged = true;
         }
         continue;
@@ -591,7 +593,7 @@ bool AskDirectoryDisplayOption(Node& node, bool showMenu) {
   const NodeConfig& c = node.config;
   const std::string master = c.FmsDirectoryName + c.MasterDirectoryName + "." + c.DirExtension;
   if (showMenu && t.WordLimit <= t.WordIndex && !c.MasterDirectoryName.empty())
-    node.seams->display.ShowDisplayFile(node, master, DisplayStyle::Stoppable);
+    ShowDisplayFile(node, master, DisplayStyle::Stoppable);
   for (int tries = 0; tries < 50; ++tries) {
     if (node.gone()) return false;
     node.cycle.OutputLine = t.HighlightColor[1] + "Directory (" +
@@ -606,7 +608,7 @@ bool AskDirectoryDisplayOption(Node& node, bool showMenu) {
       library.ExtendedDisplayOff = answer == "E-" ? true : answer == "E+" ? false : !library.ExtendedDisplayOff;
       SendLine(node, "Extended directory display " + OffOnText(library.ExtendedDisplayOff ? 0 : 1));
     } else if (t.WordLimit <= t.WordIndex && !c.MasterDirectoryName.empty()) {
-      node.seams->display.ShowDisplayFile(node, master, DisplayStyle::Stoppable);
+      ShowDisplayFile(node, master, DisplayStyle::Stoppable);
     }
   }
   return false;
@@ -690,7 +692,7 @@ void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
   int32_t records = 0;
   int width = 0;
   node.cycle.core.AppendLockTarget = library.DirectoryFileName;
-  if (!NodeLockAction(node, lock_action::LockAppend)) return;
+  if (!NodeLockAction(node, LockAction::LockAppend)) return;
   if (OpenDirectoryFile(node, records, width)) {
     FileTable& files = NodeFiles(node);
     // Numbered entries and their records, side by side.
@@ -712,7 +714,7 @@ void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
     }
     files.Close(DirectoryFileNumber);
   }
-  NodeLockAction(node, lock_action::LockAppend + 1);
+  NodeLockAction(node, LockAction::ReleaseAppend);
   library.DirectoryFileName.clear();
   node.cycle.ErrorCode = 0;
 }

@@ -114,7 +114,7 @@ TEST_F(FmsTest, HeaderKeywords) {
   EXPECT_EQ(l.FmsListStep, -1) << "no \\FMS: no keyword but CDROM";
   EXPECT_TRUE(l.FmsSorted);
   EXPECT_FALSE(l.PersonalDirectory);
-  EXPECT_NE(l.CdRomActive, 0);
+  EXPECT_TRUE(l.CdRomActive);
 }
 
 TEST_F(FmsTest, CountNewFilesByLevelLimitAndChain) {

@@ -6,7 +6,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
@@ -17,6 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -148,7 +148,7 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
   FileTable& files = NodeFiles(node);
   if (files.Open(TextFileNumber, name, FileMode::Input) != 0) {
     node.cycle.ErrorCode = 0;
-    WriteCallersLog(node, "Missing File " + name, 2);
+    WriteCallersLog(node, "Missing File " + name, LogKind::Untimed);
     SendLine(node, "Missing File " + name + ". Please tell SysOp");
     return;
   }
@@ -317,7 +317,7 @@ bool ListDirectoryWord(Node& node, const std::string& rawWord, bool& allExpanded
   }
   caller.ViolationText = "List Dir. ";
   if (!c.MasterDirectoryName.empty() && word == UpperCase(c.MasterDirectoryName)) {
-    node.seams->display.ShowDisplayFile(node, dirPath + word + "." + ext, DisplayStyle::Stoppable);
+    ShowDisplayFile(node, dirPath + word + "." + ext, DisplayStyle::Stoppable);
     return !SectionInputEnded(node);
   }
   const std::string dateKey = library.DirectoryScanMode == 1 ? library.ScanPattern : "";
@@ -362,7 +362,7 @@ bool ListDirectoryWord(Node& node, const std::string& rawWord, bool& allExpanded
   if (!exists) {
     const std::string menu = dirPath + word + ".MNU";
     if (FileExists(node, menu)) {
-      node.seams->display.ShowDisplayFile(node, menu, DisplayStyle::Stoppable);
+      ShowDisplayFile(node, menu, DisplayStyle::Stoppable);
       return !SectionInputEnded(node);
     }
     if (!c.AlternateDirExtension.empty()) {
@@ -515,7 +515,7 @@ void ListPersonalFiles(Node& node) {
     if (FileExists(node, pers)) {
       const bool nonStop = t.NonStopOutput;
       t.NonStopOutput = true;
-      node.seams->display.ShowDisplayFile(node, pers, DisplayStyle::Stoppable);
+      ShowDisplayFile(node, pers, DisplayStyle::Stoppable);
       t.NonStopOutput = nonStop;
       if (SectionInputEnded(node)) return;
     }

@@ -271,12 +271,14 @@ void LocateDownloadFile(Node& node, std::string& name, const std::vector<std::st
     std::string& violation = node.cycle.caller.ViolationText;
     bool badFormat = false;
     if (!FileExists(node, config.ProtectedFilesListName)) {
-      WriteCallersLog(node, "Missing file " + config.ProtectedFilesListName, 2);
+      WriteCallersLog(node, "Missing file " + config.ProtectedFilesListName, LogKind::Untimed);
     } else if (!CheckProtectedFile(node, violation, lastTried, &badFormat)) {
       violation += bare;
       found = false;
     }
-    if (badFormat) WriteCallersLog(node, config.ProtectedFilesListName + " bad format!", 2);
+    if (badFormat) {
+      WriteCallersLog(node, config.ProtectedFilesListName + " bad format!", LogKind::Untimed);
+    }
   }
   if (announce) SendLineEnds(node, 1);
   name = lastTried;

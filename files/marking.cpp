@@ -7,7 +7,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "files/directory_listing.h"
 #include "files/file_index.h"
@@ -16,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -388,7 +388,7 @@ void CheckDownloadLimits(Node& node, bool request) {
     }
   }
   if (refused) {
-    node.seams->display.ShowDisplayFile(node, node.config.HelpFilePrefix + "RATIO" + node.config.HelpFileExtension,
+    ShowDisplayFile(node, node.config.HelpFilePrefix + "RATIO" + node.config.HelpFileExtension,
                                         DisplayStyle::Stoppable);
     node.platform.clock->SleepMillis(2000);
     node.cycle.CheckResult = FalseValue;

@@ -24,7 +24,7 @@ bool TerminalMessageDialogue::CheckPassword(Node& node, const std::string& store
   return checkPassword ? checkPassword(node, stored) : false;
 }
 
-void TerminalMessageDialogue::WriteCallersLog(Node& node, const std::string& text, int kind) {
+void TerminalMessageDialogue::WriteCallersLog(Node& node, const std::string& text, LogKind kind) {
   morv::WriteCallersLog(node, text, kind);
 }
 

@@ -19,7 +19,7 @@ class TerminalMessageDialogue : public MessageDialogue {
   void SendLine(Node& node, const std::string& text) override;
   bool AskYesDefault(Node& node, const std::string& prompt) override;
   bool CheckPassword(Node& node, const std::string& stored) override;
-  void WriteCallersLog(Node& node, const std::string& text, int kind) override;
+  void WriteCallersLog(Node& node, const std::string& text, LogKind kind) override;
 };
 
 }  // namespace morv

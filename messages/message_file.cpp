@@ -261,18 +261,18 @@ void KillMessage(Node& node, int32_t number, int32_t count, const MessageCaller&
     }
 
     // A lock not had leaves ModeWord -1: the header stays as it is and the call ends.
-    if (NodeLock(node, lock_action::LockMessageFile) != LockOutcome::Done) return;
+    if (NodeLock(node, LockAction::LockMessageFile) != LockOutcome::Done) return;
     bool written = ReadMessageRecord(node, record);
     if (written) {
       m.MessageRecordBuffer.SetByte(116, kKilledMark);
       written = WriteMessageRecord(node, record);
     }
     const int error = node.cycle.ErrorCode;
-    NodeLock(node, lock_action::ReleaseMessageFile);
+    NodeLock(node, LockAction::ReleaseMessageFile);
     node.cycle.ErrorCode = error;
     if (!written) return;
     const std::string line = "Killed Msg #" + numberText + " to " + receiver;
-    dialogue.WriteCallersLog(node, line, 1);
+    dialogue.WriteCallersLog(node, line, LogKind::TimedIfAllEvents);
     dialogue.SendLine(node, line);
 
     // A receiver removes only the copy addressed to him; the sender and the kill-any level

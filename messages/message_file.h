@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/callers_log.h"
 #include "messages/message_records.h"
 
 namespace morv {
@@ -42,7 +43,7 @@ class MessageDialogue {
   // password padded with blanks to 15 characters.
   virtual bool CheckPassword(Node& node, const std::string& stored) = 0;
   // A line of the callers log of the given kind.
-  virtual void WriteCallersLog(Node& node, const std::string& text, int kind) = 0;
+  virtual void WriteCallersLog(Node& node, const std::string& text, LogKind kind) = 0;
 };
 
 // Closes file 1 and opens `MessageFileName` on it for random access with 128-byte

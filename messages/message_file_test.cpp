@@ -43,8 +43,8 @@ class FakeDialogue : public MessageDialogue {
     passwords.push_back(stored);
     return passwordRight;
   }
-  void WriteCallersLog(Node&, const std::string& text, int kind) override {
-    EXPECT_EQ(kind, 1);
+  void WriteCallersLog(Node&, const std::string& text, LogKind kind) override {
+    EXPECT_EQ(kind, LogKind::TimedIfAllEvents);
     log.push_back(text);
   }
 };
@@ -539,7 +539,7 @@ TEST_F(MessageFileTest, KillChangesNothingWithoutTheMessageFileLock) {
   Open(file);
   Index(node, static_cast<int32_t>(first), 1);
   auto other = OtherLockingNode(dir.path());
-  ASSERT_EQ(NodeLock(*other, lock_action::LockMessageFile), LockOutcome::Done);
+  ASSERT_EQ(NodeLock(*other, LockAction::LockMessageFile), LockOutcome::Done);
   UseLocksOnTheFiles(node);
 
   KillMessage(node, 1, 1, Caller("ANN LEE"), dialogue);

@@ -11,6 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 
@@ -89,8 +90,8 @@ bool TimeCheck(Node& node, LineContext& context) {
     t.OutputInterrupted = true;
     t.TimedOut = !t.AutoLogoffRequested;
     if (t.AutoLogoffDone != "ALO") {
-      WriteCallersLog(
-          node, t.AutoLogoffRequested ? "Auto-logoff" : "Sleep disconnect", 1);
+      WriteCallersLog(node, t.AutoLogoffRequested ? "Auto-logoff" : "Sleep disconnect",
+                      LogKind::TimedIfAllEvents);
     }
     t.AutoLogoffDone = "ALO";
     return false;
@@ -175,7 +176,7 @@ bool TakeKey(Node& node, LineContext& context, int c, bool fromCaller) {
   }
   if (static_cast<int>(t.TypedLine.size()) >= MaxTypedLength) {
     node.cycle.OutputLine = InputTooLongText;
-    EmitOutputLine(node, 5);
+    EmitOutputLine(node, OutputMode::NoticeLineEndAfter);
     return true;
   }
   EchoKey(node, context, key);
@@ -246,7 +247,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     } else {
       text = prompt;
       if (t.DotEcho) text += DotsWillEchoText;
-      node.seams->colours.ExpandHighlightMarkers(node, text);
+      ExpandHighlightMarkers(node, text);
       text += t.PromptTurboKey == 0 ? "? " : t.PromptTurboKey == 1 ? "! " : "  ";
       t.SavedPrompt = text;
     }
@@ -255,7 +256,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
     node.cycle.OutputLine = text;
     // The prompt is sent with the sysop's keys polled; a sysop key there ends the question.
     t.LastSysopKey = 0;
-    EmitOutputLine(node, 4);
+    EmitOutputLine(node, OutputMode::NoLineEnd);
     t.OutputUnstoppable = unstoppable;
     if (node.gone()) return LineEnd::Return;
     if (t.LastSysopKey != 0) return LineEnd::Return;
@@ -419,7 +420,7 @@ void ReadCallerLine(Node& node) {
       if (static_cast<int>(t.TypedLine.size()) > MaxLineLength) {
         node.cycle.OutputLine = "Try again, " + node.cycle.caller.CallerFirstName;
         t.LastSysopKey = 0;
-        EmitOutputLine(node, 5);
+        EmitOutputLine(node, OutputMode::NoticeLineEndAfter);
         if (node.gone() || t.LastSysopKey != 0) return;
         prompt = askedPrompt;
         continue;

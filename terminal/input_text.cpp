@@ -24,15 +24,15 @@ bool ReadArrayFromFile2(Node& node, std::vector<std::string>& items) {
 
 bool OpenAppendLocked(Node& node, const std::string& name) {
   node.cycle.core.AppendLockTarget = name;
-  if (!NodeLockAction(node, lock_action::LockAppend)) return false;
+  if (!NodeLockAction(node, LockAction::LockAppend)) return false;
   OpenTextFile(node, 2, name, 1);
   if (node.cycle.ErrorCode == 0) return true;
-  NodeLock(node, lock_action::ReleaseAppend);
+  NodeLock(node, LockAction::ReleaseAppend);
   return false;
 }
 
 void CloseAppendLocked(Node& node) {
-  NodeLock(node, lock_action::ReleaseAppend);
+  NodeLock(node, LockAction::ReleaseAppend);
   NodeFiles(node).Close(2);
 }
 

@@ -20,6 +20,8 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
+#include "terminal/display_files.h"
 #include "terminal/modem_text.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -357,7 +359,7 @@ class CallWait {
   }
 
   Step ConnectTimedOut() {
-    WriteCallersLog(node_, "Connect timeout", 1);
+    WriteCallersLog(node_, "Connect timeout", LogKind::TimedIfAllEvents);
     return Finish(WaitResult::NoCarrier);
   }
 
@@ -472,7 +474,7 @@ void ShowWaitingScreen(Node& node) {
   const CoreState& core = node.cycle.core;
   node.platform.console->Clear();
   ShowCursor(node, true);
-  if (!node.seams->display.ShowDisplayFile(node, "MENU0", DisplayStyle::LocalScreen)) WriteLocalText(node, "MENU0 not on default drive");
+  if (!ShowDisplayFile(node, "MENU0", DisplayStyle::LocalScreen)) WriteLocalText(node, "MENU0 not on default drive");
   std::string lastCaller;
   if (!node.cycle.messages.MainMessageFileName.empty()) {
     // The text comes from the node record; a message file that cannot be read leaves it
@@ -545,7 +547,7 @@ void ShowConnectBanner(Node& node) {
     SendLine(node, "CALLER ID is Active!");
   }
   if (node.gone()) return;
-  node.seams->colours.DetectGraphics(node);
+  DetectGraphics(node);
   t.ParityCheckPending = true;
   t.OutputUnstoppable = true;
   t.WorkFileName = node.config.PreLogonFile;

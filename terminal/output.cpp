@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
+#include "terminal/colours.h"
 #include "terminal/input.h"
 #include "terminal/serial_line.h"
 #include "callers/status_line.h"
@@ -201,7 +202,7 @@ void SendLineWithEnds(Node& node, std::string_view text, int lineEnds) {
   if (Term(node).KeyCheckedOutput) {
     std::string copy(text);  // the text may be OutputLine itself
     node.cycle.OutputLine = std::move(copy);
-    EmitOutputLine(node, 4);
+    EmitOutputLine(node, OutputMode::NoLineEnd);
     if (node.gone()) return;
     SendLineEnds(node, lineEnds);
     return;
@@ -213,7 +214,7 @@ void SendLineWithEnds(Node& node, std::string_view text, int lineEnds) {
 
 void SendLine(Node& node, std::string_view text) { SendLineWithEnds(node, text, 1); }
 
-void EmitOutputLine(Node& node, int mode) {
+void EmitOutputLine(Node& node, OutputMode mode) {
   if (node.gone()) return;
   node.cycle.ModeWord = static_cast<int16_t>(mode);
   EmitOutputLine(node);
@@ -222,25 +223,26 @@ void EmitOutputLine(Node& node, int mode) {
 void EmitOutputLine(Node& node) {
   if (node.gone()) return;
   TerminalState& t = Term(node);
-  int mode = node.cycle.ModeWord;
-  if (mode < 1 || mode > 7) mode = 1;
-  if (mode == 6) {
+  const int number = node.cycle.ModeWord;
+  const OutputMode mode =
+      number < 1 || number > 7 ? OutputMode::LineEndsAround : static_cast<OutputMode>(number);
+  if (mode == OutputMode::LineEndOnly) {
     SendLineEnds(node, 1);
     return;
   }
   const bool local = IsLocalLogon(node);
   bool stop = false;
   for (;;) {
-    // Step 1: the sysop's keys (not during chat, not in mode 7).
+    // Step 1: the sysop's keys (not during chat, not WithoutSysopKeys).
     t.OutputInterrupted = false;
-    if (!t.ChatActive && mode != 7) {
+    if (!t.ChatActive && mode != OutputMode::WithoutSysopKeys) {
       PollSysopKeys(node);
       if (node.gone()) return;
     }
     node.cycle.ModeWord = static_cast<int16_t>(mode);
     // Step 2: the character to act on.
     int c = -1;
-    if (mode != 7 && t.KeyPressed.size() == 1) {
+    if (mode != OutputMode::WithoutSysopKeys && t.KeyPressed.size() == 1) {
       c = static_cast<unsigned char>(t.KeyPressed[0]);
       t.KeyPressed.clear();
     } else if (!local) {
@@ -293,7 +295,7 @@ void EmitOutputLine(Node& node) {
     return;
   }
   // Step 4: print.
-  if (mode == 1 || mode == 2) {
+  if (mode == OutputMode::LineEndsAround || mode == OutputMode::AlertLineEndsAround) {
     SendLineEnds(node, 1);
     if (node.gone()) return;
   }
@@ -304,12 +306,12 @@ void EmitOutputLine(Node& node) {
     SendToCaller(node, line);
   }
   if (node.gone()) return;
-  if (mode != 4) SendLineEnds(node, 1);
+  if (mode != OutputMode::NoLineEnd) SendLineEnds(node, 1);
 }
 
 void FlushOutputLine(Node& node) {
   node.cycle.OutputLine.clear();
-  EmitOutputLine(node, 4);
+  EmitOutputLine(node, OutputMode::NoLineEnd);
 }
 
 void EmitMultiLineText(Node& node, std::string_view text) {
@@ -320,7 +322,7 @@ void EmitMultiLineText(Node& node, std::string_view text) {
     bool ended = end != std::string_view::npos;
     std::string_view piece = text.substr(start, ended ? end - start : std::string_view::npos);
     node.cycle.OutputLine.assign(piece);
-    EmitOutputLine(node, 4);
+    EmitOutputLine(node, OutputMode::NoLineEnd);
     if (node.gone()) return;
     if (Term(node).OutputInterrupted) return;
     if (ended) SendLineEnds(node, 1);
@@ -329,7 +331,7 @@ void EmitMultiLineText(Node& node, std::string_view text) {
 }
 
 void PrintMarkedLine(Node& node) {
-  node.seams->colours.ExpandHighlightMarkers(node, node.cycle.OutputLine);
+  ExpandHighlightMarkers(node, node.cycle.OutputLine);
   std::string line = node.cycle.OutputLine;
   SendLine(node, line);
 }
@@ -345,7 +347,7 @@ void SendAlertLine(Node& node) {
   };
   bell();
   node.cycle.OutputLine = t.EmphasisColor + node.cycle.OutputLine + t.NormalColor;
-  EmitOutputLine(node, 2);
+  EmitOutputLine(node, OutputMode::AlertLineEndsAround);
   bell();
 }
 
@@ -485,7 +487,7 @@ void ShowContinuePrompt(Node& node) {
   TerminalState& t = Term(node);
   const bool expert = node.cycle.caller.ExpertMode;
   node.cycle.OutputLine = t.MorePromptText + (expert ? ">" : "") + (t.CallerTurboKey ? ": " : "? ");
-  EmitOutputLine(node, 4);
+  EmitOutputLine(node, OutputMode::NoLineEnd);
   t.AnyKeyPrompt = true;
   t.KeepPromptLine = true;
   t.LinesOnPage = 0;

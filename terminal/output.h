@@ -11,27 +11,40 @@ namespace morv {
 
 struct Node;
 
+// What EmitOutputLine does around OutputLine. The original took the mode number in ModeWord;
+// the numbers are kept for that form (EmitOutputLine(Node&)).
+enum class OutputMode {
+  LineEndsAround = 1,       // a line end before the text and one after
+  AlertLineEndsAround = 2,  // the same, for alert and emphasis lines
+  LineEndAfter = 3,         // the text and a line end
+  NoLineEnd = 4,            // the text alone: the cursor stays after it
+  NoticeLineEndAfter = 5,   // the text and a line end, for the line input's own notices
+  LineEndOnly = 6,          // no text and no key polling: one line end
+  WithoutSysopKeys = 7,     // the text and a line end; only the caller's keys are polled
+};
+
 // --- the family ---
 
 // Sends a text and one line end; the most used output call.
 void SendLine(Node& node, std::string_view text);
 // Sends a text and n line ends (0 leaves the cursor after the text). Does nothing once the
-// caller is gone. With KeyCheckedOutput the text goes through EmitOutputLine mode 4.
+// caller is gone. With KeyCheckedOutput the text goes through EmitOutputLine (NoLineEnd).
 void SendLineWithEnds(Node& node, std::string_view text, int lineEnds);
 // n line ends to the caller and the local screen; counts them on the page.
 void SendLineEnds(Node& node, int count);
-// The central step: prints OutputLine in the mode held in ModeWord (1-7), polling the stop
-// keys, XOFF/XON, type-ahead and the sysop's keys first.
+// The central step: prints OutputLine in the mode given, polling the stop keys, XOFF/XON,
+// type-ahead and the sysop's keys first. The mode's number is stored in ModeWord unless the
+// caller is gone.
+void EmitOutputLine(Node& node, OutputMode mode);
+// The original form: the mode number in ModeWord (any number outside 1-7 counts as 1).
 void EmitOutputLine(Node& node);
-// The same with the mode given (it is stored in ModeWord unless the caller is gone).
-void EmitOutputLine(Node& node, int mode);
-// A pure poll of the stop keys and sysop keys (empty OutputLine, mode 4).
+// A pure poll of the stop keys and sysop keys (empty OutputLine, NoLineEnd).
 void FlushOutputLine(Node& node);
 // Prints a text holding CR LF pairs piece by piece; stops when the output was interrupted.
 void EmitMultiLineText(Node& node, std::string_view text);
 // Expands the highlight markers of OutputLine and sends it with a line end.
 void PrintMarkedLine(Node& node);
-// Bell, OutputLine in the emphasis colour (mode 2), bell.
+// Bell, OutputLine in the emphasis colour (AlertLineEndsAround), bell.
 void SendAlertLine(Node& node);
 // The only path for text to the caller: waits out an XOFF (30 s at most, then the caller
 // counts as gone) and a line that will not take the text (refused transmit, CTS low: the

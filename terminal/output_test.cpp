@@ -30,7 +30,7 @@ struct KeyPollCase {
   Arrivals local;         // keys at the local keyboard
   bool strictXon;
   bool unstoppable;
-  int lines;              // lines offered, mode 3 each
+  int lines;              // lines offered, LineEndAfter each
   const char* shown;      // lines the caller received
   bool gone;
   bool stopped;
@@ -52,7 +52,7 @@ TEST_P(KeyPollTest, StopAndPauseKeys) {
   for (const auto& [at, key] : c.local) f.console->QueueKeyAt(f.At(at), key);
   for (int i = 1; i <= c.lines; ++i) {
     f.node.cycle.OutputLine = "Line" + std::to_string(i);
-    EmitOutputLine(f.node, 3);
+    EmitOutputLine(f.node, OutputMode::LineEndAfter);
     if (f.node.gone() || f.t().OutputStopped) break;
   }
   EXPECT_EQ(LinesShown(f.port->output()), c.shown);
@@ -94,23 +94,41 @@ TEST(Output, CarrierDropDuringXoffEndsTheWaitAtOnce) {
   f.port->QueueInput("\x13");
   f.port->DropCarrierAt(f.At(2000));
   f.node.cycle.OutputLine = "Line1";
-  EmitOutputLine(f.node, 3);
+  EmitOutputLine(f.node, OutputMode::LineEndAfter);
   EXPECT_TRUE(f.node.gone());
   // The drop ends the wait; what follows is the after-call modem command's own 3 s.
   EXPECT_LT(f.Elapsed(), 2000 + 3000 + 100);
 }
 
 TEST(Output, ModesPutLineEndsAroundTheText) {
+  // Each mode by name and by its number in ModeWord (the original form): both print alike,
+  // and the named form leaves the number in ModeWord. A number outside 1-7 counts as 1.
   struct Row {
-    int mode;
+    int16_t number;
+    OutputMode mode;
     const char* caller;
-  } rows[] = {{1, "\r\nX\r\n"}, {2, "\r\nX\r\n"}, {3, "X\r\n"}, {4, "X"},
-              {5, "X\r\n"},     {6, "\r\n"},      {7, "X\r\n"}, {9, "\r\nX\r\n"}};
+  } rows[] = {{1, OutputMode::LineEndsAround, "\r\nX\r\n"},
+              {2, OutputMode::AlertLineEndsAround, "\r\nX\r\n"},
+              {3, OutputMode::LineEndAfter, "X\r\n"},
+              {4, OutputMode::NoLineEnd, "X"},
+              {5, OutputMode::NoticeLineEndAfter, "X\r\n"},
+              {6, OutputMode::LineEndOnly, "\r\n"},
+              {7, OutputMode::WithoutSysopKeys, "X\r\n"},
+              {9, OutputMode::LineEndsAround, "\r\nX\r\n"}};
   for (const Row& row : rows) {
-    TerminalFixture f;
-    f.node.cycle.OutputLine = "X";
-    EmitOutputLine(f.node, row.mode);
-    EXPECT_EQ(f.port->output(), row.caller) << "mode " << row.mode;
+    SCOPED_TRACE("mode " + std::to_string(row.number));
+    TerminalFixture byNumber;
+    byNumber.node.cycle.OutputLine = "X";
+    byNumber.node.cycle.ModeWord = row.number;
+    EmitOutputLine(byNumber.node);
+    EXPECT_EQ(byNumber.port->output(), row.caller);
+    TerminalFixture byName;
+    byName.node.cycle.OutputLine = "X";
+    EmitOutputLine(byName.node, row.mode);
+    EXPECT_EQ(byName.port->output(), row.caller);
+    if (row.number <= 7) {
+      EXPECT_EQ(byName.node.cycle.ModeWord, row.number);
+    }
   }
 }
 
@@ -445,7 +463,7 @@ TEST(Output, SysopKeyHandlerCanEndTheOutput) {
   f.node.cycle.core.SectionLetter = "M";
   f.console->QueueKey(FakeConsole::Extended(94));  // Ctrl-F1: the unwanted caller goes
   f.node.cycle.OutputLine = "Line1";
-  EmitOutputLine(f.node, 3);
+  EmitOutputLine(f.node, OutputMode::LineEndAfter);
   EXPECT_EQ(f.node.cycle.ModeWord, -6);
   EXPECT_EQ(f.port->output(), "");
 }

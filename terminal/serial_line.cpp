@@ -258,7 +258,7 @@ void TestCarrierAndLog(Node& node) {
   t.CarrierDropLogged = true;
   t.ModemResetAfterDrop = true;
   SendModemCommandAndWait(node);
-  WriteCallersLog(node, "Carrier dropped", 1);
+  WriteCallersLog(node, "Carrier dropped", LogKind::TimedIfAllEvents);
   WriteLocalLine(node, "", 1);
   WriteLocalLine(node, "Carrier Dropped!", 1);
   CountDroppedCarrier(node);

@@ -104,12 +104,40 @@ struct TerminalState {
   int16_t WorkCounter1 = 0;          // the two work counters of a nested dialogue
   int16_t WorkCounter2 = 0;
 
-  // --- smart text and colours, read by the output family (their units fill them) ---
+  // --- smart text (terminal/smart_text) ---
   std::string CurrentColour;         // colour last chosen by a smart-text code
   bool PendingNonStop = false;       // left by the PB code for the next page pause
+  std::string SmartTextCarry;        // a marker cut at the end of the last text expanded
+  bool SmartTextFixedWidth = false;  // VY .. VN
+  bool SmartTextTrim = false;        // TY .. TN
+  // The FMS directory listing being started, for the FD, FH and FC codes (the file listing
+  // fills them).
+  std::string ListingChoiceWord;
+  std::string ListingScanHeader;
+  std::string ListingDescription;
+
+  // --- colours and graphics (terminal/colours) ---
   std::string EmphasisColor;
   std::string NormalColor;
   std::array<std::string, 19> HighlightColor;  // HighlightColor0 .. HighlightColor18
+  std::array<std::string, 5> TextColor;        // TextColor1 .. TextColor4
+  bool ColorsOff = true;             // colour and highlighting texts are empty
+  std::string GraphicsLetter;        // display-file variant letter: "", "G", "C" or "R"
+  bool GraphicsDetected = false;     // the connect-time test found an ANSI terminal
+  bool RipEnabled = false;           // the caller's terminal understands RIPscrip
+  bool MenuMode = false;             // a menu interface file stands in for the prompt
+
+  // --- display files and menus (terminal/display_files, terminal/menus) ---
+  bool MarkUnavailableOptions = false;  // a menu file shown stars the unavailable letters
+  bool DisplayCrHeld = false;
+  int16_t LastTunePlayed = 0;        // the sysop's last tune (this host has no speaker to hear)        // the last block ended with a CR: an LF next completes it
+  std::string CurrentMenuFile;       // the menu interface file asked for
+  std::string LoadedMenuFile;        // the one whose lines are loaded
+  std::array<std::string, 11> MenuLines;  // its lines 1-10
+  char MenuHelpLetter = 0;           // the command letter of "?" scope, 0 when none
+  std::string MenuScreenFile;        // line 1 with its graphics variant
+  // FindMenuOption: the "-" sub-menu last reached, kept for the call.
+  std::string DashSubMenu;
 
   // --- macro state the line input reads (the macro unit drives it) ---
   bool MacroRunning = false;
@@ -134,17 +162,6 @@ struct TerminalState {
   bool ModemResetAfterDrop = false;  // the carrier test already sent the after-call command
   std::string LogonTimeText;         // hh:mm:ss of the connect (the logon time)
   std::string WorkFileName;          // the file the next display step shows
-
-  // --- colours of the caller's record (callers/user_file fills them at logon) ---
-  bool ColorsOff = true;             // colour and highlighting texts are empty
-  // Read by the command loop until the colour, graphics and menu units land.
-  std::array<std::string, 5> TextColor;  // TextColor1 .. TextColor4
-  bool RipEnabled = false;        // RIP graphics are on
-  bool MenuMode = false;          // a menu interface file stands in for the prompt
-
-  // Read by the logoff menu (core/logoff_menu); owned by the display files - moves to its
-  // block when it lands.
-  bool MarkUnavailableOptions = false;  // a menu file shown stars the unavailable letters
 };
 
 }  // namespace morv

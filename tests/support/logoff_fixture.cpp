@@ -69,7 +69,7 @@ std::vector<std::string> LogoffFixture::LogEvents() const {
     std::string text = log.substr(at, 64);
     if (text[0] == '\0') continue;  // the filler after a summary
     text = TrimBlanks(text);
-    // " at hh:mm AM" closes the events of kinds 1 and 3.
+    // " at hh:mm AM" closes the timed events.
     if (text.size() > 12 && text.compare(text.size() - 12, 4, " at ") == 0) {
       text.resize(text.size() - 12);
     }
