@@ -18,6 +18,7 @@
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/display_files.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -172,7 +173,7 @@ std::string HelpDirectory(const NodeConfig& config) {
 
 bool ShowFileIfThere(Node& node, const std::string& name) {
   if (name.empty() || !FileExists(node, name)) return false;
-  node.seams->display.ShowDisplayFile(node, name, DisplayStyle::NoPauses);
+  ShowDisplayFile(node, name, DisplayStyle::NoPauses);
   return true;
 }
 
@@ -185,7 +186,7 @@ void SpeedWait(Node& node) { WaitSeconds(node, 8 + node.cycle.terminal.SpeedCode
 
 void LogOffBySysop(Node& node) {
   if (node.gone()) return;
-  WriteCallersLog(node, "Logged off by SysOp", 1);
+  WriteCallersLog(node, "Logged off by SysOp", LogKind::TimedIfAllEvents);
   node.cycle.ModeWord = -6;
 }
 
@@ -236,7 +237,7 @@ void ClearScreen(Node& node) {
 }
 
 void StartChat(Node& node, bool lineChat) {
-  WriteCallersLog(node, "Sysop began chat", 1);
+  WriteCallersLog(node, "Sysop began chat", LogKind::TimedIfAllEvents);
   node.cycle.core.PageMarker.clear();
   const TerminalState& t = node.cycle.terminal;
   const bool splitScreen = !lineChat && t.GraphicsMode >= 2 && node.config.LocalScreenAnsi != 0;
