@@ -48,6 +48,8 @@ struct CallerState {
   std::string CallerPassword;        // 15 characters, upper case, as stored
   std::string CityText;
   int16_t CallerSecurity = 0;
+  int16_t CallerLogonLevel = 0;      // the level before the sysop's temporary privileges (F8)
+  bool SysopPrivilegesLent = false;  // F8's privileges are on: the save stores CallerLogonLevel
   bool SysopNameLogon = false;       // logged on with the sysop's logon name
   int16_t TimesOn = 0;
   int16_t LastMessageRead = 0;

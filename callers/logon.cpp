@@ -32,6 +32,7 @@
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
+#include "callers/sysop_keys.h"
 
 namespace morv {
 
@@ -799,7 +800,7 @@ std::optional<Entry> WriteLogonRecord(Node& node) {
   StoreCallerPreferences(node);
   record.SetUserRecLastOn(core.ShortDateText + " " + core.TimeOfDayText);
   if (!SubboardEntered(node) && !On(core.ResumingSession)) {
-    node.seams->sysopConsole.CheckSysopNotifyList(node);
+    CheckSysopNotifyList(node);
   }
   if (caller.RegistrationPending) {
     if (const std::optional<Entry> stop = PlaceNewCaller(node)) return stop;

@@ -312,6 +312,7 @@ void LoadCallerSettings(Node& node) {
 
   caller.CallerSecurity =
       caller.SysopNameLogon ? config.SysopSecurity : record.UserRecSecurity();
+  caller.CallerLogonLevel = caller.CallerSecurity;
   caller.DroppedCarrierCount = record.UserRecDrops();
   caller.StoredBankMinutes = record.UserRecBankedMinutes();
 

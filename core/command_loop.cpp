@@ -21,6 +21,8 @@
 #include "terminal/input.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
+#include "callers/status_line.h"
+#include "callers/sysop_keys.h"
 
 namespace morv {
 
@@ -88,7 +90,7 @@ void ShowMenu(Node& node) {
 // The line before the prompt: status line, conference name, minutes left, the library disk.
 void ShowPromptHeader(Node& node) {
   CoreState& s = node.cycle.core;
-  node.seams->sysopConsole.ShowStatusLine(node);
+  ShowStatusLine(node);
   node.cycle.OutputLine = node.cycle.messages.ConferenceName + ":";
   EmitOutputLine(node, OutputMode::NoLineEnd);
   if (node.gone()) return;
@@ -315,7 +317,7 @@ Entry DispatchCommand(Node& node) {
     case command::UserMaintenance:
       return seams.userMaintenance.RunCommand(node, n);
     case command::NodeStatus:
-      return seams.sysopConsole.RunCommand(node, n);
+      return RunNodeStatusCommand(node, n);
     default:
       return Entry::CommandLoopTop;
   }

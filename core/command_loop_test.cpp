@@ -51,7 +51,6 @@ class CommandLoopTest : public ::testing::Test {
     h.questionnaires.RunCommand = recordBody("questionnaire");
     h.preferences.RunCommand = recordBody("preference");
     h.userMaintenance.RunCommand = recordBody("users");
-    h.sysopConsole.RunCommand = recordBody("sysopkeys");
     h.conferences.RunCommand = recordBody("conference");
     h.conferences.RunConferenceCommand = [this](Node& nd, bool&) {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
@@ -316,6 +315,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
     std::string got;
     if (node().cycle.library.FileSubCommand != 0) {
       got = "file " + std::to_string(node().cycle.library.FileSubCommand);
+    } else if (n == command::NodeStatus && s().SysopAvailable) {
+      got = "sysopkeys 55";  // the sysop-available flag flipped
     } else if (out.find("Time Bank Statistics") != std::string::npos) {
       got = "time 27";
     } else if (out.find("It's Now: ") != std::string::npos) {

@@ -32,6 +32,9 @@ struct CoreState {
 
   // Multi-node locking and environment detection (core/node_lock).
   std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line
+  // The sysop status line (callers/status_line).
+  std::string PageMarker;       // "PG!" after the caller paged, "AP!" after the automatic page
+  std::string StatusFlagText;   // the flag part, kept for the redraw-only form
   bool MessageFileLocked = false;             // TRUE while held
   bool UserFileLocked = false;
   bool UserBlockLocked = false;

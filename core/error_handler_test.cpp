@@ -30,7 +30,6 @@ struct Seen {
   FakeConsole* console = nullptr;
   std::unique_ptr<ScratchCallersLog> callers;
   std::size_t logSeen = 0;
-  int redraws = 0;
   // The callers log's lines since the last ForgetLog.
   std::vector<std::string> log() const {
     std::vector<std::string> lines = callers->Lines();
@@ -52,7 +51,6 @@ std::unique_ptr<Node> MakeNode(Seen& seen) {
   seen.callers = std::make_unique<ScratchCallersLog>(*node);
   node->config.CallersLogName = "C:\\LOGS\\CALLERS";
   node->config.PortName = "COM2";
-  node->seams->sysopConsole.ShowStatusLine = [&seen](Node&) { seen.redraws++; };
   return node;
 }
 
@@ -190,7 +188,7 @@ TEST(Sub1ErrorHandler, EveryRuleOfTheTable) {
       {"port write, CTS", 59652, 24, 22, A::Retry, none,
        [](Node& n, const Seen& s) {
          EXPECT_TRUE(n.cycle.terminal.CtsTrouble);
-         EXPECT_EQ(s.redraws, 1);
+         EXPECT_EQ(s.console->statusWrites, 1);
          EXPECT_EQ(n.cycle.ErrorCode, 0);
          EXPECT_EQ(n.cycle.ModeWord, 0);
        }},

@@ -150,7 +150,11 @@ void WriteCallerRecord(Node& node, const RecordPass& pass, int16_t minutes) {
     record.SetUserRecUploadBytes(caller.CallerUploadBytes);
   }
   record.SetUserRecTimeUsed(minutes);
-  if (caller.SecurityChanged) record.SetUserRecSecurity(caller.CallerSecurity);
+  // The level the sysop's F8 lends lasts for the call only.
+  if (caller.SecurityChanged) {
+    record.SetUserRecSecurity(caller.SysopPrivilegesLent ? caller.CallerLogonLevel
+                                                         : caller.CallerSecurity);
+  }
   const int error = WriteUserRecord(node, number);
   NodeLock(node, LockAction::ReleaseUserBlock);
   if (error != 0) {

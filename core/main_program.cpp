@@ -31,6 +31,7 @@
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
+#include "callers/status_line.h"
 
 namespace morv {
 namespace {
@@ -279,7 +280,7 @@ Entry WaitForCallLoop(Node& node, int16_t firstMode) {
   CoreState& core = node.cycle.core;
   if (firstMode == 1) {
     node.cycle.ModeWord = 2;
-    node.seams->sysopConsole.ShowStatusLine(node);
+    ShowStatusLine(node);
   }
   node.cycle.ModeWord = firstMode;
   core.WaitingForCall = true;

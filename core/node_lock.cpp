@@ -19,6 +19,7 @@
 #include "platform/locks.h"
 #include "platform/numbers.h"
 #include "terminal/output.h"
+#include "callers/status_line.h"
 
 namespace morv {
 
@@ -65,7 +66,7 @@ void ShowLetters(Node& node, int column, const char* letters) {
   if (text.size() < 11) text.resize(11, ' ');
   text.replace(std::size_t(column - 1), 2, letters);
   if (node.cycle.ModeWord >= 0) node.cycle.ModeWord = 2;
-  node.seams->sysopConsole.ShowStatusLine(node);
+  ShowStatusLine(node);
 }
 
 void ReportNotHad(Node& node, const std::string& what) {

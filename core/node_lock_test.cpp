@@ -38,7 +38,6 @@ std::string ReadFile(const std::string& path) {
 struct Seen {
   FakePort* port = nullptr;
   FakeConsole* console = nullptr;
-  int redraws = 0;
 };
 
 class NodeLockTest : public ::testing::Test {
@@ -63,12 +62,6 @@ class NodeLockTest : public ::testing::Test {
       node->config.CallersLogName = "CALLERS.LOG";
       node->config.LogAllEvents = TrueValue;
       OpenCallersLog(*node);
-      node->seams->sysopConsole.ShowStatusLine = [seen](Node& n) {
-        if (n.cycle.ModeWord >= 0) {
-          EXPECT_EQ(n.cycle.ModeWord, 2) << "redraw only";
-        }
-        seen->redraws++;
-      };
     }
     return node;
   }
@@ -103,10 +96,14 @@ TEST_F(NodeLockTest, StateTextFlagsAndModeWord) {
   for (const Step& step : steps) {
     SCOPED_TRACE("action " + std::to_string(step.action));
     node->cycle.ModeWord = step.action;
-    int before = seen.redraws;
+    int before = seen.console->statusWrites;
     EXPECT_EQ(NodeLock(*node), LockOutcome::Done);
     EXPECT_EQ(core.LockStateText, step.text);
-    EXPECT_EQ(seen.redraws - before, step.redraws);
+    EXPECT_EQ(seen.console->statusWrites - before, step.redraws);
+    if (step.redraws > 0) {
+      const std::string& row = seen.console->statusLine();
+      EXPECT_EQ(row.substr(row.size() - 11), step.text);  // the lock state closes the row
+    }
     EXPECT_EQ(node->cycle.ModeWord, 2);
   }
   EXPECT_FALSE(core.MessageFileLocked || core.UserFileLocked || core.UserBlockLocked);

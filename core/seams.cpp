@@ -41,16 +41,6 @@ MacroSeams::MacroSeams()
 
 VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
 
-SysopConsoleSeams::SysopConsoleSeams()
-    : HandleSysopKey([](Node& node) {
-        TerminalState& t = node.cycle.terminal;
-        if (t.KeyPressed.empty()) t.KeyPressed = node.platform.console->ReadKey();
-        return 0;
-      }),
-      ShowStatusLine([](Node&) {}),
-      CheckSysopNotifyList([](Node&) {}),
-      RunCommand(PromptAgain) {}
-
 UserMaintenanceSeams::UserMaintenanceSeams()
     : EditNumberField(AskNumberLine),
       RunCommand(PromptAgain),
@@ -66,7 +56,9 @@ PreferenceSeams::PreferenceSeams()
 QuestionnaireSeams::QuestionnaireSeams()
     : RunQuestionnaire([](Node&, const std::string&) { return false; }), RunCommand(PromptAgain) {}
 
-ChatSeams::ChatSeams() : PageOperatorChat([](Node&) { return Entry::CommandLoopEntry; }) {}
+ChatSeams::ChatSeams()
+    : PageOperatorChat([](Node&) { return Entry::CommandLoopEntry; }),
+      RunOperatorChat([](Node&, bool) {}) {}
 
 ConferenceSeams::ConferenceSeams()
     : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),

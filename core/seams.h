@@ -44,21 +44,6 @@ struct VoiceSeams {
   VoiceSeams();
 };
 
-// The sysop at the console: status line and local keys.
-struct SysopConsoleSeams {
-  // Reads the local key (KeyPressed first, else the console without waiting) and acts on a
-  // sysop key; returns its number (1-24), 0 when none. Without the area: the key is read into
-  // KeyPressed and no key is a sysop key (0).
-  std::function<int(Node&)> HandleSysopKey;
-  // Redraws the status row (ModeWord 1 on entry). Without the area: nothing.
-  std::function<void(Node&)> ShowStatusLine;
-  // CheckSysopNotifyList at logon. Without the area: nothing.
-  std::function<void(Node&)> CheckSysopNotifyList;
-  // Node status (55) and the sysop keys of the command loop (ModeWord -8). Without: prompt again.
-  CommandBody RunCommand;
-  SysopConsoleSeams();
-};
-
 // The sysop's user maintenance.
 struct UserMaintenanceSeams {
   // EditNumberField without the show flag: label, lowest, highest; no value when the caller
@@ -100,6 +85,9 @@ struct QuestionnaireSeams {
 struct ChatSeams {
   // The operator page reached through ModeWord -2. Without the area: back to the prompt.
   std::function<Entry(Node&)> PageOperatorChat;
+  // The sysop breaks in from the console: the split-screen chat, or the line chat (Alt-F10,
+  // or a caller or local screen without colour). Without the area: nothing.
+  std::function<void(Node&, bool splitScreen)> RunOperatorChat;
   ChatSeams();
 };
 
@@ -171,7 +159,6 @@ struct MainBoardSeams {
 struct Seams {
   MacroSeams macros;
   VoiceSeams voice;
-  SysopConsoleSeams sysopConsole;
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
   QuestionnaireSeams questionnaires;

@@ -333,12 +333,9 @@ TEST_F(WaitForCallTest, LocalKeys) {
   EXPECT_EQ(Wait(), 3);
 }
 
-TEST_F(WaitForCallTest, SysopKeyHandlerCanEndTheWait) {
-  node.seams->sysopConsole.HandleSysopKey = [](Node& n) {
-    n.cycle.ModeWord = -5;
-    return 1;
-  };
-  EXPECT_EQ(Wait(), -5);
+TEST_F(WaitForCallTest, SysopKeyCanEndTheWait) {
+  console->QueueKey(FakeConsole::Extended(63));  // F5: the wait starts again from the top
+  EXPECT_EQ(Wait(), -3);
 }
 
 TEST_F(WaitForCallTest, EventDue) {

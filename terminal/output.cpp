@@ -13,6 +13,8 @@
 #include "terminal/colours.h"
 #include "terminal/input.h"
 #include "terminal/serial_line.h"
+#include "callers/status_line.h"
+#include "callers/sysop_keys.h"
 
 namespace morv {
 
@@ -89,7 +91,7 @@ bool CallerGone(Node& node) {
 int PollSysopKeys(Node& node) {
   TerminalState& t = Term(node);
   int16_t entry = node.cycle.ModeWord;
-  const int key = node.seams->sysopConsole.HandleSysopKey(node);
+  const int key = HandleSysopKey(node);
   // Only ordinary keys are handed on as typed; an extended key nobody acted on is dropped.
   if (t.KeyPressed.size() != 1) t.KeyPressed.clear();
   if (!node.gone()) node.cycle.ModeWord = entry;
@@ -102,7 +104,7 @@ int PollSysopKeys(Node& node) {
 void RedrawStatusLine(Node& node) {
   int16_t entry = node.cycle.ModeWord;
   if (entry >= 0) node.cycle.ModeWord = 1;
-  node.seams->sysopConsole.ShowStatusLine(node);
+  ShowStatusLine(node);
   if (!node.gone()) node.cycle.ModeWord = entry;
 }
 

@@ -182,8 +182,6 @@ TEST(Output, StalledLineCountsTheCallerGone) {
               {"slow but moving", false, false, 1, false, false}};
   for (const Row& row : rows) {
     TerminalFixture f;
-    int statusDraws = 0;
-    f.node.seams->sysopConsole.ShowStatusLine = [&](Node&) { ++statusDraws; };
     f.port->SetRefuseTransmit(row.refuse);
     f.port->SetCtsLow(row.ctsLow);
     f.port->SetAcceptLimit(row.acceptLimit);
@@ -196,7 +194,7 @@ TEST(Output, StalledLineCountsTheCallerGone) {
     } else {
       EXPECT_EQ(f.port->output(), "Hello there") << row.name;
     }
-    EXPECT_EQ(statusDraws, row.ctsLow ? 1 : 0) << row.name;
+    EXPECT_EQ(f.console->statusWrites, row.ctsLow ? 1 : 0) << row.name;
   }
 }
 
@@ -462,10 +460,8 @@ TEST(Output, AlertLineRingsTheCallerOrTheLocalSpeaker) {
 
 TEST(Output, SysopKeyHandlerCanEndTheOutput) {
   TerminalFixture f;
-  f.node.seams->sysopConsole.HandleSysopKey = [](Node& node) {
-    node.cycle.ModeWord = -6;
-    return 23;
-  };
+  f.node.cycle.core.SectionLetter = "M";
+  f.console->QueueKey(FakeConsole::Extended(94));  // Ctrl-F1: the unwanted caller goes
   f.node.cycle.OutputLine = "Line1";
   EmitOutputLine(f.node, OutputMode::LineEndAfter);
   EXPECT_EQ(f.node.cycle.ModeWord, -6);

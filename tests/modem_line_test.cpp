@@ -16,6 +16,7 @@
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
+#include "tests/support/fake_console.h"
 #include "tests/support/line_platform.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/scratch_dir.h"
@@ -30,6 +31,7 @@ class ModemLineTest : public ::testing::Test {
   ModemLineTest()
       : modem(dir / "modem-line"), node(LinePlatform(modem.link(), dir.path(), 200)) {
     port = static_cast<SerialPort*>(node.platform.port.get());
+    console = static_cast<FakeConsole*>(node.platform.console.get());
     NodeConfig& c = node.config;
     c.PortName = "COM1";
     c.PortSpeedText = "19200";
@@ -43,18 +45,13 @@ class ModemLineTest : public ::testing::Test {
     c.DtrDropDelay = 1;
     c.ConnectTimeout = 30;
     c.WaitMinutes = 1;  // a wait that goes wrong ends instead of hanging
-    // Each pass of the ring loop looks at the sysop's keys: the sign that the node waits.
-    node.seams->sysopConsole.HandleSysopKey = [this](Node&) {
-      ++ringLoopPasses;
-      return 0;
-    };
     BuildLineEnd(node);
   }
 
   // Waits (bounded) until the node has made another pass of its ring loop after `after`.
   bool PassAfter(int after) {
     for (int i = 0; i < 1000; ++i) {
-      if (ringLoopPasses.load() > after) return true;
+      if (console->keyReads.load() > after) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -65,7 +62,8 @@ class ModemLineTest : public ::testing::Test {
   Node node;
   SerialPort* port;
   ScratchCallersLog callersLog{node};
-  std::atomic<int> ringLoopPasses{0};
+  // Each pass of the ring loop polls the sysop's keyboard: the sign that the node waits.
+  FakeConsole* console;
 };
 
 TEST_F(ModemLineTest, RingsAnswerConnectAndHangUps) {
@@ -92,7 +90,7 @@ TEST_F(ModemLineTest, RingsAnswerConnectAndHangUps) {
     ASSERT_TRUE(modem.Command("RING"));
     EXPECT_EQ(modem.WaitFor("CMD "), "CMD ATS1?");
     if (ring == 1) {
-      ASSERT_TRUE(PassAfter(ringLoopPasses.load()));
+      ASSERT_TRUE(PassAfter(console->keyReads.load()));
     }
   }
   EXPECT_EQ(modem.WaitFor("CMD "), "CMD ATA");

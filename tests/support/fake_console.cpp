@@ -49,6 +49,7 @@ void FakeConsole::Clear() {
 }
 
 std::string FakeConsole::ReadKey() {
+  ++keyReads;
   int64_t now = now_ ? now_() : 0;
   if (keys_.empty() || keys_.front().at > now) return {};
   std::string key = std::move(keys_.front().key);

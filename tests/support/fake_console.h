@@ -2,6 +2,7 @@
 // hands out scripted keys (at given times when a clock is given).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +27,8 @@ class FakeConsole : public Console {
   const std::string& statusLine() const { return status_; }
   int statusWrites = 0;
   int clears = 0;
+  // Polls of the keyboard so far (read from another thread by the line tests).
+  std::atomic<int> keyReads{0};
 
   void Write(std::string_view text) override;
   void WriteStatusLine(std::string_view text) override;
