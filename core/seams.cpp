@@ -64,6 +64,7 @@ ConferenceSeams::ConferenceSeams()
     : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),
       ReturnToMainBoard([](Node&) {}),
       JoinLinkedConferences([](Node&) { return std::string(); }),
+      ResolveAliasAddressee([](Node&, const std::string&) { return std::string(); }),
       RunCommand(PromptAgain) {}
 
 TransferSeams::TransferSeams()

@@ -102,6 +102,9 @@ struct ConferenceSeams {
   // JoinLinkedConferences after a global read: the next linked conference to read, or ""
   // when none is left. Without the area no conferences are linked: "".
   std::function<std::string(Node&)> JoinLinkedConferences;
+  // ResolveAliasAddressee: the owner of an alias in the conference alias file, "" when the
+  // name is no alias. Without the area there is no alias file: "".
+  std::function<std::string(Node&, const std::string& name)> ResolveAliasAddressee;
   // The conference mail scan (16). Without the area: nothing; prompt again.
   CommandBody RunCommand;
   ConferenceSeams();
