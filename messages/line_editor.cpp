@@ -291,10 +291,7 @@ class LineEditor {
       tail.assign(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end());
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end());
     }
-    // Continuing: the last line is typed on from its end.
     std::size_t n = at;
-    if (!inserting && !lines.empty() && at == lines.size()) n = lines.size() - 1;
-    if (!inserting && lines.empty()) n = 0;
     auto rejoin = [&] {
       while (!lines.empty() && lines.size() > at && lines.back().empty()) lines.pop_back();
       lines.insert(lines.end(), tail.begin(), tail.end());
@@ -553,7 +550,7 @@ EditorResult RunLineEditor(Node& node, EditorTarget& target, bool startTyping) {
 int16_t SetRightMargin(Node& node) {
   CallerState& c = node.cycle.caller;
   const std::optional<int> value = node.seams->userMaintenance.EditNumberField(
-      node, "Right margin" + IntegerText(c.RightMargin) + ",", 8, 72);
+      node, "Right margin", 8, 72);
   if (node.gone()) return message_exit::NegativeMode;
   if (value) c.RightMargin = static_cast<int16_t>(*value);
   return 0;
