@@ -14,6 +14,7 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "messages/message_commands.h"
+#include "messages/full_screen_editor.h"
 #include "messages/line_editor.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
@@ -756,6 +757,34 @@ class MessageEntry {
   }
 
   int16_t Edit() {
+    bool fullScreen = false;
+    if (t_.GraphicsLetter == "C" || !t_.ColorsOff) {
+      fullScreen = AskYesNo(node_, "Use the ANSI Full Screen Editor (Y,[N])", false, true);
+      if (const int16_t gone = GoneExit(node_)) return gone;
+    }
+    while (fullScreen) {
+      std::string subject = subject_;
+      const int16_t outcome =
+          RunFullScreenEditor(node_, receiver_, subject, target_.protectedLines);
+      subject_ = subject;
+      target_.subject = subject_;
+      if (outcome == -2) return message_exit::SleepDisconnect;
+      if (outcome == -1) return message_exit::LostWhileTyping;
+      // A sysop key forced the caller off: nothing is saved, as in the line editor.
+      if (outcome < 0) return message_exit::NegativeMode;
+      node_.cycle.ModeWord = 0;
+      if (outcome == 2) {
+        SendLine(node_, "Aborted");
+        return Aborted();
+      }
+      if (outcome != 1) {
+        fullScreen = false;
+        break;
+      }
+      const std::optional<int16_t> saved = Save();
+      if (saved) return *saved;
+      node_.platform.clock->SleepMillis(2000);
+    }
     bool startTyping = true;
     if (static_cast<int>(m_.MessageLines.size()) >= std::max<int>(m_.MaxMessageLines, 1)) {
       SendLine(node_, "Msg cannot exceed" + IntegerText(m_.MaxMessageLines) + " lines! ");
