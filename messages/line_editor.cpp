@@ -444,7 +444,7 @@ class LineEditor {
           m_.MessageLineCount = static_cast<int16_t>(Lines().size());
           return {EditorEnd::Save, 0};
         case '?':
-          ShowFile(node_, HelpFileName(node_.config, node_.config.LineEditorHelpName),
+          ShowFile(node_, node_.config.HelpFilePrefix + node_.config.LineEditorHelpName,
                    DisplayStyle::Stoppable);
           showText = true;
           break;

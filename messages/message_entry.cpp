@@ -537,7 +537,7 @@ std::optional<std::string> AskMessagePrivacy(Node& node, const std::string& rece
     const char letter = answer.empty() ? fallback : answer[0];
     if (letter == 'E') return std::string();
     if (letter == 'H') {
-      ShowFile(node, HelpFileName(node.config, node.config.PrivacyHelpName), DisplayStyle::Stoppable);
+      ShowFile(node, node.config.HelpFilePrefix + node.config.PrivacyHelpName, DisplayStyle::Stoppable);
       if (node.gone()) return std::nullopt;
       continue;
     }
@@ -556,7 +556,7 @@ std::optional<std::string> AskMessagePrivacy(Node& node, const std::string& rece
                               false, true);
     if (node.gone()) return std::nullopt;
     if (!use) {
-      ShowFile(node, HelpFileName(node.config, node.config.PrivacyHelpName), DisplayStyle::Stoppable);
+      ShowFile(node, node.config.HelpFilePrefix + node.config.PrivacyHelpName, DisplayStyle::Stoppable);
       if (node.gone()) return std::nullopt;
       continue;
     }
