@@ -284,6 +284,14 @@ TEST(FullScreenEditorTest, OutcomesOfTheLineAndTheClock) {
   lostAtQuestion.f.port->DropCarrierAt(lostAtQuestion.f.At(1));
   EXPECT_EQ(lostAtQuestion.Run(""), 2);
 
+  // A sysop key that forces the caller off ends the editor with its value; nothing saved.
+  Editor forced({"a"});
+  forced.node.cycle.core.SectionLetter = "M";
+  forced.f.console->QueueKey(std::string("\0u", 2));  // Ctrl-End: locked out
+  const int16_t value = forced.Run("xyz");
+  EXPECT_LT(value, -2);
+  EXPECT_EQ(forced.Lines(), (std::vector<std::string>{"a"}));
+
   Editor subject({"a"});
   EXPECT_EQ(subject.Run("\x1b\x1bUnew one\r" + Save), 1);
   EXPECT_EQ(subject.subject, "NEW ONE");

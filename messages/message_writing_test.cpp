@@ -275,6 +275,21 @@ TEST(MessageEntryTest, PrivacyChoices) {
   EXPECT_TRUE(limited.Shows("Make msg [U]nrestricted, (E)dit more, H)elp"));
 }
 
+TEST(MessageEntryTest, TheFullScreenEditorForAColourCaller) {
+  Desk d;
+  d.Write();
+  d.node.cycle.terminal.ColorsOff = false;
+  d.node.cycle.caller.RightMargin = 20;
+  // Typing past the margin, an arrow key, J, S; the pads are blanks in the saved text.
+  const std::string keys = "cal doe\rlunch\ry\r" "aa bb cc dd ee ff gg hh" "\x1b[A" "\x1b\x1bJ" "\x1b\x1bS" "\r";
+  EXPECT_EQ(d.Run(message_entry::EnterMessage, keys), 0);
+  EXPECT_TRUE(d.Shows("Use the ANSI Full Screen Editor (Y,[N])")) << d.Out();
+  std::vector<std::string> lines;
+  const MessageHeader header = d.LastHeader(&lines);
+  EXPECT_EQ(header.Subject, "LUNCH");
+  EXPECT_EQ(lines, (std::vector<std::string>{"aa  bb cc dd  ee  ff", "gg hh"}));
+}
+
 TEST(MessageEntryTest, ACommentGoesToTheCommentsFile) {
   Desk d;
   d.Write();
