@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -62,6 +63,48 @@ TEST(ScreensSession, MenusWelcomeAgainAndCommandHelp) {
   EXPECT_NE(part(11).find("Welcome to the MORV-PC sample board."), std::string::npos) << part(11);
   // H R: the help of the read command.
   EXPECT_NE(part(13).find("R 17+     17 and on, R 17- 17 and back"), std::string::npos) << part(13);
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// With the menu interface named in the configuration, its keys stand for the commands:
+// a key it does not hold is refused, a sub-menu is entered and left, 5 says goodbye.
+TEST(ScreensSession, TheMenuInterfaceStandsForThePrompt) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{239, "C:\\PUI\\MAIN.PUI"}});
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  const std::vector<std::pair<std::string, std::string>> script = {
+      {"What is your FIRST name?", "jane roe"},
+      {"Are you 'JANE ROE' ([Y],N)?", ""},
+      {"What is your CITY and STATE?", "springfield il"},
+      {"[R]egister?", ""},
+      {"Enter PASSWORD you'll use to logon again", "Secret1"},
+      {"Re-Enter password for Verification", "secret1"},
+      {"Use TurboKey (Y,[N])?", ""},
+      {"Check mail in MAIN ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"Choose an option (1-5, ? help)", "z"},
+      {"Choose an option (1-5, ? help)", "3"},
+      {"Files (1-3, 9 back)", "9"},
+      {"Choose an option (1-5, ? help)", "5"},
+      {"Enter Choice", "g"}};
+  std::size_t mark = 0;
+  for (const auto& [prompt, reply] : script) {
+    ASSERT_TRUE(node.WaitFor(prompt, 20000, mark)) << "no \"" << prompt << "\":\n" << Plain(node.Output());
+    mark = node.Output().size();
+    node.Type(reply + "\r");
+  }
+  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
+  const std::string screen = Plain(node.Output());
+  EXPECT_NE(screen.find("MENU INTERFACE: MAIN"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("No such option <Z>"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("MENU INTERFACE: FILES"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("MAIN command"), std::string::npos) << "the prompt never shows";
 }
 
 }  // namespace
