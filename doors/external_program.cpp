@@ -1,10 +1,13 @@
 #include "doors/external_program.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/file_helpers.h"
 #include "core/node.h"
@@ -12,6 +15,7 @@
 #include "files/template_variables.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/network_line.h"
 #include "platform/pumped_pty.h"
@@ -68,6 +72,36 @@ std::string QuotedValue(Node& node, const std::string& token, std::string value)
   return ShellQuote(value);
 }
 
+// While a command line is expanded, a "[" inside a variable stands in disguise, so that the
+// variable's value is put in as the caller typed it and never read as a token of its own.
+class HiddenBrackets {
+ public:
+  explicit HiddenBrackets(std::vector<std::string>& variables) : variables_(variables) {
+    std::string all;
+    for (const std::string& v : variables) all += v;
+    for (char c = 1; c < ' '; ++c) {
+      if (all.find(c) == std::string::npos) {
+        stand_ = c;
+        break;
+      }
+    }
+    if (stand_ == '\0') return;
+    for (std::string& v : variables_) std::replace(v.begin(), v.end(), '[', stand_);
+  }
+  ~HiddenBrackets() {
+    for (std::string& v : variables_) Reveal(v);
+  }
+  HiddenBrackets(const HiddenBrackets&) = delete;
+  HiddenBrackets& operator=(const HiddenBrackets&) = delete;
+  void Reveal(std::string& text) const {
+    if (stand_ != '\0') std::replace(text.begin(), text.end(), stand_, '[');
+  }
+
+ private:
+  std::vector<std::string>& variables_;
+  char stand_ = '\0';
+};
+
 // One pass over the text: each template token and smart-text code is expanded on its own and
 // its value put in as one quoted word; the text between stays as written and nothing that
 // was put in is looked at again.
@@ -76,6 +110,7 @@ std::string ExpandQuoted(Node& node, std::string_view text, bool smartText) {
   const char marker =
       smartText && node.config.SmartTextMarkerCode != 0 && !markerText.empty() ? markerText[0] : '\0';
   TerminalState& terminal = node.cycle.terminal;
+  HiddenBrackets hidden(terminal.MacroVariables);
   std::string out;
   bool templates = true;
   std::size_t p = 0;
@@ -110,6 +145,7 @@ std::string ExpandQuoted(Node& node, std::string_view text, bool smartText) {
     if (close == std::string_view::npos) {
       // A "[" without a "]" ends the template scan: the rest is taken as written.
       templates = false;
+      p = at;
       continue;
     }
     std::size_t end = close + 1;
@@ -122,6 +158,7 @@ std::string ExpandQuoted(Node& node, std::string_view text, bool smartText) {
       const std::string candidate(text.substr(at, last - at));
       std::string value = candidate;
       ExpandTemplateVariables(node, value, false);
+      hidden.Reveal(value);
       if (value != candidate) {
         out += QuotedValue(node, candidate, value);
         p = last;
@@ -166,7 +203,7 @@ class ErrorCapture {
     while (start < text.size() && shown < kErrorLinesShown) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      std::string line = StripOutsideRange(text.substr(start, end - start), 32, 126);
+      std::string line = StripOutsideRange(text.substr(start, end - start), 31, 127);
       if (!line.empty()) {
         WriteLocalText(node, line.substr(0, 79) + "\r\n");
         ++shown;
@@ -198,8 +235,7 @@ void WaitWatchingCarrier(Node& node, ChildProcess& child, bool watchCarrier) {
 }
 
 // On a network line: the child's terminal is relayed to the caller while it runs.
-void RunRelayed(Node& node, NetworkLine& line, ChildOptions& options, ChildProcess& child,
-                ErrorCapture& errors) {
+void RunRelayed(Node& node, NetworkLine& line, ChildOptions& options, ChildProcess& child) {
   PumpedPty pty;
   if (!pty.Open()) {
     WriteLocalText(node, "No terminal for the program\r\n");
@@ -224,7 +260,6 @@ void RunRelayed(Node& node, NetworkLine& line, ChildOptions& options, ChildProce
       clock.SleepMillis(kWatchSliceMillis - kChildPollMillis);
     }
   }
-  (void)errors;
 }
 
 void RunChildOnLine(Node& node, const std::string& commandLine, bool local) {
@@ -251,24 +286,34 @@ void RunChildOnLine(Node& node, const std::string& commandLine, bool local) {
       console->Resume();
     }
   } else if (auto* network = dynamic_cast<NetworkLine*>(&port)) {
-    RunRelayed(node, *network, options, child, errors);
+    RunRelayed(node, *network, options, child);
   } else {
     auto* serial = dynamic_cast<SerialPort*>(&port);
     const int fd = serial != nullptr ? serial->descriptor() : -1;
     int flags = -1;
+    termios lineSettings{};
+    bool haveSettings = false;
     if (fd >= 0) {
       // The child shares the line's open description: it gets the line blocking, as programs
       // expect, and the node takes it back as it was.
       flags = fcntl(fd, F_GETFL);
       if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+      // A read of the child waits for a byte (the node's own reads never wait in the line).
+      if (tcgetattr(fd, &lineSettings) == 0) {
+        termios waiting = lineSettings;
+        waiting.c_cc[VMIN] = 1;
+        waiting.c_cc[VTIME] = 0;
+        haveSettings = tcsetattr(fd, TCSANOW, &waiting) == 0;
+      }
       options.stdinFd = options.stdoutFd = fd;
       options.newSession = true;
     }
     if (child.Start(options)) WaitWatchingCarrier(node, child, true);
+    if (haveSettings) tcsetattr(fd, TCSANOW, &lineSettings);
     if (flags >= 0) fcntl(fd, F_SETFL, flags);
   }
   if (child.end() == ChildEnd::NotStarted) {
-    WriteLocalText(node, "Cannot run " + StripOutsideRange(commandLine, 32, 126).substr(0, 60) + "\r\n");
+    WriteLocalText(node, "Cannot run " + StripOutsideRange(commandLine, 31, 127).substr(0, 60) + "\r\n");
   }
   errors.ShowLocally(node);
 }

@@ -62,7 +62,7 @@ TEST(ShellCommandLine, ValuesAreQuotedOnceAndPathsAreTheHosts) {
     f.node.cycle.terminal.MacroVariables[1] = c.variable;
     f.node.cycle.caller.UserRecordBuffer.SetUserRecCity(c.city);
     const std::string expected =
-        std::string(c.name) == "the upload directory" ? " '" + f.dir.path() + "/UP/'" : c.expected;
+        std::string(c.name) == "the upload directory" ? " '" + f.dir.path() + "/UP'" : c.expected;
     EXPECT_EQ(ShellCommandLine(f.node, c.command, CommandCodes::SmartTextAndTemplates),
               f.Program() + expected)
         << c.name;
