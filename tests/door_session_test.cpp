@@ -1,7 +1,8 @@
 // Doors on the sample board, with the node program running for real: a new caller on the
 // scripted modem's line registers and is sent through HELLO as the logon door, a shell script
 // that reads DOOR.SYS, asks a question on the caller's line and hands back a new level and
-// city; a caller who hangs up inside the door ends it; and the same door at the console.
+// city; a caller who hangs up inside the door ends it; the same door for a telnet caller,
+// through the node's relay; and the same door at the console.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
+#include "tests/support/socket_caller.h"
 
 namespace morv {
 namespace {
@@ -146,6 +148,40 @@ TEST(DoorSession, AHangUpInsideTheDoorEndsIt) {
   EXPECT_EQ(b.ModemEvent("CMD ", 20000), "CMD ATZ");
   EXPECT_FALSE(b.board.Exists("DOUT1.DEF"));
   EXPECT_EQ(UserRecord(b.board, "JANE ROE").substr(62, 14), "SPRINGFIELD IL");
+}
+
+TEST(DoorSession, ATelnetCallerInTheDoor) {
+  ScratchDir board;
+  PrepareBoard(board);
+  const int port = FreeTcpPort();
+  board.Write("DRIVES.MAP",
+              board.Read("DRIVES.MAP") + "COM1: telnet:127.0.0.1:" + std::to_string(port) + "\r\n");
+  SetConfigValuesInFile(board / "MORV1.DEF", {{41, "\"COM1\""}, {248, "0"}, {249, "0"}});
+  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, board.path());
+  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 20000)) << node.Output();
+  PtyProcess telnet("/usr/bin/telnet", {"127.0.0.1", std::to_string(port)}, board.path());
+  Script script = kRegistration;
+  script.push_back({"Which city do you call from now? ", "net city"});
+  script.insert(script.end(), kToTheEnd.begin(), kToTheEnd.end());
+  std::size_t mark = 0;
+  for (const auto& [prompt, reply] : script) {
+    bool seen = false;
+    for (int waited = 0; waited < 30000 && !seen; waited += 50) {
+      seen = telnet.WaitFor(prompt, 50, mark);
+      node.WaitFor("\x01", 1);
+    }
+    ASSERT_TRUE(seen) << "no \"" << prompt << "\":\n" << telnet.Output().substr(mark);
+    mark = telnet.Output().find(prompt, mark) + prompt.size();
+    telnet.Type(reply + "\r");
+  }
+  for (int waited = 0; waited < 30000 && !telnet.WaitFor("Connection closed", 50, mark);
+       waited += 50) {
+    node.WaitFor("\x01", 1);
+  }
+  const std::string screen = telnet.Output();
+  EXPECT_NE(screen.find("Hello, JANE ROE of SPRINGFIELD IL!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Security changed to 15"), std::string::npos) << screen;
+  EXPECT_EQ(UserRecord(board, "JANE ROE").substr(62, 8), "NET CITY");
 }
 
 TEST(DoorSession, TheDoorAtTheConsole) {
