@@ -14,6 +14,7 @@
 // local session it gets the sysop's terminal while the console steps aside.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
