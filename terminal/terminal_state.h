@@ -147,6 +147,20 @@ struct TerminalState {
   std::string MacroTemplate;
   bool AnswerCheckPending = false;
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
+  // --- the rest of the macro state (terminal/macros) ---
+  bool MacroFixedWidth = false;      // lines appended by ">>" keep their columns (" /FL")
+  int16_t MacroSelect = 0;           // the variable an "ON" block tests; 0 = no block
+  bool MacroSelectMatched = false;   // the current case of the block applies
+  std::string AllowedAnswers;        // "LV": separator + items
+  std::string AnswerLow;             // "NV", "CV": the range
+  std::string AnswerHigh;
+  bool NumericAnswerRange = false;
+  std::string MacroLocation;         // "LO": where the file finder is to look
+  // A "<<" listing waiting at a page end goes on with the options it began with.
+  bool MacroListingLineMode = true;
+  int16_t MacroListingCount = 0;
+  bool MacroListingFixedWidth = false;
+  bool MacroListingOnePerPage = false;
 
 
   // --- serial line and modem (terminal/serial_line, terminal/modem) ---
