@@ -33,8 +33,6 @@ std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowes
 
 }  // namespace
 
-VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
 UserMaintenanceSeams::UserMaintenanceSeams()
     : EditNumberField(AskNumberLine),
       RunCommand(PromptAgain),

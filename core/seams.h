@@ -21,13 +21,6 @@ struct Node;
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
 
-// Voice announcements.
-struct VoiceSeams {
-  // Speaks a phrase number, or a text with phrase 65. Without the area: silence.
-  std::function<void(Node&, int phrase, const std::string& text)> SpeakPhrase;
-  VoiceSeams();
-};
-
 // The sysop's user maintenance.
 struct UserMaintenanceSeams {
   // EditNumberField without the show flag: label, lowest, highest; no value when the caller
@@ -141,7 +134,6 @@ struct MainBoardSeams {
 };
 
 struct Seams {
-  VoiceSeams voice;
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
   QuestionnaireSeams questionnaires;

@@ -35,6 +35,7 @@ struct TerminalState {
   bool ChatActive = false;
   bool LocalDisplayOn = true;
   bool VoiceEcho = false;
+  bool VoiceGivenUp = false;         // the speech device failed: silent until the next cycle
   int16_t LocalCursorRow = 24;       // where the local screen writer left the cursor (1-based)
   int16_t LocalCursorColumn = 1;
   bool CtsTrouble = false;
