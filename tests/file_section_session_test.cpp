@@ -41,6 +41,8 @@ TEST(FileSectionSession, ListSearchAndMark) {
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "f"},
