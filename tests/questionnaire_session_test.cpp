@@ -3,12 +3,20 @@
 // sysop breaks in with the chat keys.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "callers/user_hash.h"
+#include "callers/user_record.h"
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -82,6 +90,146 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
   const std::string record = UserRecordOf(dir, "JANE ROE");
   ASSERT_EQ(record.size(), 128u);
   EXPECT_EQ(static_cast<unsigned char>(record[46]) | (static_cast<unsigned char>(record[47]) << 8), 15);
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The node on a modem line, its console a tmux pane the test presses the sysop's keys in.
+class ChatOnALine : public ::testing::Test {
+ protected:
+  ChatOnALine() : modem(dir / "modem-line") {
+    CopySampleBoard(dir.path());
+    SetConfigValuesInFile(dir / "MORV1.DEF",
+                          {{41, "\"COM1\""}, {214, "1"}, {249, "0"}, {263, "\"ATH0\""}, {248, "0"}});
+    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
+    // A caller with a colour terminal, where the look-up finds him.
+    std::string users = dir.Read("USERS");
+    const int16_t records = static_cast<int16_t>(users.size() / UserRecordLength);
+    const UserHash hash = UserNameHash("JOHN SMITH", records);
+    UserRecord john;
+    john.SetUserRecName("JOHN SMITH");
+    john.SetUserRecPassword("SECRET");
+    john.SetUserRecSecurity(20);
+    UserOptions options;
+    options.TimesOn = 5;
+    options.UserFlagsWord = user_flags::LineFeedsOn | user_flags::ExpertMode;
+    options.ColorByte = EncodeColorByte(ColorChoice{37, false, 2});
+    john.SetOptions(options);
+    john.SetUserRecCity("HOMETOWN");
+    john.SetUserRecLastOn("12-31-25 09:00");
+    john.SetUserRecLastCallDate({25, 12, 31});
+    john.SetUserRecDrops(0);
+    john.SetUserRecBankedMinutes(0);
+    john.SetUserRecDownloads(0);
+    john.SetUserRecUploads(0);
+    john.SetUserRecTimeUsed(0);
+    users.replace(static_cast<std::size_t>(hash.start - 1) * UserRecordLength, UserRecordLength,
+                  john.bytes());
+    dir.Write("USERS", users);
+    tmux = "tmux -L morv-chat-line-" + std::to_string(getpid()) + " -f /dev/null ";
+  }
+  ~ChatOnALine() override { (void)std::system((tmux + "kill-server >/dev/null 2>&1").c_str()); }
+
+  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
+    for (int waited = 0; waited < boundMillis; waited += 50) {
+      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
+      modem.WaitFor("DATA ", 50);
+    }
+    return false;
+  }
+  std::string WaitEvent(const std::string& prefix) {
+    for (int waited = 0; waited < 30000; waited += 100) {
+      std::string event = modem.WaitFor(prefix, 100);
+      if (!event.empty()) return event;
+    }
+    return "";
+  }
+  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
+  void Keys(const std::string& keys) {
+    ASSERT_EQ(std::system((tmux + "send-keys -t 0 " + keys).c_str()), 0);
+  }
+  std::string Screen() { return Capture(tmux + "capture-pane -p -t 0"); }
+
+  ScratchDir dir;
+  ScriptedModem modem;
+  std::string tmux;
+};
+
+TEST_F(ChatOnALine, TheSysopBreaksInWithBothChats) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -c '" + dir.path() + "' '" +
+                         BuiltProgram("morv-pc") + " 1; sleep 30'").c_str()), 0);
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered());
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from)) << modem.ReceivedData().substr(from);
+  Type("john smith\r");
+  ASSERT_TRUE(CallerSees("Password", from)) << modem.ReceivedData().substr(from);
+  Type("secret\r");
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", from, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(from);
+
+  // F10 at the main prompt: the split screen on both screens.
+  from = modem.ReceivedData().size();
+  Keys("F10");
+  ASSERT_TRUE(CallerSees("Tattlo v1.5", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees(".  Go Ahead...", from)) << modem.ReceivedData().substr(from);
+  // Both type: each character goes to its half.
+  Type("hello sysop");
+  ASSERT_TRUE(CallerSees("\x1b[2;52Hp", from)) << modem.ReceivedData().substr(from);
+  Keys("'hi there'");
+  ASSERT_TRUE(CallerSees("\x1b[4;8He", from)) << modem.ReceivedData().substr(from);
+  std::string seen;
+  for (int i = 0; i < 100; ++i) {
+    seen = Screen();
+    if (seen.find("hello sysop") != std::string::npos && seen.find("hi there") != std::string::npos) break;
+    usleep(50000);
+  }
+  const std::string sent = modem.ReceivedData().substr(from);
+  EXPECT_NE(sent.find(" >>> MORV-PC SAMPLE BOARD <<< "), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[2;42Hh"), std::string::npos) << "the caller's text starts on row 2";
+  EXPECT_NE(sent.find("\x1b[4;1Hh"), std::string::npos) << "the sysop's text starts on row 4";
+  // The sysop's screen: the frame, both texts, and the status line kept on row 25.
+  EXPECT_NE(seen.find("Tattlo v1.5"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("hi there"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("hello sysop"), std::string::npos) << seen;
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = seen.find('\n', at)) != std::string::npos; at = end + 1) {
+    rows.push_back(seen.substr(at, end - at));
+  }
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_NE(rows[24].find("JOHN SMITH"), std::string::npos) << rows[24];
+
+  // Esc ends it.
+  from = modem.ReceivedData().size();
+  Keys("Escape");
+  ASSERT_TRUE(CallerSees("  Chat over.  BBS resuming", from)) << modem.ReceivedData().substr(from);
+
+  // Alt-F10: the line chat.
+  from = modem.ReceivedData().size();
+  Keys("M-F10");
+  ASSERT_TRUE(CallerSees("Hi JOHN, this is PAT MORGAN.  Sorry to break in to CHAT but..", from))
+      << modem.ReceivedData().substr(from);
+  EXPECT_EQ(modem.ReceivedData().find("Tattlo", from), std::string::npos);
+  Type("bye\r");
+  ASSERT_TRUE(modem.Command("CARRIER", "OFF"));
+  EXPECT_FALSE(WaitEvent("DTRDROP").empty());
 }
 
 }  // namespace
