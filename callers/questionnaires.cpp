@@ -144,7 +144,7 @@ std::string ChooseAlternative(const std::string& line, char selector, bool bySel
   if (alternatives.empty()) return "";
   if (bySelector) {
     for (const std::string& alternative : alternatives) {
-      if (!alternative.empty() && UpperCase(alternative.substr(0, 1))[0] == selector) {
+      if (!alternative.empty() && alternative[0] == selector) {
         return alternative.substr(1);
       }
     }
