@@ -4,36 +4,25 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/node.h"
 #include "terminal/colours.h"
 #include "terminal/serial_line.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/line_platform.h"
 #include "tests/support/scratch_dir.h"
 
 namespace morv {
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 TEST(GraphicsDetection, ATerminalEmulatorAnswersTheCursorReport) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   const std::string tmux = "tmux -L morv-graphics-" + std::to_string(getpid()) + " -f /dev/null ";
   // The pane's program never reads, so what the terminal answers reaches the node.
   ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 'sleep 60'").c_str()), 0);
-  std::string tty = Capture(tmux + "display -p -t 0 '#{pane_tty}'");
+  std::string tty = CommandOutput(tmux + "display -p -t 0 '#{pane_tty}'");
   while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r')) tty.pop_back();
   ASSERT_FALSE(tty.empty());
 
@@ -47,7 +36,7 @@ TEST(GraphicsDetection, ATerminalEmulatorAnswersTheCursorReport) {
     EXPECT_FALSE(node.cycle.terminal.ColorsOff);
     EXPECT_FALSE(node.cycle.terminal.RipEnabled);
   }
-  const std::string screen = Capture(tmux + "capture-pane -p -t 0");
+  const std::string screen = CommandOutput(tmux + "capture-pane -p -t 0");
   (void)std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
   EXPECT_NE(screen.find("Testing GRAPHICS, Please Wait..."), std::string::npos) << screen;
   // The terminal takes the RIP query's unfinished sequence to end at the next letter, so an
