@@ -219,6 +219,36 @@ TEST_F(ChatTest, TheLineChatEndsAfterTheLineInProgressAndKeepsTheMessage) {
   EXPECT_NE(sent.find(std::string(ChatOverText) + "\r\n\r\n"), std::string::npos);
 }
 
+TEST_F(ChatTest, TheAnsweredPageChoosesItsChat) {
+  node.seams->lineEditor.ReadMessageLine = [](Node& n, int, int) { n.cycle.terminal.KeyPressed = "\x1b"; };
+  struct Row {
+    bool detected;
+    int16_t graphics;
+    bool forceLine;
+    int16_t localAnsi;
+    bool split;
+  };
+  for (const Row& row : {Row{true, 0, false, -1, true}, Row{false, 2, false, -1, true},
+                         Row{false, 1, false, -1, false}, Row{true, 2, true, -1, false},
+                         Row{true, 2, false, 0, false}}) {
+    SCOPED_TRACE(std::to_string(row.detected) + " " + std::to_string(row.graphics) + " " +
+                 std::to_string(row.forceLine) + " " + std::to_string(row.localAnsi));
+    node.cycle.terminal.GraphicsDetected = row.detected;
+    node.cycle.terminal.GraphicsMode = row.graphics;
+    node.cycle.core.ForceLineChat = row.forceLine;
+    node.config.LocalScreenAnsi = row.localAnsi;
+    console->QueueKeyAt(Elapsed() + start + 1000, "\x1b");
+    EXPECT_EQ(RunPageChatEntry(node), Entry::CommandLoopTop);
+    const std::string sent = port->TakeOutput();
+    EXPECT_EQ(sent.find("Tattlo") != std::string::npos, row.split);
+    EXPECT_EQ(sent.find("SysOp in!  ANN, this is JANE DOE, go ahead!") != std::string::npos, !row.split);
+    EXPECT_NE(sent.find(ChatOverText), std::string::npos);
+    console->TakeText();
+    while (!console->ReadKey().empty()) {
+    }
+  }
+}
+
 TEST_F(ChatTest, ALostCallerEndsTheChat) {
   const double before = TimeLeft();
   port->DropCarrierAt(At(60000));

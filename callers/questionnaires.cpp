@@ -98,8 +98,8 @@ enum class LinesEnd { Save, NothingSaved, Gone };
 
 struct Run {
   QuestionnaireScript& script;
-  std::string chainedName;  // written text and prepared name of the "&" line, if any
-  std::string chainedText;
+  std::string chainedName;  // the "&" line's name as prepared, if there was one
+  std::string chainedText;  // and as the script wrote it
 };
 
 void AskQuestion(Node& node, QuestionnaireScript& script, int at, bool turbo) {
