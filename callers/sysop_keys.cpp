@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "callers/operator_chat.h"
 #include "callers/security.h"
 #include "callers/status_line.h"
 #include "core/callers_log.h"
@@ -282,7 +283,7 @@ void StartChat(Node& node, bool lineChat) {
                        ".  Sorry to break in to CHAT but..");
     if (node.gone()) return;
   }
-  node.seams->chat.RunOperatorChat(node, splitScreen);
+  RunOperatorChat(node, splitScreen ? ChatMode::SplitScreen : ChatMode::Line);
   if (node.gone()) return;
   node.cycle.terminal.TypeAhead += '\r';
   Redraw(node);
