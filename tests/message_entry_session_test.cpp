@@ -14,13 +14,12 @@
 namespace morv {
 namespace {
 
-using Script = std::vector<std::pair<std::string, std::string>>;
 
 std::string Plain(const std::string& screen) {
   return std::regex_replace(screen, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
 }
 
-void Play(PtyProcess& node, const Script& script) {
+void Play(PtyProcess& node, const SessionScript& script) {
   std::size_t mark = 0;
   for (const auto& [prompt, reply] : script) {
     ASSERT_TRUE(node.WaitFor(prompt, 20000, mark))
@@ -34,15 +33,8 @@ TEST(MessageEntrySession, EnterReadAndReplyWithAQuote) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
-  Play(node, {{"What is your FIRST name?", "jane roe"},
-              {"Are you 'JANE ROE' ([Y],N)?", ""},
-              {"What is your CITY and STATE?", "springfield il"},
-              {"[R]egister?", ""},
-              {"Enter PASSWORD you'll use to logon again", "Secret1"},
-              {"Re-Enter password for Verification", "secret1"},
-              {"Use TurboKey (Y,[N])?", ""},
-              {"Check mail in MAIN ([Y],N)?", "n"},
-              {"Read them now? ([Y],N)", "n"},
+  SessionScript script = NewCallerLogon();
+  const SessionScript writing = {
               {"MAIN command", "e"},
               {"or name (2 Char. Min.)", "s"},
               {"Carbon copy to another (Y,[N])", ""},
@@ -63,7 +55,9 @@ TEST(MessageEntrySession, EnterReadAndReplyWithAQuote) {
               {"R)ply", "q"},
               {"text, [Q]uit)", "q"},
               {"MAIN command", "g"},
-              {"Enter Choice", "g"}});
+              {"Enter Choice", "g"}};
+  script.insert(script.end(), writing.begin(), writing.end());
+  Play(node, script);
   EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
   const std::string screen = Plain(node.Output());
   EXPECT_NE(screen.find("Adding new msg # 6"), std::string::npos) << screen;
