@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "files/library_state.h"
+#include "messages/conference_state.h"
 #include "messages/message_state.h"
 #include "terminal/terminal_state.h"
 
@@ -44,6 +45,7 @@ struct CycleState {
   TerminalState terminal;
   CallerState caller;
   MessageState messages;
+  ConferenceState conference;
   LibraryState library;
 };
 

@@ -60,12 +60,6 @@ ChatSeams::ChatSeams()
     : PageOperatorChat([](Node&) { return Entry::CommandLoopEntry; }),
       RunOperatorChat([](Node&, bool) {}) {}
 
-ConferenceSeams::ConferenceSeams()
-    : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),
-      ReturnToMainBoard([](Node&) {}),
-      JoinLinkedConferences([](Node&) { return std::string(); }),
-      RunCommand(PromptAgain) {}
-
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),
