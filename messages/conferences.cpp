@@ -454,7 +454,11 @@ int16_t AdmitCaller(Node& node, Join& j, std::string& reason) {
       reason = "you have been locked out of";
       return AskAgain;
     }
-    if (CheckBanFile(node, j.memberFile, 0) == 1) {
+    // The ban file is the member file's name, less its last letter, + ".BAN".
+    std::string banBase = j.memberFile;
+    const std::size_t dot = banBase.rfind('.');
+    if (dot != std::string::npos && dot > DosDirectoryPart(banBase).size()) banBase.erase(dot);
+    if (CheckBanFile(node, banBase, 0) == 1) {
       reason = "you have been locked out of";
       return AskAgain;
     }
