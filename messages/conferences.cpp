@@ -26,6 +26,7 @@
 #include "terminal/input.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 
 namespace morv {
 namespace {
@@ -728,7 +729,7 @@ int16_t JoinNamedConference(Node& node, std::string name, bool& hasRecord) {
 int16_t RunEntry(Node& node, int16_t entry, bool& flag) {
   switch (entry) {
     case conference_entry::Join:
-      node.seams->voice.SpeakPhrase(node, JoinPhrase, "");
+      SpeakPhrase(node, JoinPhrase);
       return AskAndJoinConference(node, flag);
     case conference_entry::JoinNamed: {
       Conf(node).FoundFile.clear();
