@@ -14,7 +14,7 @@ namespace morv {
 namespace {
 
 // A caller on the sample board (sysop PAT MORGAN, logon name NIGHT OWL) and the alias file
-// of the conference ALIAS beside its user file.
+// of the conference CLUB beside its user file.
 class AliasTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,7 +46,7 @@ class AliasTest : public ::testing::Test {
   std::string RunJoinLoop() {
     std::string still, alias, file;
     for (int i = 0; i < 10 && alias.empty() && !node().gone(); ++i) {
-      FindCallerAlias(node(), "ALIAS", caller().LogonCallerName, still, alias, file);
+      FindCallerAlias(node(), "CLUB", caller().LogonCallerName, still, alias, file);
     }
     return alias;
   }
@@ -61,12 +61,12 @@ TEST_F(AliasTest, NoFileNoAlias) {
 }
 
 TEST_F(AliasTest, TheWholeRealNameFindsTheEntry) {
-  b.dir.Write("ALIASA.DEF", "\"BOB SMITH\",\"SHADOW\"\r\n");
+  b.dir.Write("CLUBA.DEF", "\"BOB SMITH\",\"SHADOW\"\r\n");
   Type("N");  // BOB SMITHERS is not BOB SMITH: he is asked
   EXPECT_EQ(RunJoinLoop(), "BOB SMITHERS");
   EXPECT_NE(Output().find("Do you want to use an Alias? (Y,[N])"), std::string::npos);
   // Declining wrote the real name: the next join asks nothing.
-  EXPECT_EQ(b.dir.Read("ALIASA.DEF"),
+  EXPECT_EQ(b.dir.Read("CLUBA.DEF"),
             "\"BOB SMITH\",\"SHADOW\"\r\n\"BOB SMITHERS\",\"BOB SMITHERS\"\r\n");
   EXPECT_EQ(RunJoinLoop(), "BOB SMITHERS");
   EXPECT_EQ(Output().find("Alias?"), std::string::npos);
@@ -76,7 +76,7 @@ TEST_F(AliasTest, TheWholeRealNameFindsTheEntry) {
 }
 
 TEST_F(AliasTest, RefusedAliasesAndTheOneTaken) {
-  b.dir.Write("ALIASA.DEF", "\"ANN LEE\",\"STARDUST\"\r\n");
+  b.dir.Write("CLUBA.DEF", "\"ANN LEE\",\"STARDUST\"\r\n");
   // Blank, too long, a real user of the file, a real user of the board, an alias in use,
   // then one that is free (with a double quote, stored as an apostrophe).
   for (const char* answer : {"Y", " ", "Y", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG", "Y", "ann lee",
@@ -92,26 +92,26 @@ TEST_F(AliasTest, RefusedAliasesAndTheOneTaken) {
     EXPECT_NE(out.find(said), std::string::npos) << said;
   }
   EXPECT_EQ(caller().CallerName, "THE 'KID'");
-  EXPECT_NE(b.dir.Read("ALIASA.DEF").find("\"BOB SMITHERS\",\"THE 'KID'\"\r\n"), std::string::npos);
+  EXPECT_NE(b.dir.Read("CLUBA.DEF").find("\"BOB SMITHERS\",\"THE 'KID'\"\r\n"), std::string::npos);
 }
 
 TEST_F(AliasTest, TheSysopsNamesAreRefusedForGood) {
   for (const char* name : {"SYSOP", "PAT MORGAN", "NIGHT OWL"}) {
     SCOPED_TRACE(name);
-    b.dir.Write("ALIASA.DEF", "");
+    b.dir.Write("CLUBA.DEF", "");
     Type("Y");
     Type(name);
     const std::string alias = RunJoinLoop();
     EXPECT_EQ(alias, "BOB SMITHERS\xFA");
     EXPECT_NE(Output().find("Wrong Answer! Alias Request Denied!"), std::string::npos);
-    EXPECT_EQ(b.dir.Read("ALIASA.DEF"), "\"BOB SMITHERS\",\"BOB SMITHERS\xFA\"\r\n");
+    EXPECT_EQ(b.dir.Read("CLUBA.DEF"), "\"BOB SMITHERS\",\"BOB SMITHERS\xFA\"\r\n");
   }
 }
 
 TEST_F(AliasTest, TheAddresseeSearch) {
-  node().cycle.messages.ConferenceName = "ALIAS Conference";
+  node().cycle.messages.ConferenceName = "CLUB Conference";
   EXPECT_FALSE(ResolveAliasAddressee(node(), "STAR").filePresent);
-  b.dir.Write("ALIASA.DEF",
+  b.dir.Write("CLUBA.DEF",
               "\"NIGHT OWL\",\"NIGHT OWL\"\r\n\"ANN LEE\",\"STARDUST\"\r\n"
               "\"TOM SAWYER\",\"STARLIGHT\"\r\n\"HUCK FINN\",\"RIVER\"\r\n");
   // Whole alias: at once.

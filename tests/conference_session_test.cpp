@@ -62,9 +62,18 @@ const Script kRegister = {
     {"Read them now? ([Y],N)", "n"},
 };
 
+// The mail list of the scan (position 74), which the sample board leaves out so that its
+// other sessions are not asked about conferences.
+void WriteMailList(const ScratchDir& dir) {
+  dir.Write("CONFMAIL.DEF",
+            "\"C:\\USERS\",\"C:\\MESSAGES\"\r\n\"C:\\SALESU.DEF\",\"C:\\SALESM.DEF\"\r\n"
+            "\"C:\\SUBU.DEF\",\"C:\\SUBM.DEF\"\r\n");
+}
+
 TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
+  WriteMailList(dir);
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
   Script script = kRegister;
   const Script rest = {
@@ -110,6 +119,7 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
 TEST(ConferenceSession, AnAliasIsAskedForOnce) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
+  WriteMailList(dir);
   {
     PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
     Script script = kRegister;
