@@ -430,7 +430,7 @@ bool RunQuestionnaire(Node& node, const std::string& name) {
 
 Entry RunQuestionnaireCommand(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
-  SpeakPhrase(node, 13, "");
+  SpeakPhrase(node, 13);
   const bool single = t.InputWordCount > 1;
   std::string menu = node.config.QuestionnaireMenuFile;
   const MenuOptionSettings settings =

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "callers/questionnaires.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"

@@ -11,6 +11,7 @@
 #include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "messages/conferences.h"
 #include "messages/line_editor.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_entry.h"
@@ -114,7 +115,7 @@ int16_t CheckPersonalMail(Node& node, bool quiet, bool newMailOnly) {
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 64) {
     node.cycle.ErrorCode = 0;
-    node.seams->conferences.ReturnToMainBoard(node);
+    RunConferenceEntry(node, conference_entry::ReturnToMain);
     return GoneExit(node);
   }
   if (node.cycle.ErrorCode != 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "callers/logon_checks.h"
+#include "callers/aliases.h"
 #include "callers/user_file.h"
 #include "callers/user_record.h"
 #include "core/callers_log.h"
@@ -463,15 +464,20 @@ AddresseeAnswer AskAddressee(Node& node, const std::string& given, const std::st
     if (!passes) {
       const std::string bare = TrimBlanks(name.substr(0, name.find(" @")));
       found = FindAddressee(node, bare, record);
+      bool alias = false;
       if (!found) {
-        const std::string owner = node.seams->conferences.ResolveAliasAddressee(node, bare);
-        if (!owner.empty()) found = FindAddressee(node, owner, record);
+        const AliasAddressee owner = ResolveAliasAddressee(node, bare);
+        if (node.gone()) return gone();
+        if (owner.found) {
+          alias = true;
+          found = FindAddressee(node, owner.realName, record);
+        }
       }
       if (name == SysopLogonName(config)) {
         SendLine(node, name + " not active user.");
         continue;
       }
-      if (!found && !networked && config.AddresseeSearchOff == 0) {
+      if (!found && !networked && !alias && config.AddresseeSearchOff == 0) {
         SendLineWithEnds(node, "Send to: ", 0);
         std::string part = bare;
         if (FindUserByNamePart(node, part)) {
