@@ -23,6 +23,7 @@
 #include "core/node_record.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
+#include "doors/doors.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -1009,7 +1010,7 @@ Next Displays(Node& node) {
   if (!doorExempt && !door.empty() && UpperCase(door) != "NONE") {
     core.CommandWord = door;
     core.TransferDirection = 3;
-    node.seams->doors.OpenLogonDoor(node, door);
+    OpenDoor(node, false);
     core.TransferDirection = 0;
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }

@@ -12,6 +12,7 @@
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
+#include "doors/door_state.h"
 #include "files/library_state.h"
 #include "messages/message_state.h"
 #include "terminal/terminal_state.h"
@@ -46,6 +47,7 @@ struct CycleState {
   CallerState caller;
   MessageState messages;
   LibraryState library;
+  DoorState doors;
 };
 
 // The services that are not part of the board itself. Real ones in the executable,

@@ -65,7 +65,7 @@ TransferSeams::TransferSeams()
       FinishPendingTransfer([](Node&) {}) {}
 
 DoorSeams::DoorSeams()
-    : OpenLogonDoor([](Node&, const std::string&) {}),
+    : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}) {}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/main_program.h"
 
@@ -98,10 +99,11 @@ struct TransferSeams {
   TransferSeams();
 };
 
-// Doors and the resumed call.
+// The exit to a batch file and the resumed call.
 struct DoorSeams {
-  // OpenDoor with CommandWord the logon door. Without the area: nothing.
-  std::function<void(Node&, const std::string& door)> OpenLogonDoor;
+  // ExitToBatchFile: writes the exit batch file with these lines and ends the node; does not
+  // return. Without the area: nothing (the call goes on; no exit-form door runs).
+  std::function<void(Node&, const std::vector<std::string>& lines)> ExitToBatchFile;
   // A resumed session: the door's return screen. Without: nothing.
   std::function<void(Node&)> ShowDoorReturnScreen;
   // Restores the state a call saved before it left for a door. Without: nothing.
