@@ -18,7 +18,7 @@
 namespace morv {
 namespace {
 
-using Script = std::vector<std::pair<std::string, std::string>>;
+using Script = SessionScript;
 
 // The registration up to the logon door, as a new caller answers it.
 const Script kRegistration = {{"FIRST name", "jane roe"},
@@ -188,15 +188,11 @@ TEST(DoorSession, TheDoorAtTheConsole) {
   ScratchDir board;
   PrepareBoard(board);
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
-  std::size_t mark = 0;
   Script script = kRegistration;
   script.push_back({"Which city do you call from now? ", "local town"});
   script.insert(script.end(), kToTheEnd.begin(), kToTheEnd.end());
-  for (const auto& [prompt, reply] : script) {
-    ASSERT_TRUE(node.WaitFor(prompt, 20000, mark)) << prompt << "\n" << node.Output();
-    mark = node.Output().size();
-    node.Type(reply + "\r");
-  }
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, script, missed)) << missed << "\n" << node.Output();
   EXPECT_EQ(node.WaitExit(20000), 0) << node.Output();
   const std::string screen = node.Output();
   EXPECT_NE(screen.find("Hello, JANE ROE of SPRINGFIELD IL!"), std::string::npos) << screen;
