@@ -3,6 +3,8 @@
 // that reads DOOR.SYS, asks a question on the caller's line and hands back a new level and
 // city; a caller who hangs up inside the door ends it; the same door for a telnet caller,
 // through the node's relay; and the same door at the console.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,6 +200,20 @@ TEST(DoorSession, TheDoorAtTheConsole) {
   EXPECT_NE(screen.find("Hello, JANE ROE of SPRINGFIELD IL!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Security changed to 15"), std::string::npos);
   EXPECT_EQ(UserRecord(board, "JANE ROE").substr(62, 10), "LOCAL TOWN");
+}
+
+TEST(DoorSession, ANodeToldToStopDoesNotWaitForTheDoor) {
+  ScratchDir board;
+  PrepareBoard(board);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, kRegistration, missed)) << missed << "\n" << node.Output();
+  // The door waits for its answer when the stop comes.
+  ASSERT_TRUE(node.WaitFor("Which city do you call from now? ", 20000)) << node.Output();
+  ASSERT_EQ(kill(node.pid(), SIGTERM), 0);
+  EXPECT_EQ(node.WaitExit(20000), 0) << node.Output();
+  EXPECT_NE(board.Read("CALLERS").find("Node stopped by SIGTERM"), std::string::npos);
+  EXPECT_FALSE(board.Exists("DOUT1.DEF"));
 }
 
 }  // namespace
