@@ -33,6 +33,7 @@
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "callers/sysop_keys.h"
 
 namespace morv {
@@ -82,7 +83,7 @@ void Tune(Node& node, int tune) {
 }
 
 void Speak(Node& node, int phrase) {
-  node.seams->voice.SpeakPhrase(node, phrase, "");
+  SpeakPhrase(node, phrase);
 }
 
 void StatusLine(Node& node) { RedrawStatusLine(node); }

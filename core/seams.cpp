@@ -33,14 +33,6 @@ std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowes
 
 }  // namespace
 
-MacroSeams::MacroSeams()
-    : RunMacroLines([](Node& node) { node.cycle.terminal.MacroRunning = false; }),
-      CheckAnswerInRange([](Node& node) { node.cycle.CheckResult = TrueValue; }),
-      MacroFileAtEnd([](Node&) { return false; }),
-      StartMacro([](Node&, const std::string&) { return false; }) {}
-
-VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
 UserMaintenanceSeams::UserMaintenanceSeams()
     : EditNumberField(AskNumberLine),
       RunCommand(PromptAgain),

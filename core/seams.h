@@ -22,29 +22,6 @@ struct Node;
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
 
-// Macro files.
-struct MacroSeams {
-  // RunMacroLines, as the line input sees it: leaves the answer in OutputLine, or sets
-  // MacroPromptVariable with the prompt in OutputLine, or a page pause, or clears
-  // MacroRunning. Without the area: MacroRunning is cleared (no macro can run).
-  std::function<void(Node&)> RunMacroLines;
-  // The answer check of a macro; the result in CheckResult. Without: accepted (TRUE).
-  std::function<void(Node&)> CheckAnswerInRange;
-  // True when the running macro's file is at its end. Without the area: false (no macro
-  // runs; RunMacroLines ends one).
-  std::function<bool(Node&)> MacroFileAtEnd;
-  // StartMacro: true when a macro file was found and started. Without the area: false.
-  std::function<bool(Node&, const std::string& name)> StartMacro;
-  MacroSeams();
-};
-
-// Voice announcements.
-struct VoiceSeams {
-  // Speaks a phrase number, or a text with phrase 65. Without the area: silence.
-  std::function<void(Node&, int phrase, const std::string& text)> SpeakPhrase;
-  VoiceSeams();
-};
-
 // The sysop's user maintenance.
 struct UserMaintenanceSeams {
   // EditNumberField without the show flag: label, lowest, highest; no value when the caller
@@ -159,8 +136,6 @@ struct MainBoardSeams {
 };
 
 struct Seams {
-  MacroSeams macros;
-  VoiceSeams voice;
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
   QuestionnaireSeams questionnaires;
