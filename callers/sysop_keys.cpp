@@ -125,10 +125,11 @@ void SysopShell(Node& node) {
   const int keyboard = console.WaitDescriptor();
   if (keyboard >= 0) {
     options.stdinFd = options.stdoutFd = options.stderrFd = ChildOptions::Inherit;
-    options.foregroundTerminal = keyboard;
+    options.foregroundTerminal = true;
   }
   console.Restore();
   RunChild(options, *node.platform.clock, 0);
+  if (keyboard >= 0) ReclaimTerminal(keyboard);
   console.Resume();
   console.Clear();
   if (!CallerThere(node)) return;
