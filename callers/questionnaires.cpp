@@ -23,7 +23,9 @@
 #include "terminal/input.h"
 #include "terminal/input_text.h"
 #include "terminal/menus.h"
+#include "terminal/macros.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "terminal/smart_text.h"
 
 namespace morv {
@@ -249,7 +251,7 @@ LinesEnd RunLines(Node& node, Run& run) {
         break;
       case 'M': {
         const std::string name = TrimBlanks(entry.substr(1));
-        if (node.seams->macros.StartMacro(node, name)) {
+        if (StartMacro(node, name)) {
           ReadLineNoPrompt(node);
           if (node.gone()) return LinesEnd::Gone;
         }
@@ -428,7 +430,7 @@ bool RunQuestionnaire(Node& node, const std::string& name) {
 
 Entry RunQuestionnaireCommand(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
-  node.seams->voice.SpeakPhrase(node, 13, "");
+  SpeakPhrase(node, 13, "");
   const bool single = t.InputWordCount > 1;
   std::string menu = node.config.QuestionnaireMenuFile;
   const MenuOptionSettings settings =
