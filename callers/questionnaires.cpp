@@ -22,11 +22,11 @@
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/input_text.h"
-#include "terminal/menus.h"
 #include "terminal/macros.h"
+#include "terminal/menus.h"
 #include "terminal/output.h"
-#include "terminal/voice.h"
 #include "terminal/smart_text.h"
+#include "terminal/voice.h"
 
 namespace morv {
 
@@ -430,7 +430,7 @@ bool RunQuestionnaire(Node& node, const std::string& name) {
 
 Entry RunQuestionnaireCommand(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
-  SpeakPhrase(node, 13, "");
+  SpeakPhrase(node, 13);
   const bool single = t.InputWordCount > 1;
   std::string menu = node.config.QuestionnaireMenuFile;
   const MenuOptionSettings settings =
