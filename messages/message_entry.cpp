@@ -9,7 +9,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
 #include "core/shared_steps.h"
