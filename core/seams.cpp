@@ -13,24 +13,6 @@ namespace {
 
 Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
 
-// "label (lowest -highest, [Q]uit)" as a plain line; nothing typed, "Q" or a caller who is
-// gone give no number.
-std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowest, int highest) {
-  TerminalState& terminal = node.cycle.terminal;
-  for (;;) {
-    node.cycle.OutputLine = label + " (" + IntegerText(lowest) + " -" + IntegerText(highest) + ", [Q]uit)";
-    GetNextAnswer(node);
-    if (node.gone()) return std::nullopt;
-    std::string answer = UpperCase(TrimBlanks(terminal.TypedLine));
-    if (terminal.InputWordCount < 1 || answer.empty() || answer[0] == 'Q') return std::nullopt;
-    std::size_t blank = answer.find(' ');
-    long long value = RoundHalfEven(Val(answer.substr(0, blank)));
-    if (value >= lowest && value <= highest) return static_cast<int>(value);
-    terminal.WordLimit = 0;
-    SendLine(node, "Min " + IntegerText(lowest) + ", Max " + IntegerText(highest));
-  }
-}
-
 }  // namespace
 
 MacroSeams::MacroSeams()
@@ -40,18 +22,6 @@ MacroSeams::MacroSeams()
       StartMacro([](Node&, const std::string&) { return false; }) {}
 
 VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
-UserMaintenanceSeams::UserMaintenanceSeams()
-    : EditNumberField(AskNumberLine),
-      RunCommand(PromptAgain),
-      MaintainUsers([](Node&, int, const std::string&) {}) {}
-
-PreferenceSeams::PreferenceSeams()
-    : ChangeGraphicsPreferences([](Node&) {}),
-      ShowUserProfile([](Node&) {}),
-      ShowStatistics([](Node&) {}),
-      ConfirmEchoSetting([](Node&) {}),
-      RunCommand(PromptAgain) {}
 
 QuestionnaireSeams::QuestionnaireSeams()
     : RunQuestionnaire([](Node&, const std::string&) { return false; }), RunCommand(PromptAgain) {}
@@ -79,7 +49,9 @@ DoorSeams::DoorSeams()
       ChargeResumedMinutes([](Node&) {}) {}
 
 LibraryDiskSeams::LibraryDiskSeams()
-    : ListCdRomDisks([](Node&, int) {}), RunLibraryDiskCommand([](Node&, int) {}) {}
+    : ListCdRomDisks([](Node&, int) {}),
+      RunLibraryDiskCommand([](Node&, int) {}),
+      FreeSpaceText([](Node&, const std::string&) { return std::string(); }) {}
 
 MainBoardSeams::MainBoardSeams()
     : ShowBulletins([](Node&) {}), OfferNewBulletins([](Node&) {}), RunCommand(PromptAgain) {}
