@@ -54,7 +54,7 @@ bool ListLine(Node& node, const std::string& line) {
 }
 
 void NoviceLastPause(Node& node) {
-  if (!node.cycle.caller.ExpertMode && !node.gone()) PauseForMore(node, "", false, false, false);
+  if (!node.cycle.caller.ExpertMode && !node.gone()) PauseForMore(node, "", false, true, false);
 }
 
 bool IsSysop(const Node& node) { return node.cycle.caller.SysopFlag; }

@@ -21,7 +21,8 @@ std::string Pad(std::string text, std::size_t width) {
   return text;
 }
 
-void Pause(Node& node) { PauseForMore(node, "", false, false, false); }
+// The page pause: it stops only a caller whose page is full.
+void Pause(Node& node) { PauseForMore(node, "", false, true, false); }
 
 const char* GraphicsName(int16_t mode) {
   return mode == 1 ? "Ascii" : mode == 2 ? "Color" : "None ";

@@ -341,8 +341,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "expert 49";
     } else if (out.find("A)dd, L)st") != std::string::npos) {
       got = "maintenance 54";
-    } else if (n == command::NodeList && out.find("More") != std::string::npos) {
-      got = "nodes 17";  // the novice's pause after the list
+    } else if (n == command::NodeList && out.rfind("\r\n", 0) == 0) {
+      got = "nodes 17";  // the list's blank line; the board has no node records
     } else if (!bodies.empty()) {
       got = bodies.front();
     } else if (const std::vector<std::string> files = Shown();

@@ -40,6 +40,8 @@ TEST(FileSectionSession, ListSearchAndMark) {
       {"[R]egister?", ""},
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
+      {"quits)", ""},
+      {"colorized prompts", "n"},
       {"Use TurboKey (Y,[N])?", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
