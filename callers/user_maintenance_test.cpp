@@ -10,11 +10,11 @@
 #include "callers/user_file.h"
 #include "callers/user_hash.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "messages/message_file.h"
 #include "platform/numbers.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"
+#include "tests/support/scripted_caller.h"
 
 namespace morv {
 namespace {
@@ -312,28 +312,36 @@ TEST(MaintainUsers, AnEditNeverOverwritesAnotherCallerPutInTheSlot) {
   Maint f;
   f.Operator("THE SYSOP", 100, true);
   const int john = f.Place("JOHN SMITH", 10);
-  // While the operator is asked for the banked time, another node deletes JOHN and puts
-  // MARY in the slot.
   const UserRecord mary = Maint::CallerRecord("MARY JONES", 20);
-  f.t().VoiceEcho = true;
-  f.node.config.VoiceType = 1;
-  f.node.seams->voice.SpeakPhrase = [&](Node&, int, const std::string& text) {
-    if (text.find("Change Banked Time") != std::string::npos) f.PutRecord("USERS", john, mary);
-  };
-  f.Run("S\rN\rJOHN\rB\r200\r\r\r");
+  {
+    // While the operator is asked for the banked time, another node puts MARY in JOHN's slot.
+    ScriptedCaller op(*f.clock, *f.port);
+    op.Answer("A)dd", "S").Answer("Scan for", "N").Answer("String to search", "JOHN")
+        .Answer("#)Times on", "B")
+        .Answer("[Q]uit)", "200", [&] { f.PutRecord("USERS", john, mary); })
+        .Answer("#)Times on", "").Answer("A)dd", "");
+    int mode = 0;
+    MaintainUsers(f.node, mode);
+    EXPECT_EQ(op.Unanswered(), "");
+    EXPECT_NE(op.Transcript().find("changed on another node: not written"), std::string::npos);
+  }
   EXPECT_EQ(f.RecordOf("USERS", john).bytes(), mary.bytes());
-  EXPECT_NE(f.Out().find("changed on another node: not written"), std::string::npos);
-
-  // Without another node the edit lands, and only the field edited changes: a counter another
-  // node raised in between stays.
-  f.node.seams->voice.SpeakPhrase = [&](Node&, int, const std::string& text) {
-    if (text.find("Change Banked Time") != std::string::npos) {
-      UserRecord raised = f.RecordOf("USERS", john);
-      raised.SetUserRecDownloads(33);
-      f.PutRecord("USERS", john, raised);
-    }
-  };
-  f.Run("S\rN\rMARY\rB\r200\r\r\r");
+  {
+    // Without another caller in the slot the edit lands, and only the field edited changes:
+    // a counter another node raised in between stays.
+    ScriptedCaller op(*f.clock, *f.port);
+    op.Answer("A)dd", "S").Answer("Scan for", "N").Answer("String to search", "MARY")
+        .Answer("#)Times on", "B")
+        .Answer("[Q]uit)", "200", [&] {
+          UserRecord raised = f.RecordOf("USERS", john);
+          raised.SetUserRecDownloads(33);
+          f.PutRecord("USERS", john, raised);
+        })
+        .Answer("#)Times on", "").Answer("A)dd", "");
+    int mode = 0;
+    MaintainUsers(f.node, mode);
+    EXPECT_EQ(op.Unanswered(), "");
+  }
   EXPECT_EQ(f.RecordOf("USERS", john).UserRecBankedMinutes(), 200);
   EXPECT_EQ(f.RecordOf("USERS", john).UserRecDownloads(), 33);
 }

@@ -31,6 +31,7 @@
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
+#include "terminal/voice.h"
 #include "callers/status_line.h"
 
 namespace morv {
@@ -250,6 +251,7 @@ Entry NodeSetup(Node& node) {
     if (node.gone()) return Entry::NegativeModeDispatch;
     ReadCheckpointRecord(node);
     if (node.cycle.messages.CallerCounter < 11) ShowNotice(node);
+    SpeakPhrase(node, 0);
   }
 
   ReopenMessageFile(node);

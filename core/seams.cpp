@@ -15,14 +15,6 @@ Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
 
 }  // namespace
 
-MacroSeams::MacroSeams()
-    : RunMacroLines([](Node& node) { node.cycle.terminal.MacroRunning = false; }),
-      CheckAnswerInRange([](Node& node) { node.cycle.CheckResult = TrueValue; }),
-      MacroFileAtEnd([](Node&) { return false; }),
-      StartMacro([](Node&, const std::string&) { return false; }) {}
-
-VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
 QuestionnaireSeams::QuestionnaireSeams()
     : RunQuestionnaire([](Node&, const std::string&) { return false; }), RunCommand(PromptAgain) {}
 
@@ -43,7 +35,7 @@ TransferSeams::TransferSeams()
       FinishPendingTransfer([](Node&) {}) {}
 
 DoorSeams::DoorSeams()
-    : OpenLogonDoor([](Node&, const std::string&) {}),
+    : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}) {}
