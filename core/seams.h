@@ -21,8 +21,6 @@ struct Node;
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
 
-};
-
 // Questionnaires.
 struct QuestionnaireSeams {
   // RunQuestionnaires entry 2 for a script; true when it was answered to the end. Without the
