@@ -31,7 +31,9 @@ const Script kRegistration = {{"FIRST name", "jane roe"},
                               {"colorized prompts", "n"},
                               {"Use TurboKey (Y,[N])?", ""}};
 // After the door, to the main prompt and out.
-const Script kToTheEnd = {{"Check mail in MAIN ([Y],N)?", ""},
+// The door's screens and the statistics fill the page: its pause comes first.
+const Script kToTheEnd = {{"More ", ""},
+                          {"Check mail in MAIN ([Y],N)?", ""},
                           {"mail for you", ""},
                           {"Read them now? ([Y],N)", "n"},
                           {"MAIN command", "g"},
