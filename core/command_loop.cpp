@@ -5,6 +5,7 @@
 #include "callers/caller_lists.h"
 #include "callers/logon_checks.h"
 #include "callers/preferences.h"
+#include "callers/questionnaires.h"
 #include "callers/security.h"
 #include "callers/user_maintenance.h"
 #include "callers/user_profile.h"
@@ -230,7 +231,7 @@ Entry DispatchCommand(Node& node) {
   const int16_t n = node.cycle.core.CommandNumber;
   switch (n) {
     case command::Questionnaires:
-      return seams.questionnaires.RunCommand(node, n);
+      return RunQuestionnaireCommand(node, n);
     case command::Bulletins:
     case command::Doors:
     case command::PageOperator:

@@ -48,7 +48,6 @@ class CommandLoopTest : public ::testing::Test {
       };
     };
     h.mainBoard.RunCommand = recordBody("main");
-    h.questionnaires.RunCommand = recordBody("questionnaire");
     h.conferences.RunCommand = recordBody("conference");
     h.conferences.RunConferenceCommand = [this](Node& nd, bool&) {
       bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
@@ -321,6 +320,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "time 28";
     } else if (out.find("Press any key to continue") != std::string::npos) {
       got = "display 7";  // the pre-logon screens, with their pauses
+    } else if (out.find("Which questionnaire(s)") != std::string::npos) {
+      got = "questionnaire 1";
     } else if (next == Entry::GoodbyeCommand) {
       got = "goodbye";
     } else if (out.find("Enter new password") != std::string::npos) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "callers/logon.h"
+#include "callers/operator_chat.h"
 #include "core/callers_log.h"
 #include "core/command_line.h"
 #include "core/command_loop.h"
@@ -448,7 +449,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::ForcedOff: return ForcedOff(node);
     case Entry::CommandLoopTop: return CommandLoopTop(node);
     case Entry::CommandLoopEntry: return CommandLoopEntry(node);
-    case Entry::PageOperatorChat: return node.seams->chat.PageOperatorChat(node);
+    case Entry::PageOperatorChat: return RunPageChatEntry(node);
     case Entry::GoodbyeCommand: return GoodbyeCommand(node);
     case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
     case Entry::SleepDisconnect: return SleepDisconnect(node);

@@ -30,6 +30,8 @@ Script Registration(const std::string& name, const std::string& city) {
           {"quits)", ""},
           {"colorized prompts", "n"},
           {"Use TurboKey (Y,[N])?", ""},
+          {"Where did you hear of this board?", "a friend"},
+          {"What computer do you use?", "a PC"},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }

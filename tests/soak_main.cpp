@@ -345,9 +345,12 @@ class CallScript {
     if (!line_.Reply(caller.password, "quits)", stats_)) return Fail("no graphics question");
     if (!line_.Reply("", "colorized prompts", stats_)) return Fail("no colour question");
     if (!line_.Reply("n", "TurboKey", stats_)) return Fail("no TurboKey question");
+    // The new-caller questionnaire.
+    if (!line_.Reply("", "hear of this board", stats_)) return Fail("no questionnaire");
+    if (!line_.Reply("a friend", "computer", stats_)) return Fail("no second question");
     ++caller.logons;
     ++stats_.registrations;
-    return ToPrompt("");
+    return ToPrompt("a PC");
   }
 
   // A known caller logs on, with one wrong password first when `wrongFirst`.
