@@ -29,7 +29,9 @@ const Script kRegistration = {{"FIRST name", "jane roe"},
                               {"Re-Enter password for Verification", "secret1"},
                               {"quits)", ""},
                               {"colorized prompts", "n"},
-                              {"Use TurboKey (Y,[N])?", ""}};
+                              {"Use TurboKey (Y,[N])?", ""},
+                              {"Where did you hear of this board?", "a friend"},
+                              {"What computer do you use?", "a PC"}};
 // After the door, to the main prompt and out.
 // The door's screens and the statistics fill the page: its pause comes first.
 const Script kToTheEnd = {{"More ", ""},

@@ -33,6 +33,8 @@ TEST(MacroSession, TheGuestBookAsksAppendsAndLists) {
       {"quits)", ""},
       {"colorized prompts", "n"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "zguest"},
@@ -75,6 +77,8 @@ void LogOn(PtyProcess& node, const std::string& name, std::size_t& mark) {
       {"quits)", ""},
       {"colorized prompts", "n"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", ""}};

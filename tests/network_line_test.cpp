@@ -308,7 +308,7 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   board.Start(2);
   const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
                                            "bob five", "bob six", "bob seven", "bob eight", "bob nine",
-                                           "bob ten", "bob eleven"};
+                                           "bob ten", "bob eleven", "bob twelve", "bob thirteen"};
   std::size_t next = 0;
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.

@@ -82,6 +82,8 @@ TEST(PreferencesSession, SysopMaintainsUsersAndACallerChangesPreferences) {
     ASSERT_TRUE(sysop.Step("quits)", ""));
     ASSERT_TRUE(sysop.Step("colorized prompts", "n"));
     ASSERT_TRUE(sysop.Step("TurboKey (Y,[N])", ""));
+    ASSERT_TRUE(sysop.Step("hear of this board?", "the manual"));
+    ASSERT_TRUE(sysop.Step("What computer do you use?", "a PC"));
     ASSERT_TRUE(sysop.SkipToPrompt());
     ASSERT_TRUE(sysop.Step("MAIN command", "5"));
     // Two new users, one with a password.
