@@ -22,9 +22,11 @@
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/input_text.h"
+#include "terminal/macros.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
 #include "terminal/smart_text.h"
+#include "terminal/voice.h"
 
 namespace morv {
 
@@ -247,14 +249,10 @@ LinesEnd RunLines(Node& node, Run& run) {
         Prepare(node, entry.substr(1));
         turbo = true;
         break;
-      case 'M': {
-        const std::string name = TrimBlanks(entry.substr(1));
-        if (node.seams->macros.StartMacro(node, name)) {
-          ReadLineNoPrompt(node);
-          if (node.gone()) return LinesEnd::Gone;
-        }
+      case 'M':
+        TryStartMacro(node, entry.substr(1));
+        if (node.gone()) return LinesEnd::Gone;
         break;
-      }
       case '&':
         run.chainedText = entry.substr(1);
         run.chainedName = Prepare(node, run.chainedText);
@@ -428,7 +426,7 @@ bool RunQuestionnaire(Node& node, const std::string& name) {
 
 Entry RunQuestionnaireCommand(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
-  node.seams->voice.SpeakPhrase(node, 13, "");
+  SpeakPhrase(node, 13);
   const bool single = t.InputWordCount > 1;
   std::string menu = node.config.QuestionnaireMenuFile;
   const MenuOptionSettings settings =

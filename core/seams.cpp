@@ -36,14 +36,6 @@ std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowes
 
 }  // namespace
 
-MacroSeams::MacroSeams()
-    : RunMacroLines([](Node& node) { node.cycle.terminal.MacroRunning = false; }),
-      CheckAnswerInRange([](Node& node) { node.cycle.CheckResult = TrueValue; }),
-      MacroFileAtEnd([](Node&) { return false; }),
-      StartMacro([](Node&, const std::string&) { return false; }) {}
-
-VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
 UserMaintenanceSeams::UserMaintenanceSeams()
     : EditNumberField(AskNumberLine),
       RunCommand(PromptAgain),
@@ -78,7 +70,7 @@ TransferSeams::TransferSeams()
       FinishPendingTransfer([](Node&) {}) {}
 
 DoorSeams::DoorSeams()
-    : OpenLogonDoor([](Node&, const std::string&) {}),
+    : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}) {}
