@@ -27,7 +27,9 @@ const Script kRegistration = {{"FIRST name", "jane roe"},
                               {"[R]egister?", ""},
                               {"Enter PASSWORD you'll use to logon again", "Secret1"},
                               {"Re-Enter password for Verification", "secret1"},
-                              {"Use TurboKey (Y,[N])?", ""}};
+                              {"Use TurboKey (Y,[N])?", ""},
+                              {"Where did you hear of this board?", "a friend"},
+                              {"What computer do you use?", "a PC"}};
 // After the door, to the main prompt and out.
 const Script kToTheEnd = {{"Check mail in MAIN ([Y],N)?", ""},
                           {"mail for you", ""},

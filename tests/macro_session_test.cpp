@@ -31,6 +31,8 @@ TEST(MacroSession, TheGuestBookAsksAppendsAndLists) {
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "zguest"},
@@ -71,6 +73,8 @@ void LogOn(PtyProcess& node, const std::string& name, std::size_t& mark) {
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", ""}};
