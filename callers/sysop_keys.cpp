@@ -1,5 +1,7 @@
 #include "callers/sysop_keys.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -126,10 +128,11 @@ void SysopShell(Node& node) {
   const int keyboard = console.WaitDescriptor();
   if (keyboard >= 0) {
     options.stdinFd = options.stdoutFd = options.stderrFd = ChildOptions::Inherit;
-    options.foregroundTerminal = keyboard;
+    options.foregroundTerminal = true;
   }
   console.Restore();
   RunChild(options, *node.platform.clock, 0);
+  if (keyboard >= 0) ReclaimTerminal(STDIN_FILENO);
   console.Resume();
   console.Clear();
   if (!CallerThere(node)) return;

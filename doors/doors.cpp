@@ -157,8 +157,7 @@ void OpenDoor(Node& node, bool definedDoorsOnly) {
     door.DropFileType = (*record)[11];
     const std::string& questionnaire = (*record)[3];
     if (!TrimBlanks(questionnaire).empty()) {
-      t.WorkFileName = questionnaire;
-      RunQuestionnaireScript(node);
+      RunQuestionnaire(node, questionnaire);
       if (node.gone()) return;
     }
     t.WordLimit = 0;

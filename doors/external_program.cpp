@@ -20,7 +20,7 @@
 #include "platform/network_line.h"
 #include "platform/pumped_pty.h"
 #include "platform/serial_port.h"
-#include "platform/terminal_console.h"
+#include "platform/console.h"
 #include "platform/text.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -273,17 +273,17 @@ void RunChildOnLine(Node& node, const std::string& commandLine, bool local) {
 
   if (local) {
     // The sysop's own terminal: the console steps aside while the program has it.
-    auto* console = dynamic_cast<TerminalConsole*>(node.platform.console.get());
-    const bool terminal = console != nullptr && console->active();
+    Console& console = *node.platform.console;
+    const bool terminal = console.WaitDescriptor() >= 0;
     if (terminal) {
-      console->Restore();
+      console.Restore();
       options.stdinFd = options.stdoutFd = options.stderrFd = ChildOptions::Inherit;
       options.foregroundTerminal = true;
     }
     if (child.Start(options)) WaitWatchingCarrier(node, child, false);
     if (terminal) {
       ReclaimTerminal(STDIN_FILENO);
-      console->Resume();
+      console.Resume();
     }
   } else if (auto* network = dynamic_cast<NetworkLine*>(&port)) {
     RunRelayed(node, *network, options, child);

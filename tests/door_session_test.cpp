@@ -20,16 +20,13 @@ namespace {
 
 using Script = std::vector<std::pair<std::string, std::string>>;
 
-// The registration up to the logon door, as a new caller answers it.
-const Script kRegistration = {{"FIRST name", "jane roe"},
-                              {"Are you 'JANE ROE' ([Y],N)?", ""},
-                              {"What is your CITY and STATE?", "springfield il"},
-                              {"[R]egister?", ""},
-                              {"Enter PASSWORD you'll use to logon again", "Secret1"},
-                              {"Re-Enter password for Verification", "secret1"},
-                              {"Use TurboKey (Y,[N])?", ""},
-                              {"Where did you hear of this board?", "a friend"},
-                              {"What computer do you use?", "a PC"}};
+// The registration up to the logon door, as a new caller answers it: the whole logon but its
+// mail questions, which come after the door.
+const Script kRegistration = [] {
+  Script script = NewCallerLogon();
+  script.resize(script.size() - 2);
+  return script;
+}();
 // After the door, to the main prompt and out.
 const Script kToTheEnd = {{"Check mail in MAIN ([Y],N)?", ""},
                           {"mail for you", ""},

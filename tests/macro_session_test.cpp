@@ -3,7 +3,6 @@
 // listing with the continue prompt.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,26 +14,12 @@
 namespace morv {
 namespace {
 
-std::string Plain(const std::string& screen) {
-  return std::regex_replace(screen, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
-}
-
 TEST(MacroSession, TheGuestBookAsksAppendsAndLists) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
-  const std::vector<std::pair<std::string, std::string>> script = {
-      {"What is your FIRST name?", "jane roe"},
-      {"Are you 'JANE ROE' ([Y],N)?", ""},
-      {"What is your CITY and STATE?", "springfield il"},
-      {"[R]egister?", ""},
-      {"Enter PASSWORD you'll use to logon again", "Secret1"},
-      {"Re-Enter password for Verification", "secret1"},
-      {"Use TurboKey (Y,[N])?", ""},
-      {"Where did you hear of this board?", "a friend"},
-      {"What computer do you use?", "a PC"},
-      {"Check mail in MAIN ([Y],N)?", "n"},
-      {"Read them now? ([Y],N)", "n"},
+  SessionScript script = NewCallerLogon();
+  script.insert(script.end(), {
       {"MAIN command", "zguest"},
       {"Your name?", "Pat Smith"},
       {"Where are you calling from?", "Ogdenville"},
@@ -44,16 +29,11 @@ TEST(MacroSession, TheGuestBookAsksAppendsAndLists) {
       {"More", ""},
       {"More", ""},
       {"MAIN command", "g"},
-      {"Enter Choice", "g"}};
-  std::size_t mark = 0;
-  for (const auto& [prompt, reply] : script) {
-    ASSERT_TRUE(node.WaitFor(prompt, 20000, mark)) << "no \"" << prompt << "\":\n"
-                                                    << Plain(node.Output().substr(mark));
-    mark = node.Output().size();
-    node.Type(reply + "\r");
-  }
-  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
-  const std::string out = Plain(node.Output());
+      {"Enter Choice", "g"}});
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
+  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
+  const std::string out = PlainScreen(node.Output());
   EXPECT_NE(out.find("Welcome to the guest book, Jane!"), std::string::npos) << out;
   EXPECT_NE(out.find("Invalid answer <11>"), std::string::npos);
   EXPECT_NE(out.find("Night Owl from Springfield gave it 10"), std::string::npos);
@@ -65,25 +45,11 @@ TEST(MacroSession, TheGuestBookAsksAppendsAndLists) {
 
 // A new caller's logon up to the MAIN prompt.
 void LogOn(PtyProcess& node, const std::string& name, std::size_t& mark) {
-  const std::vector<std::pair<std::string, std::string>> script = {
-      {"What is your FIRST name?", name},
-      {"([Y],N)?", ""},
-      {"What is your CITY and STATE?", "springfield il"},
-      {"[R]egister?", ""},
-      {"Enter PASSWORD you'll use to logon again", "Secret1"},
-      {"Re-Enter password for Verification", "secret1"},
-      {"Use TurboKey (Y,[N])?", ""},
-      {"Where did you hear of this board?", "a friend"},
-      {"What computer do you use?", "a PC"},
-      {"Check mail in MAIN ([Y],N)?", "n"},
-      {"Read them now? ([Y],N)", "n"},
-      {"MAIN command", ""}};
-  for (const auto& [prompt, reply] : script) {
-    ASSERT_TRUE(node.WaitFor(prompt, 20000, mark)) << "no \"" << prompt << "\":\n"
-                                                    << Plain(node.Output().substr(mark));
-    mark = node.Output().size();
-    if (prompt != "MAIN command") node.Type(reply + "\r");
-  }
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, NewCallerLogon(name), missed)) << "no \"" << missed << "\":\n"
+                                                               << PlainScreen(node.Output());
+  ASSERT_TRUE(node.WaitFor("MAIN command", 20000, node.Output().size() - 1));
+  mark = node.Output().size();
 }
 
 TEST(MacroSession, TwoNodesAppendingAtOnceLoseNoLine) {
@@ -103,8 +69,8 @@ TEST(MacroSession, TwoNodesAppendingAtOnceLoseNoLine) {
   LogOn(two, "john doe", markTwo);
   one.Type("zflood\r");
   two.Type("zflood\r");
-  ASSERT_TRUE(one.WaitFor("MAIN command", 20000, markOne)) << Plain(one.Output().substr(markOne));
-  ASSERT_TRUE(two.WaitFor("MAIN command", 20000, markTwo)) << Plain(two.Output().substr(markTwo));
+  ASSERT_TRUE(one.WaitFor("MAIN command", 20000, markOne)) << PlainScreen(one.Output().substr(markOne));
+  ASSERT_TRUE(two.WaitFor("MAIN command", 20000, markTwo)) << PlainScreen(two.Output().substr(markTwo));
   for (PtyProcess* node : {&one, &two}) {
     node->Type("g\r");
     ASSERT_TRUE(node->WaitFor("Enter Choice", 20000, 0));
