@@ -25,6 +25,7 @@
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "doors/doors.h"
+#include "messages/conference_mail_scan.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -298,6 +299,22 @@ Next DuplicateName(Node& node) {
 Next NewCaller(Node& node);
 Next KnownCaller(Node& node);
 
+// The look-up, with the message file and the user file locked.
+Next LookUpCaller(Node& node) {
+  const CallerState& caller = Caller(node);
+  switch (LookUpCallerLocked(node, caller.HashFieldValue, caller.IndividualFieldValue)) {
+    case CallerLookUp::NotHad:
+      return Entry::NegativeModeDispatch;
+    case CallerLookUp::Unusable:
+      return UserFileUnusable(node);
+    case CallerLookUp::Found:
+      return KnownCaller(node);
+    case CallerLookUp::NotFound:
+      break;
+  }
+  return NewCaller(node);
+}
+
 Next KeyFields(Node& node) {
   CallerState& caller = Caller(node);
   const NodeConfig& config = node.config;
@@ -318,19 +335,7 @@ Next KeyFields(Node& node) {
       if (Gone(node)) return Entry::NegativeModeDispatch;
     }
   }
-  // The look-up, with the message file and the user file locked.
-  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
-    return Entry::NegativeModeDispatch;
-  }
-  node.cycle.ModeWord = 1;
-  ReadCheckpointRecord(node);  // the next user record, for the room left
-  node.cycle.ErrorCode = 0;
-  if (!UserFileUsable(node)) return UserFileUnusable(node);
-  const FindUserResult found =
-      FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue);
-  if (found.found) return KnownCaller(node);
-  return NewCaller(node);
+  return LookUpCaller(node);
 }
 
 // --- the known caller ---------------------------------------------------------------------
@@ -489,16 +494,15 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // Meanwhile another node may have registered this name or taken the slot: looked up again.
-  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
-    return Entry::NegativeModeDispatch;
-  }
-  node.cycle.ModeWord = 1;
-  ReadCheckpointRecord(node);
-  node.cycle.ErrorCode = 0;
-  if (!UserFileUsable(node)) return UserFileUnusable(node);
-  if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
-    return KnownCaller(node);
+  switch (LookUpCallerLocked(node, caller.HashFieldValue, caller.IndividualFieldValue)) {
+    case CallerLookUp::NotHad:
+      return Entry::NegativeModeDispatch;
+    case CallerLookUp::Unusable:
+      return UserFileUnusable(node);
+    case CallerLookUp::Found:
+      return KnownCaller(node);
+    case CallerLookUp::NotFound:
+      break;
   }
   return std::nullopt;
 }
@@ -1164,9 +1168,8 @@ Entry MailAndLastSteps(Node& node) {
   // (The scan asks first unless the caller's password-file entry says otherwise:
   // `Limits.ConferenceScanNoAsk`.)
   if (!InConference(node) && !SubboardEntered(node) && !quiet) {
-    const Entry next = node.seams->conferences.RunCommand(node, command::ConferenceMailScan);
+    LogonConferenceScan(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
-    if (next != Entry::CommandLoopTop) return next;
   }
   // The door's return screen, the menu interface, a pending transfer, new messages.
   if (On(core.ResumingSession) && !On(core.ExternalTransferPending)) {

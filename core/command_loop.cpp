@@ -16,6 +16,8 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
+#include "messages/conference_mail_scan.h"
+#include "messages/conferences.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
@@ -269,10 +271,16 @@ Entry DispatchCommand(Node& node) {
       }
       return Continue(CallConferenceSub(node, JoinConferenceEntry));
     case command::ConferenceMailScan:
-      return seams.conferences.RunCommand(node, n);
+      return ConferenceMailScanCommand(node);
     case command::NodeList: {
       const Entry next = seams.preferences.RunCommand(node, n);
-      if (next == Entry::CommandLoopTop && !node.gone()) ReopenMessageFile(node);
+      if (next == Entry::CommandLoopTop && !node.gone()) {
+        ReopenMessageFile(node);
+        if (node.cycle.core.ConferenceCommandCode == conference_outcome::NodeSetup) {
+          node.cycle.core.ConferenceCommandCode = 0;
+          return Entry::ReenterNodeSetup;
+        }
+      }
       return next;
     }
     case command::EchoSetting:

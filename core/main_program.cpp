@@ -21,6 +21,7 @@
 #include "core/startup.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
+#include "messages/conferences.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -355,7 +356,11 @@ Entry MainErrorBlock(Node& node) {
   if (cycle.LineMarker == 1905 && cycle.ErrorCode == 63) {
     // A bad record number says nothing about the file's length: the base is kept, and the
     // caller goes back to the main board.
-    node.seams->conferences.ReturnToMainBoard(node);
+    if (RunConferenceEntry(node, conference_entry::ReturnToMain) ==
+        conference_outcome::NodeSetup) {
+      cycle.core.ConferenceCommandCode = 0;
+      return Entry::ReenterNodeSetup;
+    }
   }
   if (cycle.LineMarker == 4371 && cycle.ErrorCode == 6) return Entry::CommandLoopEntry;
   if (cycle.LineMarker == 4740) return Entry::PageOperatorChat;

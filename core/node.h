@@ -14,6 +14,7 @@
 #include "core/core_state.h"
 #include "doors/door_state.h"
 #include "files/library_state.h"
+#include "messages/conference_state.h"
 #include "messages/message_state.h"
 #include "terminal/terminal_state.h"
 
@@ -46,6 +47,7 @@ struct CycleState {
   TerminalState terminal;
   CallerState caller;
   MessageState messages;
+  ConferenceState conference;
   LibraryState library;
   DoorState doors;
 };

@@ -57,12 +57,6 @@ LineEditorSeams::LineEditorSeams()
         if (!node.gone()) lines[static_cast<std::size_t>(n)] += node.cycle.terminal.TypedLine;
       }) {}
 
-ConferenceSeams::ConferenceSeams()
-    : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),
-      ReturnToMainBoard([](Node&) {}),
-      JoinLinkedConferences([](Node&) { return std::string(); }),
-      RunCommand(PromptAgain) {}
-
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),

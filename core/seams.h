@@ -58,22 +58,6 @@ struct LineEditorSeams {
   LineEditorSeams();
 };
 
-// Conferences and subboards.
-struct ConferenceSeams {
-  // RunConferenceCommand: the entry is in ConferenceCommandCode, the outcome comes back
-  // there; `found` is its found flag. Without the area: nothing happens (outcome 0).
-  std::function<void(Node&, bool& found)> RunConferenceCommand;
-  // Back to the main board (a conference's message file could not be opened). Without the
-  // area no conference can be joined: nothing.
-  std::function<void(Node&)> ReturnToMainBoard;
-  // JoinLinkedConferences after a global read: the next linked conference to read, or ""
-  // when none is left. Without the area no conferences are linked: "".
-  std::function<std::string(Node&)> JoinLinkedConferences;
-  // The conference mail scan (16). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  ConferenceSeams();
-};
-
 // Transfers and protocols.
 struct TransferSeams {
   // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
@@ -128,7 +112,6 @@ struct Seams {
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
   LineEditorSeams lineEditor;
-  ConferenceSeams conferences;
   TransferSeams transfers;
   DoorSeams doors;
   LibraryDiskSeams libraryDisks;
