@@ -57,6 +57,8 @@ const Script kRegister = {
     {"Enter PASSWORD you'll use to logon again", "Secret1"},
     {"Re-Enter password for Verification", "secret1"},
     {"Use TurboKey (Y,[N])?", ""},
+    {"Where did you hear of this board?", "a friend"},
+    {"What computer do you use?", "a PC"},
     {"Check mail in MAIN ([Y],N)?", "n"},
     {"Check conferences for mail/uploads ([Y],N)", "n"},
     {"Read them now? ([Y],N)", "n"},
