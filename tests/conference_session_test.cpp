@@ -88,10 +88,16 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
       {"More [Y]es,N)o", "q"},
       {"Msg # 1-5", "q"},
       {"command", "j sub"},
+      // A new member of the subboard answers the new-caller questionnaire there too.
+      {"Where did you hear of this board?", "the main board"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in SUB Subboard ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"command", "q"},
       {"QUIT", "c"},
+      // The caller registered in this call: the return to the main board asks again.
+      {"Where did you hear of this board?", "the subboard"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"command", "g"},
