@@ -28,7 +28,9 @@ const Script kRegistration = [] {
   return script;
 }();
 // After the door, to the main prompt and out.
-const Script kToTheEnd = {{"Check mail in MAIN ([Y],N)?", ""},
+// The door's screens and the statistics fill the page: its pause comes first.
+const Script kToTheEnd = {{"More ", ""},
+                          {"Check mail in MAIN ([Y],N)?", ""},
                           {"mail for you", ""},
                           {"Read them now? ([Y],N)", "n"},
                           {"MAIN command", "g"},

@@ -27,6 +27,8 @@ Script Registration(const std::string& name, const std::string& city) {
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", "Secret1"},
           {"Re-Enter password for Verification", "secret1"},
+          {"quits)", ""},
+          {"colorized prompts", "n"},
           {"Use TurboKey (Y,[N])?", ""},
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
@@ -306,7 +308,7 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   board.Start(2);
   const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
                                            "bob five", "bob six", "bob seven", "bob eight", "bob nine",
-                                           "bob ten", "bob eleven"};
+                                           "bob ten", "bob eleven", "bob twelve", "bob thirteen"};
   std::size_t next = 0;
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.

@@ -51,6 +51,8 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
       {"[R]egister?", ""},
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
+      {"quits)", ""},
+      {"colorized prompts", "n"},
       {"Use TurboKey (Y,[N])?", ""},
       {"Where did you hear of this board?", "from a friend"},
       {"What computer do you use?", "an old PC"},

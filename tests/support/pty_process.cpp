@@ -116,6 +116,8 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", password},
           {"Re-Enter password for Verification", lower},
+          {"quits)", ""},              // the graphics mode: unchanged
+          {"colorized prompts", "n"},
           {"Use TurboKey (Y,[N])?", ""},
           // The sample board's new-caller questionnaire.
           {"Where did you hear of this board?", "a friend"},
