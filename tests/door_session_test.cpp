@@ -23,10 +23,10 @@ namespace {
 using Script = SessionScript;
 
 // The registration up to the logon door, as a new caller answers it: the whole logon but its
-// mail questions, which come after the door.
+// page pause and mail questions, which come after the door.
 const Script kRegistration = [] {
   Script script = NewCallerLogon();
-  script.resize(script.size() - 2);
+  script.resize(script.size() - 3);
   return script;
 }();
 // After the door, to the main prompt and out.

@@ -91,6 +91,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
 
   screen = board.Call({{"What is your FIRST name?", "jane roe"},
                        {"Enter Password", "secret1"},
+                       {"More ", ""},
                        {"Check mail in MAIN ([Y],N)?", "n"},
                        {"Read them now? ([Y],N)", "n"},
                        {"MAIN command", "g"},
