@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "callers/logon_checks.h"
+#include "callers/number_field.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "terminal/display_files.h"
 #include "messages/message_commands.h"
 #include "platform/clock.h"
@@ -338,10 +338,10 @@ class LineEditor {
   // A line number through the number field; 0 for no answer, LineNumberGone when gone.
   int AskLineNumber(const std::string& label, int low, int high) {
     if (high < low) return 0;
-    const std::optional<int> value = node_.seams->userMaintenance.EditNumberField(
-        node_, label + " Line #", low + Shift(), high + Shift());
+    const std::optional<int> value =
+        EditNumberField(node_, {label + " Line #", 0, low, high, false, Shift() != 0});
     if (node_.gone()) return LineNumberGone;
-    return value ? *value - Shift() : 0;
+    return value ? *value : 0;
   }
 
   void ShowMenuText() {
@@ -481,14 +481,14 @@ class LineEditor {
     int end = TypedRangeEnd() - Shift();
     // A typed end outside the text is asked again, as an asked one would be.
     if (end < start || end > count) {
-      const std::optional<int> asked = node_.seams->userMaintenance.EditNumberField(
-          node_, "Up to and including Line # ", start + Shift(), count + Shift());
+      const std::optional<int> asked = EditNumberField(
+          node_, {"Up to and including Line # ", 0, start, count, false, Shift() != 0});
       if (node_.gone()) return message_exit::CallerGone;
       if (!asked) {
         SendLine(node_, "NO Lines Deleted!");
         return 0;
       }
-      end = *asked - Shift();
+      end = *asked;
     }
     for (;;) {
       t_.PromptTurboKey = t_.CallerTurboKey ? 1 : 0;
@@ -549,8 +549,7 @@ EditorResult RunLineEditor(Node& node, EditorTarget& target, bool startTyping) {
 
 int16_t SetRightMargin(Node& node) {
   CallerState& c = node.cycle.caller;
-  const std::optional<int> value = node.seams->userMaintenance.EditNumberField(
-      node, "Right margin", 8, 72);
+  const std::optional<int> value = EditNumberField(node, {"Right margin", c.RightMargin, 8, 72, true});
   if (node.gone()) return message_exit::NegativeMode;
   if (value) c.RightMargin = static_cast<int16_t>(*value);
   return 0;

@@ -4,10 +4,11 @@
 #include <optional>
 
 #include "callers/logon_checks.h"
+#include "callers/number_field.h"
+#include "callers/user_maintenance.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "files/marking.h"
 #include "messages/conferences.h"
@@ -826,7 +827,8 @@ Outcome Reader::AfterMessage(int32_t number, const Record& header, const Message
         if (name == "SYSOP") {
           name = TrimBlanks(config_.SysopLogonFirstName + " " + config_.SysopLogonLastName);
         }
-        node_.seams->userMaintenance.MaintainUsers(node_, 1, name);
+        int mode = 1;
+        MaintainUsers(node_, mode, name);
         if (node_.gone()) return Exit(message_exit::CallerGone);
         ReopenMessageFile(node_);
         return {Step::Again, 0};
@@ -965,8 +967,8 @@ int16_t Reader::EditHeader(const Record& shown, int32_t headerRecord) {
     return GoneExit(node_);
   }
   int16_t security = HeaderSecurity(shown, config_.MinLogonSecurity);
-  const std::optional<int> level = node_.seams->userMaintenance.EditNumberField(
-      node_, "min sec to read", -32000, config_.SysopSecurity);
+  const std::optional<int> level =
+      EditNumberField(node_, {"min sec to read", security, -32000, config_.SysopSecurity});
   if (const int16_t gone = GoneExit(node_)) return gone;
   if (level) security = static_cast<int16_t>(*level);
   std::optional<std::string> password = AskMessagePrivacy(node_, receiver, HeaderPasswordField(shown));

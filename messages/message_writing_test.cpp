@@ -187,6 +187,8 @@ TEST(LineEditorTest, LimitTextsInsertAndMargin) {
   EXPECT_TRUE(d.Shows("Full"));
   EXPECT_TRUE(d.Shows("Message full"));
   EXPECT_EQ(d.node.cycle.caller.RightMargin, 40);
+  EXPECT_TRUE(d.Shows("Change Right margin from  30 to ( 8 - 72, [Q]uit)")) << "the old value shown";
+  EXPECT_TRUE(d.Shows("Set to  40"));
 
   Desk insert;
   insert.node.cycle.messages.MessageLines = {"a", "d"};
