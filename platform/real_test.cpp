@@ -32,15 +32,31 @@ void ExpectIntegers(const std::vector<IntegerCase<I>>& cases) {
 }
 
 TEST(MORV_REAL_SUITE, ToIntegerTruncatesAndClampsToTheTarget) {
-  ExpectIntegers<int16_t>({{0.0, 0},         {-0.0, 0},         {2.9, 2},          {-2.9, -2},
-                           {32767.9, 32767}, {32768, 32767},    {-32768.9, -32768}, {-40000, -32768},
-                           {1e300, 32767},   {kNan, 0},         {kInfinity, 32767}, {-kInfinity, -32768}});
+  ExpectIntegers<int16_t>({{0.0, 0},
+                           {-0.0, 0},
+                           {2.9, 2},
+                           {-2.9, -2},
+                           {32767.9, 32767},
+                           {32768, 32767},
+                           {-32768.9, -32768},
+                           {-40000, -32768},
+                           {1e300, 32767},
+                           {kNan, 0},
+                           {kInfinity, 32767},
+                           {-kInfinity, -32768}});
   ExpectIntegers<uint16_t>({{-5, 0}, {-0.5, 0}, {65535.9, 65535}, {70000, 65535}, {kNan, 0}});
-  ExpectIntegers<int32_t>({{2147483647.5, INT32_MAX}, {-2147483648.9, INT32_MIN}, {1e10, INT32_MAX},
-                           {-1e10, INT32_MIN}, {86399.99, 86399}});
-  ExpectIntegers<int64_t>({{9223372036854775808.0, INT64_MAX}, {-9223372036854775808.0, INT64_MIN},
-                           {9.3e18, INT64_MAX}, {-1e300, INT64_MIN}, {4611686018427387904.0, 1LL << 62},
-                           {-kInfinity, INT64_MIN}, {kNan, 0}});
+  ExpectIntegers<int32_t>({{2147483647.5, INT32_MAX},
+                           {-2147483648.9, INT32_MIN},
+                           {1e10, INT32_MAX},
+                           {-1e10, INT32_MIN},
+                           {86399.99, 86399}});
+  ExpectIntegers<int64_t>({{9223372036854775808.0, INT64_MAX},
+                           {-9223372036854775808.0, INT64_MIN},
+                           {9.3e18, INT64_MAX},
+                           {-1e300, INT64_MIN},
+                           {4611686018427387904.0, 1LL << 62},
+                           {-kInfinity, INT64_MIN},
+                           {kNan, 0}});
   ExpectIntegers<uint64_t>({{-1, 0},
                             {kNan, 0},
                             {9223372036854775808.0, uint64_t{1} << 63},
@@ -53,10 +69,17 @@ TEST(MORV_REAL_SUITE, ToIntegerTruncatesAndClampsToTheTarget) {
 }
 
 TEST(MORV_REAL_SUITE, LRoundTakesHalvesAwayFromZeroAndClamps) {
-  const std::vector<IntegerCase<int64_t>> cases = {
-      {2.5, 3},  {-2.5, -3}, {0.5, 1}, {-0.5, -1}, {0.49999999999999994, 0}, {1e-300, 0},
-      {6917529027641081856.0, 6917529027641081856}, {1e300, INT64_MAX}, {-9.3e18, INT64_MIN},
-      {kNan, 0}, {-kInfinity, INT64_MIN}};
+  const std::vector<IntegerCase<int64_t>> cases = {{2.5, 3},
+                                                   {-2.5, -3},
+                                                   {0.5, 1},
+                                                   {-0.5, -1},
+                                                   {0.49999999999999994, 0},
+                                                   {1e-300, 0},
+                                                   {6917529027641081856.0, 6917529027641081856},
+                                                   {1e300, INT64_MAX},
+                                                   {-9.3e18, INT64_MIN},
+                                                   {kNan, 0},
+                                                   {-kInfinity, INT64_MIN}};
   for (const auto& c : cases) EXPECT_EQ(LRound(c.value), c.expected) << std::hex << BitsOf(c.value);
   EXPECT_EQ(LRound(Single(-3.5f)), -4);
 }

@@ -119,8 +119,8 @@ struct Ieee {
 
   static U FromInt64(int64_t value) {
     bool negative = value < 0;
-    uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value)
-                                  : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     return FromMagnitude(negative, magnitude);
   }
 
@@ -424,8 +424,12 @@ bool IsNan(SoftSingle value) { return Single32::IsNan(value.Bits()); }
 bool IsNan(SoftDouble value) { return Double64::IsNan(value.Bits()); }
 bool IsInf(SoftSingle value) { return Single32::IsInf(value.Bits()); }
 bool IsInf(SoftDouble value) { return Double64::IsInf(value.Bits()); }
-bool IsFinite(SoftSingle value) { return !Single32::IsNan(value.Bits()) && !Single32::IsInf(value.Bits()); }
-bool IsFinite(SoftDouble value) { return !Double64::IsNan(value.Bits()) && !Double64::IsInf(value.Bits()); }
+bool IsFinite(SoftSingle value) {
+  return !Single32::IsNan(value.Bits()) && !Single32::IsInf(value.Bits());
+}
+bool IsFinite(SoftDouble value) {
+  return !Double64::IsNan(value.Bits()) && !Double64::IsInf(value.Bits());
+}
 bool SignBit(SoftSingle value) { return Single32::Negative(value.Bits()); }
 bool SignBit(SoftDouble value) { return Double64::Negative(value.Bits()); }
 

@@ -28,7 +28,7 @@ class SoftSingle {
                                   : FromUint64(static_cast<uint64_t>(value)).bits_) {}
   // Literals only: the compiler turns them into bits, so no hardware value exists at run time.
   template <class T>
-    requires std::same_as<T, float>
+  requires std::same_as<T, float>
   consteval SoftSingle(T literal) : bits_(std::bit_cast<uint32_t>(literal)) {}  // NOLINT
   // Narrowing, rounded to nearest even (overflow gives infinity).
   explicit SoftSingle(SoftDouble value);
@@ -57,13 +57,21 @@ class SoftSingle {
   SoftSingle& operator*=(SoftDouble other);
   SoftSingle& operator/=(SoftDouble other);
   template <std::integral I>
-  SoftSingle& operator+=(I other) { return *this += SoftSingle(other); }
+  SoftSingle& operator+=(I other) {
+    return *this += SoftSingle(other);
+  }
   template <std::integral I>
-  SoftSingle& operator-=(I other) { return *this -= SoftSingle(other); }
+  SoftSingle& operator-=(I other) {
+    return *this -= SoftSingle(other);
+  }
   template <std::integral I>
-  SoftSingle& operator*=(I other) { return *this *= SoftSingle(other); }
+  SoftSingle& operator*=(I other) {
+    return *this *= SoftSingle(other);
+  }
   template <std::integral I>
-  SoftSingle& operator/=(I other) { return *this /= SoftSingle(other); }
+  SoftSingle& operator/=(I other) {
+    return *this /= SoftSingle(other);
+  }
 
  private:
   uint32_t bits_ = 0;
@@ -77,7 +85,7 @@ class SoftDouble {
       : bits_(std::is_signed_v<I> ? FromInt64(static_cast<int64_t>(value)).bits_
                                   : FromUint64(static_cast<uint64_t>(value)).bits_) {}
   template <class T>
-    requires std::same_as<T, double>
+  requires std::same_as<T, double>
   consteval SoftDouble(T literal) : bits_(std::bit_cast<uint64_t>(literal)) {}  // NOLINT
   // Widening is exact, and implicit as float to double is.
   SoftDouble(SoftSingle value);  // NOLINT

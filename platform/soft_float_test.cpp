@@ -18,14 +18,38 @@ namespace {
 
 // The hardware is the oracle. The compiler may swap the operands of + and *, which shows
 // only when both are NaN (SSE returns the first), so the four operations are pinned here.
-float HwAdd(float a, float b) { asm("addss %1, %0" : "+x"(a) : "x"(b)); return a; }
-float HwSub(float a, float b) { asm("subss %1, %0" : "+x"(a) : "x"(b)); return a; }
-float HwMul(float a, float b) { asm("mulss %1, %0" : "+x"(a) : "x"(b)); return a; }
-float HwDiv(float a, float b) { asm("divss %1, %0" : "+x"(a) : "x"(b)); return a; }
-double HwAdd(double a, double b) { asm("addsd %1, %0" : "+x"(a) : "x"(b)); return a; }
-double HwSub(double a, double b) { asm("subsd %1, %0" : "+x"(a) : "x"(b)); return a; }
-double HwMul(double a, double b) { asm("mulsd %1, %0" : "+x"(a) : "x"(b)); return a; }
-double HwDiv(double a, double b) { asm("divsd %1, %0" : "+x"(a) : "x"(b)); return a; }
+float HwAdd(float a, float b) {
+  asm("addss %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+float HwSub(float a, float b) {
+  asm("subss %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+float HwMul(float a, float b) {
+  asm("mulss %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+float HwDiv(float a, float b) {
+  asm("divss %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+double HwAdd(double a, double b) {
+  asm("addsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+double HwSub(double a, double b) {
+  asm("subsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+double HwMul(double a, double b) {
+  asm("mulsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+double HwDiv(double a, double b) {
+  asm("divsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 uint64_t Bits(double d) { return std::bit_cast<uint64_t>(d); }
@@ -88,16 +112,16 @@ const std::vector<uint32_t>& SingleEdges() {
         0x00800001, 0x3F800000, 0x3F800001, 0x3F7FFFFF, 0x3F000000, 0x3EFFFFFF, 0x3F000001,
         0x7F7FFFFF, 0x7F7FFFFE, 0x7F000000, 0x7F800000, 0x7FC00000, 0x7F800001, 0x7FA00000,
         0x7FC12345, 0x7FFFFFFF, 0x33800000, 0x34000000,  // 2^-24, 2^-23
-        0x00000800,                                       // the MBF codec's smallest value
+        0x00000800,                                      // the MBF codec's smallest value
     };
     const float values[] = {
-        0.5f,        1.5f,      2.5f,      3.5f,        -2.5f,    0.1f,       1.0f / 3,
-        2.0f / 3,    16777215,  16777216,  16777218,    8388607,  8388608.5f, 4194304.5f,
-        60,          3600,      86400,     1440,        86399.5f, 65535,      65536,
-        32767,       32768,     32767.5f,  -32768.5f,   255,      300,        1200,
-        2400,        9600,      14400,     28800,       33600,    57600,      115200,
-        1e-38f,      1e38f,     1e-45f,    1.7014117e38f,        2.938736e-39f, 1e7f,
-        1234567.5f,  0.999999f, 9.2233720e18f,          1e10f,    1e-10f,     100,
+        0.5f,      1.5f,          2.5f,     3.5f,          -2.5f,         0.1f,       1.0f / 3,
+        2.0f / 3,  16777215,      16777216, 16777218,      8388607,       8388608.5f, 4194304.5f,
+        60,        3600,          86400,    1440,          86399.5f,      65535,      65536,
+        32767,     32768,         32767.5f, -32768.5f,     255,           300,        1200,
+        2400,      9600,          14400,    28800,         33600,         57600,      115200,
+        1e-38f,    1e38f,         1e-45f,   1.7014117e38f, 2.938736e-39f, 1e7f,       1234567.5f,
+        0.999999f, 9.2233720e18f, 1e10f,    1e-10f,        100,
     };
     for (float v : values) list.push_back(Bits(v));
     const std::size_t count = list.size();
@@ -118,15 +142,48 @@ const std::vector<uint64_t>& DoubleEdges() {
         0x3CA0000000000000, 0x3CB0000000000000,  // 2^-53, 2^-52
     };
     const double values[] = {
-        0.5,          1.5,        2.5,          3.5,         -2.5,         0.1,
-        1.0 / 3,      2.0 / 3,    9007199254740991.0,        9007199254740992.0,
-        9007199254740994.0,       4503599627370495.5,        60,           3600,
-        86400,        86399.99,   1440,         65535,       32767.5,      -32768.5,
-        1200,         2400,       28800,        57600,       1e-300,       1e300,
-        1e-320,       1e308,      1.7014117331926443e38,     2.938735877055719e-39,
-        3.4028234663852886e38,    3.4028235677973366e38,     1.401298464324817e-45,
-        7.006492321624085e-46,    1e16,         1234567890123456.5,        9.2233720368547758e18,
-        4.6116860184273879e18,    1e-7,         123.456,     2e9,          -2147483648.5,
+        0.5,
+        1.5,
+        2.5,
+        3.5,
+        -2.5,
+        0.1,
+        1.0 / 3,
+        2.0 / 3,
+        9007199254740991.0,
+        9007199254740992.0,
+        9007199254740994.0,
+        4503599627370495.5,
+        60,
+        3600,
+        86400,
+        86399.99,
+        1440,
+        65535,
+        32767.5,
+        -32768.5,
+        1200,
+        2400,
+        28800,
+        57600,
+        1e-300,
+        1e300,
+        1e-320,
+        1e308,
+        1.7014117331926443e38,
+        2.938735877055719e-39,
+        3.4028234663852886e38,
+        3.4028235677973366e38,
+        1.401298464324817e-45,
+        7.006492321624085e-46,
+        1e16,
+        1234567890123456.5,
+        9.2233720368547758e18,
+        4.6116860184273879e18,
+        1e-7,
+        123.456,
+        2e9,
+        -2147483648.5,
     };
     for (double v : values) list.push_back(Bits(v));
     const std::size_t count = list.size();
@@ -138,11 +195,29 @@ const std::vector<uint64_t>& DoubleEdges() {
 
 const std::vector<int64_t>& IntegerEdges() {
   static const std::vector<int64_t> edges = {
-      0,           1,           -1,          7,          60,          86400,
-      32767,       -32768,      65535,       INT32_MAX,  INT32_MIN,   16777217,
-      -16777217,   16777219,    (1LL << 53) + 1,         -(1LL << 53) - 1,
-      (1LL << 53) + 3,          INT64_MAX,   INT64_MIN,  INT64_MAX - 1024,
-      0x7FFFFF7FFFFFFFFF,       0x7FFFFFBFFFFFFFFF,      0x20000000000001,
+      0,
+      1,
+      -1,
+      7,
+      60,
+      86400,
+      32767,
+      -32768,
+      65535,
+      INT32_MAX,
+      INT32_MIN,
+      16777217,
+      -16777217,
+      16777219,
+      (1LL << 53) + 1,
+      -(1LL << 53) - 1,
+      (1LL << 53) + 3,
+      INT64_MAX,
+      INT64_MIN,
+      INT64_MAX - 1024,
+      0x7FFFFF7FFFFFFFFF,
+      0x7FFFFFBFFFFFFFFF,
+      0x20000000000001,
   };
   return edges;
 }
@@ -155,15 +230,15 @@ void CheckSinglePair(uint32_t a, uint32_t b, Mismatches& arithmetic, Mismatches&
   float x = std::bit_cast<float>(a), y = std::bit_cast<float>(b);
   SoftSingle sx = SoftSingle::FromBits(a), sy = SoftSingle::FromBits(b);
   auto op = [&](const char* name, SoftSingle soft, float hard) {
-    arithmetic.Check(soft.Bits() == Bits(hard), [&] { return
-                     std::string(name) + " " + Pair(a, b, soft.Bits(), Bits(hard)); });
+    arithmetic.Check(soft.Bits() == Bits(hard),
+                     [&] { return std::string(name) + " " + Pair(a, b, soft.Bits(), Bits(hard)); });
   };
   op("+", sx + sy, HwAdd(x, y));
   op("-", sx - sy, HwSub(x, y));
   op("*", sx * sy, HwMul(x, y));
   op("/", sx / sy, HwDiv(x, y));
-  remainder.Check(Fmod(sx, sy).Bits() == Bits(std::fmod(x, y)), [&] { return
-                  "fmod " + Pair(a, b, Fmod(sx, sy).Bits(), Bits(std::fmod(x, y))); });
+  remainder.Check(Fmod(sx, sy).Bits() == Bits(std::fmod(x, y)),
+                  [&] { return "fmod " + Pair(a, b, Fmod(sx, sy).Bits(), Bits(std::fmod(x, y))); });
   const bool same = (sx == sy) == (x == y) && (sx != sy) == (x != y) && (sx < sy) == (x < y) &&
                     (sx <= sy) == (x <= y) && (sx > sy) == (x > y) && (sx >= sy) == (x >= y);
   compare.Check(same, [&] { return "compare " + Hex(a) + " " + Hex(b); });
@@ -174,15 +249,15 @@ void CheckDoublePair(uint64_t a, uint64_t b, Mismatches& arithmetic, Mismatches&
   double x = std::bit_cast<double>(a), y = std::bit_cast<double>(b);
   SoftDouble sx = SoftDouble::FromBits(a), sy = SoftDouble::FromBits(b);
   auto op = [&](const char* name, SoftDouble soft, double hard) {
-    arithmetic.Check(soft.Bits() == Bits(hard), [&] { return
-                     std::string(name) + " " + Pair(a, b, soft.Bits(), Bits(hard)); });
+    arithmetic.Check(soft.Bits() == Bits(hard),
+                     [&] { return std::string(name) + " " + Pair(a, b, soft.Bits(), Bits(hard)); });
   };
   op("+", sx + sy, HwAdd(x, y));
   op("-", sx - sy, HwSub(x, y));
   op("*", sx * sy, HwMul(x, y));
   op("/", sx / sy, HwDiv(x, y));
-  remainder.Check(Fmod(sx, sy).Bits() == Bits(std::fmod(x, y)), [&] { return
-                  "fmod " + Pair(a, b, Fmod(sx, sy).Bits(), Bits(std::fmod(x, y))); });
+  remainder.Check(Fmod(sx, sy).Bits() == Bits(std::fmod(x, y)),
+                  [&] { return "fmod " + Pair(a, b, Fmod(sx, sy).Bits(), Bits(std::fmod(x, y))); });
   const bool same = (sx == sy) == (x == y) && (sx != sy) == (x != y) && (sx < sy) == (x < y) &&
                     (sx <= sy) == (x <= y) && (sx > sy) == (x > y) && (sx >= sy) == (x >= y);
   compare.Check(same, [&] { return "compare " + Hex(a) + " " + Hex(b); });
@@ -195,18 +270,21 @@ void CheckMixedPair(uint32_t a, uint64_t b, Mismatches& mixed) {
   SoftSingle sx = SoftSingle::FromBits(a);
   SoftDouble sy = SoftDouble::FromBits(b);
   auto op = [&](const char* name, SoftDouble soft, double hard) {
-    mixed.Check(soft.Bits() == Bits(hard), [&] { return std::string(name) + " " + Pair(a, b, soft.Bits(), Bits(hard)); });
+    mixed.Check(soft.Bits() == Bits(hard),
+                [&] { return std::string(name) + " " + Pair(a, b, soft.Bits(), Bits(hard)); });
   };
   op("s+d", sx + sy, HwAdd(static_cast<double>(x), y));
   op("d-s", sy - sx, HwSub(y, static_cast<double>(x)));
   op("s*d", sx * sy, HwMul(static_cast<double>(x), y));
   op("d/s", sy / sx, HwDiv(y, static_cast<double>(x)));
-  mixed.Check((sx < sy) == (x < y) && (sx == sy) == (x == y), [&] { return "compare " + Hex(a) + " " + Hex(b); });
+  mixed.Check((sx < sy) == (x < y) && (sx == sy) == (x == y),
+              [&] { return "compare " + Hex(a) + " " + Hex(b); });
   SoftSingle narrowed = sx;
   narrowed += sy;
   float hard = x;
   hard += y;
-  mixed.Check(narrowed.Bits() == Bits(hard), [&] { return "s+=d " + Pair(a, b, narrowed.Bits(), Bits(hard)); });
+  mixed.Check(narrowed.Bits() == Bits(hard),
+              [&] { return "s+=d " + Pair(a, b, narrowed.Bits(), Bits(hard)); });
 }
 
 // Everything of one value alone: conversions, floor, ldexp, rounding, classification.
@@ -225,11 +303,11 @@ void CheckSingleValue(uint32_t a, Mismatches& unary) {
   same("neg", (-s).Bits(), Bits(-x));
   same("fabs", Fabs(s).Bits(), Bits(std::fabs(x)));
   same("class", static_cast<uint64_t>(Classify(s)),
-       static_cast<uint64_t>(std::isnan(x)        ? RealClass::kNan
-                             : std::isinf(x)      ? RealClass::kInfinite
-                             : x == 0             ? RealClass::kZero
-                             : std::isnormal(x)   ? RealClass::kNormal
-                                                  : RealClass::kSubnormal));
+       static_cast<uint64_t>(std::isnan(x)      ? RealClass::kNan
+                             : std::isinf(x)    ? RealClass::kInfinite
+                             : x == 0           ? RealClass::kZero
+                             : std::isnormal(x) ? RealClass::kNormal
+                                                : RealClass::kSubnormal));
   same("isfinite", IsFinite(s), std::isfinite(x));
   same("signbit", SignBit(s), std::signbit(x));
   for (int scale : kScales) same("ldexp", Ldexp(s, scale).Bits(), Bits(std::ldexp(x, scale)));
@@ -250,11 +328,11 @@ void CheckDoubleValue(uint64_t a, Mismatches& unary) {
   same("neg", (-s).Bits(), Bits(-x));
   same("fabs", Fabs(s).Bits(), Bits(std::fabs(x)));
   same("class", static_cast<uint64_t>(Classify(s)),
-       static_cast<uint64_t>(std::isnan(x)        ? RealClass::kNan
-                             : std::isinf(x)      ? RealClass::kInfinite
-                             : x == 0             ? RealClass::kZero
-                             : std::isnormal(x)   ? RealClass::kNormal
-                                                  : RealClass::kSubnormal));
+       static_cast<uint64_t>(std::isnan(x)      ? RealClass::kNan
+                             : std::isinf(x)    ? RealClass::kInfinite
+                             : x == 0           ? RealClass::kZero
+                             : std::isnormal(x) ? RealClass::kNormal
+                                                : RealClass::kSubnormal));
   same("isfinite", IsFinite(s), std::isfinite(x));
   same("isinf", IsInf(s), std::isinf(x));
   same("signbit", SignBit(s), std::signbit(x));
@@ -264,7 +342,9 @@ void CheckDoubleValue(uint64_t a, Mismatches& unary) {
 // An integer with a real on either side, as real op integer converts the integer first.
 void CheckInteger(int64_t n, Mismatches& integers) {
   auto same = [&](const char* name, uint64_t soft, uint64_t hard) {
-    integers.Check(soft == hard, [&] { return std::string(name) + " " + Pair(static_cast<uint64_t>(n), 0, soft, hard); });
+    integers.Check(soft == hard, [&] {
+      return std::string(name) + " " + Pair(static_cast<uint64_t>(n), 0, soft, hard);
+    });
   };
   same("single", SoftSingle(n).Bits(), Bits(static_cast<float>(n)));
   same("double", SoftDouble(n).Bits(), Bits(static_cast<double>(n)));
@@ -292,7 +372,8 @@ void CheckInteger(int64_t n, Mismatches& integers) {
 
 TEST(SoftFloat, EdgeTableCrossedWithItself) {
   Mismatches arithmetic("single arithmetic"), compare("single compare"), remainder("single fmod");
-  Mismatches arithmetic_d("double arithmetic"), compare_d("double compare"), remainder_d("double fmod");
+  Mismatches arithmetic_d("double arithmetic"), compare_d("double compare"),
+      remainder_d("double fmod");
   Mismatches mixed("mixed"), unary("one value"), integers("integers");
   for (uint32_t a : SingleEdges()) {
     CheckSingleValue(a, unary);
@@ -357,7 +438,8 @@ TEST(SoftFloat, RandomPairsAgreeWithTheHardware) {
   std::mt19937_64 engine(20261217);
   const uint64_t pairs = RandomPairs();
   Mismatches arithmetic("single arithmetic"), compare("single compare"), remainder("single fmod");
-  Mismatches arithmetic_d("double arithmetic"), compare_d("double compare"), remainder_d("double fmod");
+  Mismatches arithmetic_d("double arithmetic"), compare_d("double compare"),
+      remainder_d("double fmod");
   Mismatches mixed("mixed"), unary("one value"), integers("integers");
   for (uint64_t i = 0; i < pairs; ++i) {
     auto [a, b] = RandomPair<uint32_t>(engine, 23);
@@ -369,8 +451,8 @@ TEST(SoftFloat, RandomPairsAgreeWithTheHardware) {
     CheckMixedPair(a, c, mixed);
     int64_t n = static_cast<int64_t>(engine()) >> (engine() % 64);
     integers.Check(SoftSingle(n).Bits() == Bits(static_cast<float>(n)) &&
-                       SoftDouble(n).Bits() == Bits(static_cast<double>(n)), [&] { return
-                   "from " + Hex(static_cast<uint64_t>(n)); });
+                       SoftDouble(n).Bits() == Bits(static_cast<double>(n)),
+                   [&] { return "from " + Hex(static_cast<uint64_t>(n)); });
   }
 }
 
