@@ -6,7 +6,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
-#include "callers/questionnaires.h"
 #include "core/node.h"
 #include "core/seams.h"
 #include "core/time_accounting.h"
