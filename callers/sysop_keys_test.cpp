@@ -103,6 +103,16 @@ TEST(SysopKeys, LevelKeysStopAtTheLimitsOfTheLevel) {
   EXPECT_EQ(caller.CallerSecurity, -32768);
   RunSysopKey(f.node, 14);
   EXPECT_EQ(caller.CallerSecurity, -32768);
+  EXPECT_EQ(caller.MainBoardSecurity, -32768);
+
+  // In a conference the main board's level stays.
+  f.node.cycle.messages.MainMessageFileName = "MESSAGES";
+  f.node.cycle.messages.MessageFileName = "SALESM.DEF";
+  caller.CallerSecurity = 20;
+  RunSysopKey(f.node, 13);
+  EXPECT_EQ(caller.CallerSecurity, 21);
+  EXPECT_EQ(caller.CallerLogonLevel, 21);
+  EXPECT_EQ(caller.MainBoardSecurity, -32768);
 }
 
 TEST(SysopKeys, PrivilegesAreLentAndGivenBack) {
