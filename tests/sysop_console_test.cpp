@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
@@ -88,19 +89,40 @@ class SysopAtTheConsole : public ::testing::Test {
     Type("john smith\r");
     ASSERT_TRUE(CallerSees("Password", from)) << modem.ReceivedData().substr(from);
   }
-  // The caller gives the password, reads no mail and no new messages, and is at the main prompt.
+  // The caller gives the password and answers what the logon asks (no mail, no new messages,
+  // Enter to anything else once the line is quiet) up to the main prompt.
   void ToTheMainPrompt() {
     std::size_t from = modem.ReceivedData().size();
     Type("secret\r");
-    ASSERT_TRUE(CallerSees("Check mail in MAIN", from)) << modem.ReceivedData().substr(from);
-    Type("n\r");
-    const std::string news = "Read them now?";
-    for (int waited = 0; waited < 20000; waited += 50) {
+    const std::pair<std::string, std::string> answers[] = {
+        {"MAIN command", ""},
+        {"Check mail in MAIN", "n\r"},
+        {"Read them now?", "n\r"},
+        {"More [Y]es,N)o,C)ont,A)bort)?", "\r"}};
+    std::size_t seen = modem.ReceivedData().size();
+    int quiet = 0;
+    for (int waited = 0; waited < 30000; waited += 50) {
       const std::string data = modem.ReceivedData();
-      if (data.find("MAIN command", from) != std::string::npos) return;
-      if (const std::size_t at = data.find(news, from); at != std::string::npos) {
-        Type("n\r");
-        from = at + news.size();
+      std::size_t first = std::string::npos;
+      const std::pair<std::string, std::string>* next = nullptr;
+      for (const auto& answer : answers) {
+        const std::size_t at = data.find(answer.first, from);
+        if (at < first) {
+          first = at;
+          next = &answer;
+        }
+      }
+      if (next == &answers[0]) return;
+      if (next) {
+        Type(next->second);
+        from = first + next->first.size();
+      } else if (data.size() == seen && (quiet += 50) >= 3000) {
+        Type("\r");
+        quiet = 0;
+      }
+      if (data.size() != seen) {
+        seen = data.size();
+        quiet = 0;
       }
       modem.WaitFor("DATA ", 50);
     }
