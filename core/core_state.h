@@ -35,6 +35,9 @@ struct CoreState {
   // The sysop status line (callers/status_line).
   std::string PageMarker;       // "PG!" after the caller paged, "AP!" after the automatic page
   std::string StatusFlagText;   // the flag part, kept for the redraw-only form
+  // The operator page (core/operator_page).
+  bool ForceLineChat = false;   // the sysop answered with Alt-F10: the line chat in any case
+  int16_t PagePassCount = 0;    // passes of the page's bell loop, over all pages of the cycle
   bool MessageFileLocked = false;             // TRUE while held
   bool UserFileLocked = false;
   bool UserBlockLocked = false;

@@ -13,19 +13,28 @@ namespace {
 
 Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
 
-// "label (lowest -highest, [Q]uit)" as a plain line; nothing typed, "Q" or a caller who is
-// gone give no number.
-std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowest, int highest) {
+// "label (lowest -highest, [Q]uit)" as a plain line, or with a current value "Change label
+// from current to (...)"; nothing typed, "Q" or a caller who is gone give no number.
+std::optional<int> AskNumberLine(Node& node, const std::string& label, std::optional<int> current,
+                                 int lowest, int highest) {
   TerminalState& terminal = node.cycle.terminal;
+  const std::string head =
+      current ? "Change " + label + " from " + IntegerText(*current) + " to (" : label + " (";
   for (;;) {
-    node.cycle.OutputLine = label + " (" + IntegerText(lowest) + " -" + IntegerText(highest) + ", [Q]uit)";
+    node.cycle.OutputLine = head + IntegerText(lowest) + " -" + IntegerText(highest) + ", [Q]uit)";
     GetNextAnswer(node);
     if (node.gone()) return std::nullopt;
     std::string answer = UpperCase(TrimBlanks(terminal.TypedLine));
-    if (terminal.InputWordCount < 1 || answer.empty() || answer[0] == 'Q') return std::nullopt;
+    if (terminal.InputWordCount < 1 || answer.empty() || answer[0] == 'Q') {
+      if (current) SendLine(node, "Unchanged");
+      return std::nullopt;
+    }
     std::size_t blank = answer.find(' ');
     long long value = RoundHalfEven(Val(answer.substr(0, blank)));
-    if (value >= lowest && value <= highest) return static_cast<int>(value);
+    if (value >= lowest && value <= highest) {
+      if (current) SendLine(node, "Set to " + IntegerText(static_cast<int>(value)));
+      return static_cast<int>(value);
+    }
     terminal.WordLimit = 0;
     SendLine(node, "Min " + IntegerText(lowest) + ", Max " + IntegerText(highest));
   }
@@ -57,8 +66,7 @@ QuestionnaireSeams::QuestionnaireSeams()
     : RunQuestionnaire([](Node&, const std::string&) { return false; }), RunCommand(PromptAgain) {}
 
 ChatSeams::ChatSeams()
-    : PageOperatorChat([](Node&) { return Entry::CommandLoopEntry; }),
-      RunOperatorChat([](Node&, bool) {}) {}
+    : RunOperatorChat([](Node&, bool) {}) {}
 
 ConferenceSeams::ConferenceSeams()
     : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),
@@ -70,18 +78,23 @@ TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),
       SwitchPortMode([](Node&) {}),
-      FinishPendingTransfer([](Node&) {}) {}
+      FinishPendingTransfer([](Node&) {}),
+      CheckDownloadTimeLock([](Node&) { return true; }),
+      CurrentProtocols([](Node& node) {
+        return ProtocolLists{"N", "N", node.cycle.caller.DefaultProtocol, ""};
+      }) {}
 
 DoorSeams::DoorSeams()
     : OpenLogonDoor([](Node&, const std::string&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
-      ChargeResumedMinutes([](Node&) {}) {}
+      ChargeResumedMinutes([](Node&) {}),
+      OpenDoor([](Node&, bool) {}),
+      OpenRemoteDosConsole([](Node&) {}) {}
 
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}), RunLibraryDiskCommand([](Node&, int) {}) {}
 
-MainBoardSeams::MainBoardSeams()
-    : ShowBulletins([](Node&) {}), OfferNewBulletins([](Node&) {}), RunCommand(PromptAgain) {}
+ArchiveSeams::ArchiveSeams() : ViewArchive([](Node&) {}) {}
 
 }  // namespace morv

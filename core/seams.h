@@ -46,10 +46,12 @@ struct VoiceSeams {
 
 // The sysop's user maintenance.
 struct UserMaintenanceSeams {
-  // EditNumberField without the show flag: label, lowest, highest; no value when the caller
-  // typed nothing or Q. Without the area: the question is asked in the same form as a plain
-  // line ("label (lowest -highest, [Q]uit)").
-  std::function<std::optional<int>(Node&, const std::string& label, int lowest, int highest)>
+  // EditNumberField: label, the current value to show (none: the field is asked without it),
+  // lowest, highest; no value when the caller typed nothing or Q. Without the area: the
+  // question is asked in the same form as a plain line ("label (lowest -highest, [Q]uit)",
+  // or "Change label from current to (...)" with "Unchanged" and "Set to n").
+  std::function<std::optional<int>(Node&, const std::string& label, std::optional<int> current,
+                                   int lowest, int highest)>
       EditNumberField;
   // User maintenance (54). Without the area: nothing; prompt again.
   CommandBody RunCommand;
@@ -83,8 +85,6 @@ struct QuestionnaireSeams {
 
 // Operator chat.
 struct ChatSeams {
-  // The operator page reached through ModeWord -2. Without the area: back to the prompt.
-  std::function<Entry(Node&)> PageOperatorChat;
   // The sysop breaks in from the console: the split-screen chat, or the line chat (Alt-F10,
   // or a caller or local screen without colour). Without the area: nothing.
   std::function<void(Node&, bool splitScreen)> RunOperatorChat;
@@ -107,6 +107,14 @@ struct ConferenceSeams {
   ConferenceSeams();
 };
 
+// The protocols offered to the caller.
+struct ProtocolLists {
+  std::string ProtocolCodes;    // a code letter per line, blank where the line is not offered
+  std::string ProtocolLetters;  // the internal letter per line, blank for an outside program
+  std::string UsedProtocolCode; // the code chosen last
+  std::string ProtocolName;     // its shown name
+};
+
 // Transfers and protocols.
 struct TransferSeams {
   // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
@@ -118,6 +126,12 @@ struct TransferSeams {
   // An external protocol's results left from before a restart, processed in place of
   // opening the port. Without the area: nothing (the port is opened as usual).
   std::function<void(Node&)> FinishPendingTransfer;
+  // CheckDownloadTimeLock: true when the caller may go on (a refusal was told). Without the
+  // area there is no download time lock: true.
+  std::function<bool(Node&)> CheckDownloadTimeLock;
+  // The protocol lists as ChooseTransferProtocol left them. Without the area: only the
+  // built-in "N" line, and the code chosen is the caller's default.
+  std::function<ProtocolLists(Node&)> CurrentProtocols;
   TransferSeams();
 };
 
@@ -131,6 +145,11 @@ struct DoorSeams {
   std::function<void(Node&)> RestoreSessionAfterDoor;
   // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
   std::function<void(Node&)> ChargeResumedMinutes;
+  // OpenDoor with CommandWord the door chosen; a door without a definition record runs only
+  // when definedDoorsOnly is false. Without the area: nothing.
+  std::function<void(Node&, bool definedDoorsOnly)> OpenDoor;
+  // The sysop's remote DOS console; leaves the program when it runs. Without: nothing.
+  std::function<void(Node&)> OpenRemoteDosConsole;
   DoorSeams();
 };
 
@@ -143,17 +162,11 @@ struct LibraryDiskSeams {
   LibraryDiskSeams();
 };
 
-// The main board's own commands.
-struct MainBoardSeams {
-  // Bulletins at logon: all of them, or only the new ones offered. Without: nothing.
-  std::function<void(Node&)> ShowBulletins;
-  std::function<void(Node&)> OfferNewBulletins;
-  // Bulletins (2), doors (4), operator page (10), the archive viewer's main-program side
-  // (26, 45), protocol (30), page length (32), the library disk commands (39, 40, 41), the
-  // comments file (50, 53), message recovery (52), remote DOS (56). Without the area:
-  // nothing; prompt again.
-  CommandBody RunCommand;
-  MainBoardSeams();
+// Archive viewing.
+struct ArchiveSeams {
+  // ViewArchive (commands 26, 45). Without the area: nothing.
+  std::function<void(Node&)> ViewArchive;
+  ArchiveSeams();
 };
 
 struct Seams {
@@ -167,7 +180,7 @@ struct Seams {
   TransferSeams transfers;
   DoorSeams doors;
   LibraryDiskSeams libraryDisks;
-  MainBoardSeams mainBoard;
+  ArchiveSeams archive;
 };
 
 }  // namespace morv

@@ -430,7 +430,8 @@ void BankTransaction(Node& node, bool withdraw) {
   }
   if (most <= 0) return;
   const std::string action = withdraw ? "Withdraw" : "Deposit";
-  std::optional<int> answer = node.seams->userMaintenance.EditNumberField(node, action + " how many mins", 0, most);
+  std::optional<int> answer = node.seams->userMaintenance.EditNumberField(
+      node, action + " how many mins", std::nullopt, 0, most);
   if (!answer || *answer == 0) return;
   int minutes = *answer;
   WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", LogKind::Untimed);
