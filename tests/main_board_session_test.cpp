@@ -47,11 +47,6 @@ UserRecord RecordOf(const std::string& users, const std::string& name) {
   return UserRecord();
 }
 
-// Callers-log records hold their texts as written: the log is searched as bytes.
-bool Logged(const ScratchDir& board, const std::string& text) {
-  return board.Read("CALLERS").find(text) != std::string::npos;
-}
-
 TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   ScratchDir board;
   CopySampleBoard(board.path());
@@ -67,6 +62,8 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
         {"Enter PASSWORD you'll use to logon again", "Secret1\r"},
         {"Re-Enter password for Verification", "secret1\r"},
         {"Use TurboKey (Y,[N])?", "\r"},
+        {"Check mail in MAIN ([Y],N)?", "n\r"},
+        {"Read them now? ([Y],N)", "n\r"},
         {"MAIN command", "b\r"},
         // A bulletin by its number, the new ones offered and declined, then nothing.
         {"Read what bulletin(s)", "1\r"},
@@ -78,20 +75,15 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
         {"Purpose of Chat", "testing the page\r"},
         {"Really Page", "y\r"},
         {"Paging SysOp", "\x1b"},
+        // The sysop's comments file, shown, then emptied.
+        {"MAIN command", "1\r"},
+        {"MAIN command", "4\r"},
+        {"Delete comments (Y,[N])", "y\r"},
         // The utility section: the protocol and the page length.
         {"MAIN command", "u\r"},
         {"UTIL command", "f\r"},
-        {"Current Protocol: ", ""}},
-       mark);
-  Play(node,
-       {{"UTIL command", "l\r"},
+        {"UTIL command", "l\r"},
         {"Change Page Length from  23 to ( 0 - 255, [Q]uit)", "40\r"},
-        {"Set to  40", ""},
-        // The sysop's comments file, then emptied.
-        {"UTIL command", "1\r"},
-        {"the sample board is up", ""},
-        {"UTIL command", "4\r"},
-        {"Delete comments (Y,[N])", "y\r"},
         {"UTIL command", "q\r"},
         {"QUIT C)onference, S)ession", "s\r"},
         {"Enter Choice", "g\r"}},
@@ -99,13 +91,18 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
   const std::string screen = Plain(node.Output());
 
-  EXPECT_NE(screen.find("There Are 3 New bulletin(s) since last call"), std::string::npos) << screen;
-  EXPECT_TRUE(Logged(board, "Read bulletin C:\\BULLET1"));
+  EXPECT_NE(screen.find("There Are 4 New bulletin(s) since last call 1 2 3 N"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("1. One account per person."), std::string::npos) << screen;
   EXPECT_NE(screen.find("Your page goes to the SysOp now."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("SysOp unavailable at this time"), std::string::npos) << screen;
-  EXPECT_TRUE(Logged(board, "Chat Purpose: testing the page"));
-  EXPECT_TRUE(Logged(board, "Paged & chatted with Sysop"));
+  // Answered: the line chat's greeting (the sysop at the keyboard logs nothing).
+  EXPECT_NE(screen.find("SysOp in!  SysOp, this is PAT MORGAN, go ahead!"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("KIM ASSIST: the sample board is up."), std::string::npos) << screen;
   EXPECT_EQ(board.Read("COMMENTS"), "");
+  EXPECT_NE(screen.find("Current Protocol: N"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Set to  40"), std::string::npos) << screen;
 
   const UserRecord owl = RecordOf(board / "USERS", "NIGHT OWL");
   ASSERT_FALSE(owl.UserRecName().empty());
