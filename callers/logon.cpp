@@ -1009,7 +1009,7 @@ Next Displays(Node& node) {
   if (!doorExempt && !door.empty() && UpperCase(door) != "NONE") {
     core.CommandWord = door;
     core.TransferDirection = 3;
-    node.seams->doors.OpenLogonDoor(node, door);
+    node.seams->doors.OpenDoor(node, false);
     core.TransferDirection = 0;
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }

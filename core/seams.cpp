@@ -85,8 +85,7 @@ TransferSeams::TransferSeams()
       }) {}
 
 DoorSeams::DoorSeams()
-    : OpenLogonDoor([](Node&, const std::string&) {}),
-      ShowDoorReturnScreen([](Node&) {}),
+    : ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}),
       OpenDoor([](Node&, bool) {}),

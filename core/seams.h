@@ -137,16 +137,15 @@ struct TransferSeams {
 
 // Doors and the resumed call.
 struct DoorSeams {
-  // OpenDoor with CommandWord the logon door. Without the area: nothing.
-  std::function<void(Node&, const std::string& door)> OpenLogonDoor;
   // A resumed session: the door's return screen. Without: nothing.
   std::function<void(Node&)> ShowDoorReturnScreen;
   // Restores the state a call saved before it left for a door. Without: nothing.
   std::function<void(Node&)> RestoreSessionAfterDoor;
   // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
   std::function<void(Node&)> ChargeResumedMinutes;
-  // OpenDoor with CommandWord the door chosen; a door without a definition record runs only
-  // when definedDoorsOnly is false. Without the area: nothing.
+  // OpenDoor with CommandWord the door (the logon door, or one chosen from the door menu); a
+  // door without a definition record runs only when definedDoorsOnly is false. Without the
+  // area: nothing.
   std::function<void(Node&, bool definedDoorsOnly)> OpenDoor;
   // The sysop's remote DOS console; leaves the program when it runs. Without: nothing.
   std::function<void(Node&)> OpenRemoteDosConsole;

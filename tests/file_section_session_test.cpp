@@ -41,6 +41,7 @@ TEST(FileSectionSession, ListSearchAndMark) {
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
       {"Use TurboKey (Y,[N])?", ""},
+      {"Read what bulletin(s)", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "f"},
