@@ -72,6 +72,13 @@ struct LibraryState {
   int16_t RequestFiles = 0;
   double RequestBytes = 0;
   bool PersonalDownload = false;   // the personal-download flags of the transfer
+
+  // --- the transfer in progress (the transfer units set these; command lines read them) ---
+  std::string UsedProtocolCode;       // the chosen protocol's code letter, "" before a choice
+  bool BidirectionalProtocol = false; // the chosen protocol sends and receives at once
+  bool BatchUploadActive = false;     // a batch upload is running
+  bool BatchTransferActive = false;   // a batch download is running
+  std::string BatchDownloadListFile;  // the list of files a batch download sends
 };
 
 }  // namespace morv
