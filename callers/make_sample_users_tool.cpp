@@ -41,8 +41,9 @@ class BlankUsers : public morv::UserRecordReader {
 int AddSampleSysop(const std::string& path, int records) {
   BlankUsers blank(records);
   morv::Record buffer(morv::UserRecordLength);
-  const morv::FindUserResult slot = morv::FindUser(blank, buffer, SampleSysopName, "",
-                                                   morv::UserKeyFields{}, static_cast<int16_t>(records));
+  const morv::FindUserResult slot =
+      morv::FindUser(blank, buffer, SampleSysopName, "", morv::UserKeyFields{},
+                     static_cast<int16_t>(records));
   if (slot.record < 1) return 63;
   morv::UserRecord record;
   record.SetUserRecName(SampleSysopName);
@@ -61,7 +62,8 @@ int AddSampleSysop(const std::string& path, int records) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return 75;
   const off_t at = static_cast<off_t>(slot.record - 1) * morv::UserRecordLength;
-  const bool written = ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+  const bool written =
+      ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
   ::close(fd);
   return written ? 0 : 61;
 }

@@ -123,8 +123,8 @@ Entry ProtocolCommand(Node& node, int16_t) {
 
 Entry SetPageLength(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
-  const std::optional<int> length =
-      node.seams->userMaintenance.EditNumberField(node, "Page Length", t.PageLength, 0, PageLengthMost);
+  const std::optional<int> length = node.seams->userMaintenance.EditNumberField(
+      node, "Page Length", t.PageLength, 0, PageLengthMost);
   if (length) t.PageLength = static_cast<int16_t>(*length);
   return Finish(node);
 }

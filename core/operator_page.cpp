@@ -113,8 +113,9 @@ Entry PageOperator(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
   const NodeConfig& config = node.config;
   if (!core.SysopAvailable) {
-    node.cycle.OutputLine = t.HighlightColor[6] + "Sorry, " + t.TextColor[4] + config.SysopFirstName +
-                            t.HighlightColor[6] + " is not available now" + t.NormalColor;
+    node.cycle.OutputLine = t.HighlightColor[6] + "Sorry, " + t.TextColor[4] +
+                            config.SysopFirstName + t.HighlightColor[6] + " is not available now" +
+                            t.NormalColor;
     EmitOutputLine(node, OutputMode::NoticeLineEndAfter);
     if (node.gone()) return Entry::NegativeModeDispatch;
     return OfferComment(node);
