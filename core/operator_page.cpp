@@ -167,6 +167,8 @@ Entry PageOperator(Node& node, int16_t) {
 }
 
 Entry PageOperatorChat(Node& node) {
+  // The mark that sent the dispatch here is taken: the chat still speaks to the caller.
+  if (node.cycle.ModeWord == -2) node.cycle.ModeWord = 0;
   const CoreState& core = node.cycle.core;
   const TerminalState& t = node.cycle.terminal;
   if (t.RipEnabled) {

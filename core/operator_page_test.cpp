@@ -207,8 +207,14 @@ TEST(OperatorPage, TheChatEntryOfModeMinusTwo) {
   f.node.cycle.core.ForceLineChat = true;
   f.t().GraphicsMode = 2;
   f.node.config.LocalScreenAnsi = 1;
-  EXPECT_EQ(PageOperatorChat(f.node), Entry::CommandLoopTop);
+  f.node.cycle.ModeWord = -2;
+  const Entry next = RunEntry(f.node, Entry::NegativeModeDispatch);
+  ASSERT_EQ(next, Entry::PageOperatorChat);
+  EXPECT_EQ(RunEntry(f.node, next), Entry::CommandLoopTop);
   EXPECT_EQ(f.chats, std::vector<std::string>{"line"});
+  EXPECT_EQ(f.node.cycle.ModeWord, 0);
+  EXPECT_NE(f.port->TakeOutput().find("SysOp in!  JANE, this is PAT MORGAN, go ahead!"),
+            std::string::npos);
   // A chat that ends with the caller gone ends the call.
   f.node.seams->chat.RunOperatorChat = [](Node& node, bool) { node.cycle.ModeWord = -1; };
   EXPECT_EQ(PageOperatorChat(f.node), Entry::NegativeModeDispatch);
