@@ -109,6 +109,29 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   EXPECT_EQ(owl.Options().PageLength, 40);
 }
 
+// Needs the doors and the sample's HELLO door: the door menu opens it and asks again.
+TEST(MainBoardSession, DISABLED_TheSampleHelloDoorFromTheDoorMenu) {
+  ScratchDir board;
+  CopySampleBoard(board.path());
+  SetConfigValuesInFile(board / "MORV1.DEF", {{31, "-1"}});  // doors on
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
+  std::size_t mark = 0;
+  SessionScript script = NewCallerLogon();
+  script.insert(script.end(), {{"MAIN command", "d\r"},
+                               {"Open which door, L)ist ([ENTER] quits)", "hello\r"},
+                               {"Open which door, L)ist ([ENTER] quits)", "\r"},
+                               {"MAIN command", "g\r"},
+                               {"Enter Choice", "g\r"}});
+  for (auto& [prompt, reply] : script) {
+    if (reply.empty() || reply.back() != '\r') reply += "\r";
+  }
+  Play(node, script, mark);
+  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
+  const std::string screen = Plain(node.Output());
+  EXPECT_EQ(screen.find("No such option HELLO"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("No doors available"), std::string::npos) << screen;
+}
+
 // Needs the doors (the remote DOS console and the exit batch file) and the run-node loop.
 TEST(MainBoardSession, DISABLED_RemoteDosOnAModemLine) {
   ScratchDir board;
