@@ -81,8 +81,11 @@ Entry OpenDoorCommand(Node& node, int16_t) {
     bool listed = false;
     const bool found = FindMenuOption(node, menu, DoorMenuOptions(), listed);
     if (node.gone() || !found) return Finish(node);
+    // A door the menu lists may run without a record in the door definition file.
+    std::string option = node.cycle.core.CommandWord;
+    const bool inMenu = listed || FindWordInListFile(node, menu, option);
     node.cycle.core.CommandWord = t.WorkFileName;
-    node.seams->doors.OpenDoor(node, !listed);
+    node.seams->doors.OpenDoor(node, !inMenu);
     if (node.gone() || node.cycle.caller.LockOutPending) return Finish(node);
   }
 }

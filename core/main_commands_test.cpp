@@ -135,12 +135,15 @@ TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
   CommandFixture f;
   f.log.dir().Write("DOORS.MNU", "HELLO  a greeting\r\n");
   f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
+  f.log.dir().Write("OTHER.BAT", "@echo other\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
   f.Type("HELLO");
+  f.Type("OTHER");
   f.Type("NOSUCH");
   f.Type("");
   EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::CommandLoopTop);
-  EXPECT_EQ(f.calls, std::vector<std::string>{"door HELLO.BAT defined"});
+  // A door the menu lists may run without a definition record; one it does not, only with.
+  EXPECT_EQ(f.calls, (std::vector<std::string>{"door HELLO.BAT any", "door OTHER.BAT defined"}));
   const std::string out = f.port->TakeOutput();
   EXPECT_NE(out.find("No such option NOSUCH"), std::string::npos);
 }
