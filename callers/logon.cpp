@@ -24,6 +24,7 @@
 #include "core/node_record.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
+#include "doors/doors.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -33,6 +34,7 @@
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "callers/sysop_keys.h"
 
 namespace morv {
@@ -82,7 +84,7 @@ void Tune(Node& node, int tune) {
 }
 
 void Speak(Node& node, int phrase) {
-  node.seams->voice.SpeakPhrase(node, phrase, "");
+  SpeakPhrase(node, phrase);
 }
 
 void StatusLine(Node& node) { RedrawStatusLine(node); }
@@ -1009,7 +1011,7 @@ Next Displays(Node& node) {
   if (!doorExempt && !door.empty() && UpperCase(door) != "NONE") {
     core.CommandWord = door;
     core.TransferDirection = 3;
-    node.seams->doors.OpenDoor(node, false);
+    OpenDoor(node, false);
     core.TransferDirection = 0;
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }

@@ -24,6 +24,7 @@
 #include "terminal/input.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "callers/status_line.h"
 #include "callers/sysop_keys.h"
 
@@ -39,7 +40,7 @@ constexpr int MenuPhrase = 10;
 constexpr int TextPhrase = 65;
 
 void Speak(Node& node, int phrase, const std::string& text = "") {
-  node.seams->voice.SpeakPhrase(node, phrase, text);
+  SpeakPhrase(node, phrase, text);
 }
 
 bool ShowFile(Node& node, const std::string& name) {

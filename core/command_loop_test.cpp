@@ -649,25 +649,25 @@ TEST_F(CommandLoopTest, FileSectionCodes) {
 }
 
 TEST_F(CommandLoopTest, TryAnswerAsMacro) {
-  std::vector<std::string> tried;
-  node().seams->macros.StartMacro = [&](Node&, const std::string& name) {
-    tried.push_back(name);
-    return name == "LOGON";
-  };
+  // Every name below would start a macro, if it were tried.
+  for (const char* name : {"Y.MCR", "B.MCR", "LOGON.MCR", "LOGON.TXT", "NUL.MCR"}) {
+    dir.Write(name, "0\r\n");
+  }
+  node().config.MacroDirectory = "C:\\";
   node().config.MacroExtension = ".MCR";
   s().MacroAnswerMinLength = 2;
   EXPECT_FALSE(TryAnswerAsMacro(node(), "Y"));
   EXPECT_EQ(s().MacroAnswerMinLength, 1) << "a short answer lowers the minimum";
   EXPECT_FALSE(TryAnswerAsMacro(node(), "B")) << "a command letter";
-  EXPECT_FALSE(TryAnswerAsMacro(node(), "Z"));
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "Z")) << "no such macro";
   EXPECT_TRUE(TryAnswerAsMacro(node(), "LOGON"));
+  t().MacroRunning = false;
   EXPECT_FALSE(TryAnswerAsMacro(node(), "LOGON.TXT"));
   EXPECT_FALSE(TryAnswerAsMacro(node(), "C:LOGON"));
   EXPECT_FALSE(TryAnswerAsMacro(node(), "NUL"));
-  EXPECT_EQ(tried, (std::vector<std::string>{"Z", "LOGON"}));
   node().config.MacroExtension.clear();
   EXPECT_FALSE(TryAnswerAsMacro(node(), "LOGON"));
-  EXPECT_EQ(tried.size(), 2u);
+  EXPECT_FALSE(t().MacroRunning);
 }
 
 TEST_F(CommandLoopTest, TheCallerGoneEndsTheLoop) {

@@ -10,6 +10,7 @@
 #include "core/node.h"
 #include "core/seams.h"
 #include "core/shared_steps.h"
+#include "doors/doors.h"
 #include "files/directory_files.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
@@ -17,6 +18,7 @@
 #include "terminal/display_files.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 
 namespace morv {
 
@@ -76,7 +78,7 @@ Entry OpenDoorCommand(Node& node, int16_t) {
   }
   for (;;) {
     std::string menu = config.MenuFiles[DoorMenuElement];
-    node.seams->voice.SpeakPhrase(node, DoorPhrase, "");
+    SpeakPhrase(node, DoorPhrase);
     t.NoContinuousWord = true;
     bool listed = false;
     const bool found = FindMenuOption(node, menu, DoorMenuOptions(), listed);
@@ -85,7 +87,7 @@ Entry OpenDoorCommand(Node& node, int16_t) {
     std::string option = node.cycle.core.CommandWord;
     const bool inMenu = listed || FindWordInListFile(node, menu, option);
     node.cycle.core.CommandWord = t.WorkFileName;
-    node.seams->doors.OpenDoor(node, !inMenu);
+    OpenDoor(node, !inMenu);
     if (node.gone() || node.cycle.caller.LockOutPending) return Finish(node);
   }
 }
@@ -222,7 +224,7 @@ Entry RemoteDosCommand(Node& node, int16_t) {
     return Finish(node);
   }
   // Leaves the program through the exit batch file when it runs.
-  node.seams->doors.OpenRemoteDosConsole(node);
+  OpenRemoteDosConsole(node);
   return Finish(node);
 }
 

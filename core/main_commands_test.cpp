@@ -29,10 +29,17 @@ struct CommandFixture : TerminalFixture {
       calls.push_back("time lock");
       return timeLockAllows;
     };
-    s.doors.OpenDoor = [this](Node& n, bool definedOnly) {
-      calls.push_back("door " + n.cycle.core.CommandWord + (definedOnly ? " defined" : " any"));
+    // A door or the remote console that runs leaves through the exit batch file.
+    s.doors.ExitToBatchFile = [this](Node&, const std::vector<std::string>& lines) {
+      std::string what = "exit";
+      for (const char* word : {"HELLO", "OTHER", "COMMAND >"}) {
+        if (lines.size() > 1 && (lines[0] + lines[1]).find(word) != std::string::npos) {
+          what += std::string(" ") + word;
+          break;
+        }
+      }
+      calls.push_back(what);
     };
-    s.doors.OpenRemoteDosConsole = [this](Node&) { calls.push_back("remote dos"); };
     s.libraryDisks.RunLibraryDiskCommand = [this](Node&, int step) {
       calls.push_back("library " + std::to_string(step));
     };
@@ -93,8 +100,8 @@ TEST(MainCommands, Refusals) {
          f.node.cycle.core.LocalSession = true;
          f.node.cycle.core.commandLine.DebugMode = true;
        },
-       RemoteDosCommand, "", {"remote dos"}},
-      {"remote DOS on the line", [](CommandFixture&) {}, RemoteDosCommand, "", {"remote dos"}},
+       RemoteDosCommand, "", {"exit COMMAND >"}},
+      {"remote DOS on the line", [](CommandFixture&) {}, RemoteDosCommand, "", {"exit COMMAND >"}},
       {"library download without a disk", [](CommandFixture&) {}, LibraryDownloadCommand,
        "You must select a Library disk first!", {}},
       {"library download under the time lock",
@@ -143,7 +150,7 @@ TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
   f.Type("");
   EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::CommandLoopTop);
   // A door the menu lists may run without a definition record; one it does not, only with.
-  EXPECT_EQ(f.calls, (std::vector<std::string>{"door HELLO.BAT any", "door OTHER.BAT defined"}));
+  EXPECT_EQ(f.calls, std::vector<std::string>{"exit HELLO"});
   const std::string out = f.port->TakeOutput();
   EXPECT_NE(out.find("No such option NOSUCH"), std::string::npos);
 }
@@ -151,7 +158,11 @@ TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
 TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
   CommandFixture f;
   f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
-  f.node.seams->doors.OpenDoor = [](Node& n, bool) { n.cycle.ModeWord = -1; };
+  f.log.dir().Write("DOORS.MNU", "HELLO\r\n");
+  f.node.config.MenuFiles[5] = "DOORS.MNU";
+  f.node.seams->doors.ExitToBatchFile = [](Node& n, const std::vector<std::string>&) {
+    n.cycle.ModeWord = -1;
+  };
   f.Type("HELLO");
   EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::NegativeModeDispatch);
 }

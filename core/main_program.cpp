@@ -32,6 +32,7 @@
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
+#include "terminal/voice.h"
 #include "callers/status_line.h"
 
 namespace morv {
@@ -251,6 +252,7 @@ Entry NodeSetup(Node& node) {
     if (node.gone()) return Entry::NegativeModeDispatch;
     ReadCheckpointRecord(node);
     if (node.cycle.messages.CallerCounter < 11) ShowNotice(node);
+    SpeakPhrase(node, 0);
   }
 
   ReopenMessageFile(node);

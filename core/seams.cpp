@@ -42,14 +42,6 @@ std::optional<int> AskNumberLine(Node& node, const std::string& label, std::opti
 
 }  // namespace
 
-MacroSeams::MacroSeams()
-    : RunMacroLines([](Node& node) { node.cycle.terminal.MacroRunning = false; }),
-      CheckAnswerInRange([](Node& node) { node.cycle.CheckResult = TrueValue; }),
-      MacroFileAtEnd([](Node&) { return false; }),
-      StartMacro([](Node&, const std::string&) { return false; }) {}
-
-VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
 UserMaintenanceSeams::UserMaintenanceSeams()
     : EditNumberField(AskNumberLine),
       RunCommand(PromptAgain),
@@ -85,11 +77,10 @@ TransferSeams::TransferSeams()
       }) {}
 
 DoorSeams::DoorSeams()
-    : ShowDoorReturnScreen([](Node&) {}),
+    : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
+      ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
-      ChargeResumedMinutes([](Node&) {}),
-      OpenDoor([](Node&, bool) {}),
-      OpenRemoteDosConsole([](Node&) {}) {}
+      ChargeResumedMinutes([](Node&) {}) {}
 
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}), RunLibraryDiskCommand([](Node&, int) {}) {}

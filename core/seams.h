@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/main_program.h"
 
@@ -20,29 +21,6 @@ struct Node;
 // A command body of an area, given the command number it runs for; returns the entry to go
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
-
-// Macro files.
-struct MacroSeams {
-  // RunMacroLines, as the line input sees it: leaves the answer in OutputLine, or sets
-  // MacroPromptVariable with the prompt in OutputLine, or a page pause, or clears
-  // MacroRunning. Without the area: MacroRunning is cleared (no macro can run).
-  std::function<void(Node&)> RunMacroLines;
-  // The answer check of a macro; the result in CheckResult. Without: accepted (TRUE).
-  std::function<void(Node&)> CheckAnswerInRange;
-  // True when the running macro's file is at its end. Without the area: false (no macro
-  // runs; RunMacroLines ends one).
-  std::function<bool(Node&)> MacroFileAtEnd;
-  // StartMacro: true when a macro file was found and started. Without the area: false.
-  std::function<bool(Node&, const std::string& name)> StartMacro;
-  MacroSeams();
-};
-
-// Voice announcements.
-struct VoiceSeams {
-  // Speaks a phrase number, or a text with phrase 65. Without the area: silence.
-  std::function<void(Node&, int phrase, const std::string& text)> SpeakPhrase;
-  VoiceSeams();
-};
 
 // The sysop's user maintenance.
 struct UserMaintenanceSeams {
@@ -135,20 +113,17 @@ struct TransferSeams {
   TransferSeams();
 };
 
-// Doors and the resumed call.
+// The exit to a batch file and the resumed call.
 struct DoorSeams {
+  // ExitToBatchFile: writes the exit batch file with these lines and ends the node; does not
+  // return. Without the area: nothing (the call goes on; no exit-form door runs).
+  std::function<void(Node&, const std::vector<std::string>& lines)> ExitToBatchFile;
   // A resumed session: the door's return screen. Without: nothing.
   std::function<void(Node&)> ShowDoorReturnScreen;
   // Restores the state a call saved before it left for a door. Without: nothing.
   std::function<void(Node&)> RestoreSessionAfterDoor;
   // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
   std::function<void(Node&)> ChargeResumedMinutes;
-  // OpenDoor with CommandWord the door (the logon door, or one chosen from the door menu); a
-  // door without a definition record runs only when definedDoorsOnly is false. Without the
-  // area: nothing.
-  std::function<void(Node&, bool definedDoorsOnly)> OpenDoor;
-  // The sysop's remote DOS console; leaves the program when it runs. Without: nothing.
-  std::function<void(Node&)> OpenRemoteDosConsole;
   DoorSeams();
 };
 
@@ -169,8 +144,6 @@ struct ArchiveSeams {
 };
 
 struct Seams {
-  MacroSeams macros;
-  VoiceSeams voice;
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
   QuestionnaireSeams questionnaires;

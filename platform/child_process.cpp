@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <linux/close_range.h>
@@ -27,7 +29,11 @@ namespace {
     (void)ignored;
     _exit(127);
   };
-  setpgid(0, 0);
+  if (options.newSession) {
+    if (setsid() < 0) fail();
+  } else {
+    setpgid(0, 0);
+  }
 
   // Signals the parent ignores or blocks would stay ignored across exec.
   sigset_t none;
@@ -54,6 +60,18 @@ namespace {
   }
   for (int i = 0; i < 3; ++i) {
     if (source[i] >= 0 && dup2(source[i], i) < 0) fail();
+  }
+  // Neither step is fatal: a line that is no terminal (a test's pipe) still carries a child.
+  if (options.newSession) {
+    ioctl(0, TIOCSCTTY, 0);
+  } else if (options.foregroundTerminal && isatty(0)) {
+    // A background group asking for the terminal is stopped by SIGTTOU unless it blocks it.
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    tcsetpgrp(0, getpgrp());
+    sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
   }
 
   if (options.fileSizeLimit > 0) {
@@ -142,7 +160,9 @@ bool ChildProcess::Start(const ChildOptions& options) {
     BecomeChild(options, argv.data(), report[1]);
   }
   close(report[1]);
-  setpgid(pid, pid);  // also here, so that a Stop right after Start reaches the group
+  // Also here, so that a Stop right after Start reaches the group (a session leader has its
+  // group already, and must not be given one before its setsid).
+  if (!options.newSession) setpgid(pid, pid);
   int error = 0;
   ssize_t n;
   do {
@@ -245,6 +265,17 @@ ChildEnd ChildProcess::Wait(Clock& clock, int64_t boundMillis,
     }
   }
   return end_;
+}
+
+void ReclaimTerminal(int terminalFd) {
+  if (!isatty(terminalFd)) return;
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(terminalFd, getpgrp());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 ChildEnd RunChild(const ChildOptions& options, Clock& clock, int64_t boundMillis,

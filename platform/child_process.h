@@ -31,6 +31,12 @@ struct ChildOptions {
   int stdoutFd = Null;
   int stderrFd = Null;
   int64_t fileSizeLimit = 0;         // bytes one file of the child may reach; 0 = no limit
+  // A session of its own, with the terminal on its standard input as its controlling
+  // terminal (a door on the caller's line: the line's hang-up reaches it as SIGHUP).
+  bool newSession = false;
+  // Its process group becomes the foreground group of the terminal on its standard input
+  // (a child on the node's own terminal); ReclaimTerminal takes it back afterwards.
+  bool foregroundTerminal = false;
 };
 
 // The argument vector that runs a command line through the shell: /bin/sh -c command.
@@ -88,6 +94,10 @@ class ChildProcess {
   ChildEnd end_ = ChildEnd::NotStarted;
   int exitCode_ = 0;
 };
+
+// Makes our process group the terminal's foreground group again after a child with
+// foregroundTerminal ended. Nothing when the descriptor is no terminal.
+void ReclaimTerminal(int terminalFd);
 
 // Starts the child and waits for it as ChildProcess::Wait does.
 ChildEnd RunChild(const ChildOptions& options, Clock& clock, int64_t boundMillis,

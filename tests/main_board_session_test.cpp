@@ -109,27 +109,28 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   EXPECT_EQ(owl.Options().PageLength, 40);
 }
 
-// Needs the doors and the sample's HELLO door: the door menu opens it and asks again.
-TEST(MainBoardSession, DISABLED_TheSampleHelloDoorFromTheDoorMenu) {
+// The sample's HELLO door from the door menu: it runs on the caller's line, the board
+// shows its return screen and asks again.
+TEST(MainBoardSession, TheSampleHelloDoorFromTheDoorMenu) {
   ScratchDir board;
   CopySampleBoard(board.path());
   SetConfigValuesInFile(board / "MORV1.DEF", {{31, "-1"}});  // doors on
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
   std::size_t mark = 0;
   SessionScript script = NewCallerLogon();
-  script.insert(script.end(), {{"MAIN command", "d\r"},
-                               {"Open which door, L)ist ([ENTER] quits)", "hello\r"},
-                               {"Open which door, L)ist ([ENTER] quits)", "\r"},
-                               {"MAIN command", "g\r"},
-                               {"Enter Choice", "g\r"}});
-  for (auto& [prompt, reply] : script) {
-    if (reply.empty() || reply.back() != '\r') reply += "\r";
-  }
+  script.insert(script.end(), {{"MAIN command", "d"},
+                               {"Open which door, L)ist ([ENTER] quits)", "hello"},
+                               {"Which city do you call from now?", "shelbyville"},
+                               {"Open which door, L)ist ([ENTER] quits)", ""},
+                               {"MAIN command", "g"},
+                               {"Enter Choice", "g"}});
+  for (auto& [prompt, reply] : script) reply += "\r";
   Play(node, script, mark);
   EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
   const std::string screen = Plain(node.Output());
-  EXPECT_EQ(screen.find("No such option HELLO"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("No doors available"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Hello, JANE ROE of SPRINGFIELD IL!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Welcome back from HELLO, Jane."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("No such option"), std::string::npos) << screen;
 }
 
 // Needs the doors (the remote DOS console and the exit batch file) and the run-node loop.
