@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callers/logon_checks.h"
+#include "callers/questionnaires.h"
 #include "callers/user_file.h"
 #include "core/bulletins.h"
 #include "core/callers_log.h"
@@ -667,7 +668,7 @@ Next NewCaller(Node& node) {
 Next NewCallerPoint(Node& node) {
   CallerState& caller = Caller(node);
   if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty()) {
-    node.seams->questionnaires.RunQuestionnaire(node, node.config.NewCallerQuestionnaireName);
+    RunQuestionnaire(node, node.config.NewCallerQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
   }
   caller.UserRecordBuffer.SetUserRecSecurity(caller.CallerSecurity);
@@ -1032,7 +1033,7 @@ Next AfterDoor(Node& node) {
   WarnRegistrationExpiry(node);
   // The required questionnaire.
   if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone) {
-    const bool answered = node.seams->questionnaires.RunQuestionnaire(node, config.RequiredQuestionnaireName);
+    const bool answered = RunQuestionnaire(node, config.RequiredQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
     if (answered) caller.RequiredQuestionnaireDone = TrueValue;
   }

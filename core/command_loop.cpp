@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "callers/logon_checks.h"
+#include "callers/questionnaires.h"
 #include "callers/security.h"
 #include "core/bulletins.h"
 #include "core/command_help.h"
@@ -224,7 +225,7 @@ Entry DispatchCommand(Node& node) {
   const int16_t n = node.cycle.core.CommandNumber;
   switch (n) {
     case command::Questionnaires:
-      return seams.questionnaires.RunCommand(node, n);
+      return RunQuestionnaireCommand(node, n);
     case command::Bulletins:
       return BulletinCommand(node, n);
     case command::Doors:

@@ -55,7 +55,6 @@ class CommandLoopTest : public ::testing::Test {
     };
     h.archive.ViewArchive = recordMain;
     h.libraryDisks.RunLibraryDiskCommand = recordMain;
-    h.questionnaires.RunCommand = recordBody("questionnaire");
     h.preferences.RunCommand = recordBody("preference");
     h.userMaintenance.RunCommand = recordBody("users");
     h.conferences.RunCommand = recordBody("conference");
@@ -133,19 +132,19 @@ class CommandLoopTest : public ::testing::Test {
 };
 
 TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
-  Type("a");
+  Type("v");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"questionnaire 1"});
+  EXPECT_EQ(bodies, std::vector<std::string>{"conference 16"});
   EXPECT_EQ(Shown(), std::vector<std::string>{"MAIN.MNU"});
   const std::string out = Output();
   EXPECT_NE(out.find("MAIN:"), std::string::npos);
   EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
-  EXPECT_EQ(s().CommandContext, "MA");
+  EXPECT_EQ(s().CommandContext, "MV");
 
   // An expert sees no menu.
   node().cycle.caller.ExpertMode = -1;
   ClearShown();
-  Type("A");
+  Type("V");
   CommandLoopTop(node());
   EXPECT_TRUE(Shown().empty());
 }
@@ -157,9 +156,9 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   Type("  ");
   Type("ZZ");
   Type("Z");
-  Type("A");
+  Type("V");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"questionnaire 1"});
+  EXPECT_EQ(bodies, std::vector<std::string>{"conference 16"});
   std::string out = Output();
   EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
   EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
@@ -230,7 +229,7 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
   node().config.CommandSecurity[command::UserMaintenance] = 50;
   node().config.RestrictCommandSearch = -1;
   Type("5");
-  Type("A");
+  Type("V");
   CommandLoopTop(node());
   EXPECT_NE(Output().find("Sorry, Unknown command <5>"), std::string::npos);
   EXPECT_TRUE(Violations().empty()) << "restricted: unknown, no violation";
@@ -244,7 +243,7 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
 TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
   node().config.CommandSecurity[command::Comment] = 50;
   Type("CON");
-  Type("A");
+  Type("V");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Violations().empty());
   EXPECT_NE(Output().find("Sorry, Unknown command <CON>"), std::string::npos);
@@ -348,6 +347,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "time 28";
     } else if (out.find("Press any key to continue") != std::string::npos) {
       got = "display 7";  // the pre-logon screens, with their pauses
+    } else if (out.find("Which questionnaire(s)") != std::string::npos) {
+      got = "questionnaire 1";
     } else if (next == Entry::GoodbyeCommand) {
       got = "goodbye";
     } else if (out.find("Enter new password") != std::string::npos) {
@@ -583,14 +584,14 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
 
 TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
   // The reader left a command line in the answer words: its first word is looked up.
-  t().InputWords[1] = "A";
+  t().InputWords[1] = "V";
   t().WordIndex = 1;
   t().WordLimit = 1;
   t().InputWordCount = 1;
   EXPECT_EQ(ActOnMessageExit(node(), 5), Entry::CommandLoopTop);
   Output();
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, (std::vector<std::string>{"questionnaire 1"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"conference 16"}));
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "straight to the look-up";
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "callers/logon.h"
+#include "callers/operator_chat.h"
 #include "core/callers_log.h"
 #include "core/command_line.h"
 #include "core/command_loop.h"

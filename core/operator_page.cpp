@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "callers/logon_checks.h"
+#include "callers/operator_chat.h"
 #include "callers/status_line.h"
 #include "core/callers_log.h"
 #include "core/command_loop.h"
@@ -34,10 +35,6 @@ constexpr char EscapeKey[] = "\x1b";
 bool IsAltF10(const std::string& key) {
   return key.size() == 2 && key[0] == '\0' &&
          static_cast<unsigned char>(key[1]) == scan::AltF1 + 9;
-}
-
-Entry AfterStep(Node& node) {
-  return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
 }
 
 // A page nobody answered, or one refused: the marker for the sysop, the log, and the
@@ -169,24 +166,7 @@ Entry PageOperator(Node& node, int16_t) {
 Entry PageOperatorChat(Node& node) {
   // The mark that sent the dispatch here is taken: the chat still speaks to the caller.
   if (node.cycle.ModeWord == -2) node.cycle.ModeWord = 0;
-  const CoreState& core = node.cycle.core;
-  const TerminalState& t = node.cycle.terminal;
-  if (t.RipEnabled) {
-    SendLine(node, RipResetText);
-    if (node.gone()) return Entry::NegativeModeDispatch;
-  }
-  const bool colour = t.GraphicsDetected || t.GraphicsMode > 1;
-  if (colour && !core.ForceLineChat && node.config.LocalScreenAnsi != 0) {
-    node.seams->chat.RunOperatorChat(node, true);
-  } else {
-    SendLineEnds(node, 1);
-    // The name is kept padded to its field; the greeting has no use for the padding.
-    SendLine(node, "SysOp in!  " + node.cycle.caller.CallerFirstName + ", this is " +
-                       TrimBlanks(core.SysopFullName) + ", go ahead!");
-    if (node.gone()) return Entry::NegativeModeDispatch;
-    node.seams->chat.RunOperatorChat(node, false);
-  }
-  return AfterStep(node);
+  return RunPageChatEntry(node);
 }
 
 }  // namespace morv

@@ -1,5 +1,8 @@
 #include "core/seams.h"
 
+#include <string>
+#include <vector>
+
 #include "core/node.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
@@ -54,11 +57,14 @@ PreferenceSeams::PreferenceSeams()
       ConfirmEchoSetting([](Node&) {}),
       RunCommand(PromptAgain) {}
 
-QuestionnaireSeams::QuestionnaireSeams()
-    : RunQuestionnaire([](Node&, const std::string&) { return false; }), RunCommand(PromptAgain) {}
-
-ChatSeams::ChatSeams()
-    : RunOperatorChat([](Node&, bool) {}) {}
+LineEditorSeams::LineEditorSeams()
+    : ReadMessageLine([](Node& node, int n, int) {
+        std::vector<std::string>& lines = node.cycle.messages.MessageLines;
+        if (n < 1) return;
+        if (lines.size() <= static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n) + 1);
+        ReadLineNoPrompt(node);
+        if (!node.gone()) lines[static_cast<std::size_t>(n)] += node.cycle.terminal.TypedLine;
+      }) {}
 
 ConferenceSeams::ConferenceSeams()
     : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),

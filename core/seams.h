@@ -51,22 +51,13 @@ struct PreferenceSeams {
   PreferenceSeams();
 };
 
-// Questionnaires.
-struct QuestionnaireSeams {
-  // RunQuestionnaires entry 2 for a script; true when it was answered to the end. Without the
-  // area: false (nothing asked, nothing answered).
-  std::function<bool(Node&, const std::string& name)> RunQuestionnaire;
-  // The questionnaire command (1). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  QuestionnaireSeams();
-};
-
-// Operator chat.
-struct ChatSeams {
-  // The sysop breaks in from the console: the split-screen chat, or the line chat (Alt-F10,
-  // or a caller or local screen without colour). Without the area: nothing.
-  std::function<void(Node&, bool splitScreen)> RunOperatorChat;
-  ChatSeams();
+// The line editor.
+struct LineEditorSeams {
+  // ReadMessageLine: reads MessageLines(n) up to `width`, after the text it holds; a word
+  // carried by the wrap goes to MessageLines(n + 1), the sysop's Esc is left in KeyPressed.
+  // Without the area: one plain line read (ReadLineNoPrompt) appended to MessageLines(n).
+  std::function<void(Node&, int n, int width)> ReadMessageLine;
+  LineEditorSeams();
 };
 
 // Conferences and subboards.
@@ -146,8 +137,7 @@ struct ArchiveSeams {
 struct Seams {
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
-  QuestionnaireSeams questionnaires;
-  ChatSeams chat;
+  LineEditorSeams lineEditor;
   ConferenceSeams conferences;
   TransferSeams transfers;
   DoorSeams doors;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "callers/questionnaires.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
@@ -156,7 +157,7 @@ void OpenDoor(Node& node, bool definedDoorsOnly) {
     door.DropFileType = (*record)[11];
     const std::string& questionnaire = (*record)[3];
     if (!TrimBlanks(questionnaire).empty()) {
-      node.seams->questionnaires.RunQuestionnaire(node, questionnaire);
+      RunQuestionnaire(node, questionnaire);
       if (node.gone()) return;
     }
     t.WordLimit = 0;

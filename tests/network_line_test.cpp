@@ -28,6 +28,8 @@ Script Registration(const std::string& name, const std::string& city) {
           {"Enter PASSWORD you'll use to logon again", "Secret1"},
           {"Re-Enter password for Verification", "secret1"},
           {"Use TurboKey (Y,[N])?", ""},
+          {"Where did you hear of this board?", "a friend"},
+          {"What computer do you use?", "a PC"},
           {"Read what bulletin(s)", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
@@ -305,7 +307,7 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   board.Start(2);
   const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
                                            "bob five", "bob six", "bob seven", "bob eight",
-                                           "bob nine", "bob ten"};
+                                           "bob nine", "bob ten", "bob eleven", "bob twelve"};
   std::size_t next = 0;
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.
