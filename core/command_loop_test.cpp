@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -47,7 +49,12 @@ class CommandLoopTest : public ::testing::Test {
         return Entry::CommandLoopTop;
       };
     };
-    h.mainBoard.RunCommand = recordBody("main");
+    // The main board's bodies that call out of the node name themselves here.
+    auto recordMain = [this](Node& nd, auto&&...) {
+      bodies.push_back("main " + std::to_string(nd.cycle.core.CommandNumber));
+    };
+    h.archive.ViewArchive = recordMain;
+    h.libraryDisks.RunLibraryDiskCommand = recordMain;
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
     h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
@@ -118,19 +125,19 @@ class CommandLoopTest : public ::testing::Test {
 };
 
 TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
-  Type("b");
+  Type("v");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
+  EXPECT_EQ(bodies, std::vector<std::string>{"conference 16"});
   EXPECT_EQ(Shown(), std::vector<std::string>{"MAIN.MNU"});
   const std::string out = Output();
   EXPECT_NE(out.find("MAIN:"), std::string::npos);
   EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
-  EXPECT_EQ(s().CommandContext, "MB");
+  EXPECT_EQ(s().CommandContext, "MV");
 
   // An expert sees no menu.
   node().cycle.caller.ExpertMode = -1;
   ClearShown();
-  Type("B");
+  Type("V");
   CommandLoopTop(node());
   EXPECT_TRUE(Shown().empty());
 }
@@ -142,9 +149,9 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   Type("  ");
   Type("ZZ");
   Type("Z");
-  Type("B");
+  Type("V");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
+  EXPECT_EQ(bodies, std::vector<std::string>{"conference 16"});
   std::string out = Output();
   EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
   EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
@@ -215,7 +222,7 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
   node().config.CommandSecurity[command::UserMaintenance] = 50;
   node().config.RestrictCommandSearch = -1;
   Type("5");
-  Type("B");
+  Type("V");
   CommandLoopTop(node());
   EXPECT_NE(Output().find("Sorry, Unknown command <5>"), std::string::npos);
   EXPECT_TRUE(Violations().empty()) << "restricted: unknown, no violation";
@@ -229,7 +236,7 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
 TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
   node().config.CommandSecurity[command::Comment] = 50;
   Type("CON");
-  Type("B");
+  Type("V");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Violations().empty());
   EXPECT_NE(Output().find("Sorry, Unknown command <CON>"), std::string::npos);
@@ -260,8 +267,26 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
+// The main board's bodies that answer from the node itself, known by what they say first.
+bool MainBodyShown(int16_t n, const std::string& out) {
+  static const std::map<int16_t, std::string> marks = {
+      {command::Bulletins, "Read what bulletin(s)"},
+      {command::Doors, "No doors available"},
+      {command::PageOperator, " is not available now"},
+      {command::Protocol, "Current Protocol: "},
+      {command::PageLength, "Change Page Length from"},
+      {command::LibraryDownload, "You must select a Library disk first!"},
+      {command::RecoverMessages, "Recover Msg #"},
+      {command::DeleteComments, "Delete comments (Y,[N])"},
+      {command::RemoteDos, "Remote DOS unavailable"},
+  };
+  const auto mark = marks.find(n);
+  return mark != marks.end() && out.find(mark->second) != std::string::npos;
+}
+
 TEST_F(CommandLoopTest, DispatchTable) {
-  // Every command number to the unit that runs it, or to the entry it jumps to. The message
+  // Every command number to the unit that runs it, or to the entry it jumps to (the comments
+  // file, 50, is shown by the file section's display code). The message
   // commands run the message part itself ("section 2": no body of a stand-in); their
   // entries are shown by MessageCommandsReachTheirEntries.
   const char* expected[command::Count + 1] = {
@@ -278,8 +303,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       "toggles 37",       "list 38", "main 39",     "main 40",
       "main 41",             "goodbye",      "file 2",       "file 6",
       "main 45",             "help",         "help",         "quit",
-      "expert 49",       "main 50",      "list 51", "main 52",
-      "main 53",             "maintenance 54",     "sysopkeys 55", "main 56",
+      "expert 49",           "file 1",       "list 51",      "main 52",
+      "main 53",             "maintenance 54", "sysopkeys 55", "main 56",
   };
   dir.Write("CONFMAIL.DEF", "");
   for (int16_t n = 1; n <= command::Count; ++n) {
@@ -338,6 +363,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "maintenance 54";
     } else if (n == command::NodeList && out.rfind("\r\n", 0) == 0) {
       got = "nodes 17";  // the list's blank line; the board has no node records
+    } else if (MainBodyShown(n, out)) {
+      got = "main " + std::to_string(n);
     } else if (!bodies.empty()) {
       got = bodies.front();
     } else if (const std::vector<std::string> files = Shown();
@@ -565,14 +592,14 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
 
 TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
   // The reader left a command line in the answer words: its first word is looked up.
-  t().InputWords[1] = "B";
+  t().InputWords[1] = "V";
   t().WordIndex = 1;
   t().WordLimit = 1;
   t().InputWordCount = 1;
   EXPECT_EQ(ActOnMessageExit(node(), 5), Entry::CommandLoopTop);
   Output();
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, (std::vector<std::string>{"main 2"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"conference 16"}));
   EXPECT_EQ(Output().find("command <"), std::string::npos) << "straight to the look-up";
 }
 

@@ -31,7 +31,11 @@ TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),
       SwitchPortMode([](Node&) {}),
-      FinishPendingTransfer([](Node&) {}) {}
+      FinishPendingTransfer([](Node&) {}),
+      CheckDownloadTimeLock([](Node&) { return true; }),
+      CurrentProtocols([](Node& node) {
+        return ProtocolLists{"N", "N", node.cycle.caller.DefaultProtocol, ""};
+      }) {}
 
 DoorSeams::DoorSeams()
     : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
@@ -44,7 +48,6 @@ LibraryDiskSeams::LibraryDiskSeams()
       RunLibraryDiskCommand([](Node&, int) {}),
       FreeSpaceText([](Node&, const std::string&) { return std::string(); }) {}
 
-MainBoardSeams::MainBoardSeams()
-    : ShowBulletins([](Node&) {}), OfferNewBulletins([](Node&) {}), RunCommand(PromptAgain) {}
+ArchiveSeams::ArchiveSeams() : ViewArchive([](Node&) {}) {}
 
 }  // namespace morv

@@ -32,6 +32,7 @@ Script Registration(const std::string& name, const std::string& city) {
           {"Use TurboKey (Y,[N])?", ""},
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
+          {"Read what bulletin(s)", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }

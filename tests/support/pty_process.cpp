@@ -122,6 +122,7 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           // The sample board's new-caller questionnaire.
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
+          {"Read what bulletin(s)", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }
