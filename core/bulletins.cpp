@@ -97,6 +97,7 @@ std::optional<Entry> RunBulletins(Node& node, Stage stage) {
         if (node.gone()) return std::nullopt;
         continue;
       }
+      t.WorkFileName = node.cycle.core.NewsFileName;
     } else if (found) {
       // The answer's place is the abort counter: an A)bort at a pause skips the rest.
       TypeTextFile(node, t.WorkFileName, t.WordIndex, false);

@@ -125,19 +125,14 @@ TEST(Bulletins, TheOfferAgainAndAgainStaysInOneLoop) {
 
 TEST(Bulletins, NewsIsLoggedOnlyWhenShown) {
   {
-    BulletinFixture f;  // a board whose news entry shows its file
-    f.node.seams->conferences.RunConferenceCommand = [](Node& node, bool& found) {
-      if (node.cycle.core.ConferenceCommandCode == 6) {
-        node.cycle.terminal.WorkFileName = "MAIN.NWS";
-        found = true;
-      }
-      node.cycle.core.ConferenceCommandCode = 0;
-    };
+    BulletinFixture f;  // a board with its news file
+    f.log.dir().Write("MAIN.NWS", "News of the board\r\n");
+    f.node.cycle.core.NewsFileName = "MAIN.NWS";
     f.Type("N");
     f.Type("");
     EXPECT_EQ(ShowBulletins(f.node), std::nullopt);
     EXPECT_EQ(f.port->TakeOutput().find("No NEWS available"), std::string::npos);
-    EXPECT_EQ(f.log.Lines(), std::vector<std::string>{"Read bulletin MAIN.NWS"});
+    EXPECT_EQ(f.log.Lines(), std::vector<std::string>{"Read bulletin MAIN.NWS"}) << "the news file is named";
   }
   {
     BulletinFixture f;  // no news shown

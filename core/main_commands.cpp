@@ -1,3 +1,4 @@
+#include "callers/number_field.h"
 #include "core/main_commands.h"
 
 #include <optional>
@@ -128,8 +129,8 @@ Entry ProtocolCommand(Node& node, int16_t) {
 
 Entry SetPageLength(Node& node, int16_t) {
   TerminalState& t = node.cycle.terminal;
-  const std::optional<int> length = node.seams->userMaintenance.EditNumberField(
-      node, "Page Length", t.PageLength, 0, PageLengthMost);
+  const std::optional<int> length =
+      EditNumberField(node, {"Page Length", t.PageLength, 0, PageLengthMost, true});
   if (length) t.PageLength = static_cast<int16_t>(*length);
   return Finish(node);
 }
@@ -192,8 +193,7 @@ Entry RecoverMessages(Node& node, int16_t) {
   bool restoredAny = false;
   TerminalMessageDialogue dialogue;
   for (;;) {
-    const std::optional<int> number = node.seams->userMaintenance.EditNumberField(
-        node, "Recover Msg #", std::nullopt, 1, RecoverMostNumber);
+    const std::optional<int> number = EditNumberField(node, {"Recover Msg #", 0, 1, RecoverMostNumber});
     if (node.gone()) return Finish(node);
     if (!number) break;
     ReopenMessageFile(node);
