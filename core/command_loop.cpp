@@ -232,7 +232,6 @@ Entry SecurityViolation(Node& node) {
 }
 
 Entry DispatchCommand(Node& node) {
-  Seams& seams = *node.seams;
   const int16_t n = node.cycle.core.CommandNumber;
   switch (n) {
     case command::Questionnaires:

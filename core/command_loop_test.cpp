@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/callers_log.h"
@@ -43,12 +43,6 @@ class CommandLoopTest : public ::testing::Test {
     StartSessionClock(n);
     RecomputeSessionMinutes(n);
     Seams& h = *n.seams;
-    auto recordBody = [this](const char* owner) {
-      return [this, owner](Node&, int16_t command) {
-        bodies.push_back(std::string(owner) + " " + std::to_string(command));
-        return Entry::CommandLoopTop;
-      };
-    };
     // The main board's bodies that call out of the node name themselves here.
     auto recordMain = [this](Node& nd, auto&&...) {
       bodies.push_back("main " + std::to_string(nd.cycle.core.CommandNumber));
@@ -101,6 +95,20 @@ class CommandLoopTest : public ::testing::Test {
     seen.clear();
   }
 
+  // How often `text` stands in `out` from `from` on. The main board's bodies run in the
+  // node, so their first words show that (and how often) they ran.
+  static int Occurrences(const std::string& out, std::string_view text, std::size_t from = 0) {
+    int count = 0;
+    for (std::size_t at = out.find(text, from); at != std::string::npos; at = out.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // The bulletins (B) ran: their question.
+  static int BulletinQuestionsAfter(const std::string& out, std::size_t from) {
+    return Occurrences(out, "Read what bulletin(s)", from);
+  }
+
   std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
   // The security violations the callers log holds, in order.
   std::vector<std::string> Violations() {
@@ -125,20 +133,25 @@ class CommandLoopTest : public ::testing::Test {
 };
 
 TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
-  Type("b");  // the bulletins
+  Type("b");  // the bulletins: their question, answered by Enter
+  Type("");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_EQ(Shown(), std::vector<std::string>{"MAIN.MNU"});
   const std::string out = Output();
   EXPECT_NE(out.find("MAIN:"), std::string::npos);
-  EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
+  const std::size_t prompt = out.find("MAIN command <?,@,A,");
+  EXPECT_NE(prompt, std::string::npos);
+  EXPECT_EQ(BulletinQuestionsAfter(out, prompt), 1) << out;
   EXPECT_EQ(s().CommandContext, "MB");
 
   // An expert sees no menu.
   node().cycle.caller.ExpertMode = -1;
   ClearShown();
   Type("B");
-  CommandLoopTop(node());
+  Type("");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(BulletinQuestionsAfter(Output(), 0), 1);
 }
 
 TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
@@ -149,15 +162,17 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   Type("ZZ");
   Type("Z");
   Type("B");
+  Type("");  // the bulletin question
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   std::string out = Output();
   EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
-  EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
+  const std::size_t lastUnknown = out.find("Sorry, Unknown command <Z>");
+  EXPECT_NE(lastUnknown, std::string::npos);
+  EXPECT_EQ(BulletinQuestionsAfter(out, lastUnknown), 1) << "B ran once, after the unknown words";
   EXPECT_EQ(Shown().size(), 1u) << "the menu only before the first prompt";
 
   // Three and a half minutes left, a line a minute: each pass counts the minutes down, and
   // pressing Enter at the prompt cannot keep the caller on past the limit.
-  bodies.clear();
   node().config.KeyboardTimeout = 300;
   s().SessionAllowedSeconds = s().SessionElapsedSeconds + 210;
   typed = f.Elapsed();
@@ -167,8 +182,8 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   }
   Type("B");
   EXPECT_EQ(CommandLoopTop(node()), Entry::TimeLimitExceeded);
-  EXPECT_TRUE(bodies.empty());
   out = Output();
+  EXPECT_EQ(BulletinQuestionsAfter(out, 0), 0) << "the time ran out before B";
   const std::size_t three = out.find("Auto-Disconnect in ( 3) min.");
   const std::size_t two = out.find("Auto-Disconnect in ( 2) min.");
   const std::size_t one = out.find("Auto-Disconnect in ( 1) min.");
@@ -182,7 +197,7 @@ TEST_F(CommandLoopTest, AnUnknownWordDropsTheRestOfTheStackedLine) {
   Type("Z;B");
   Type("U");
   CommandLoopTop(node());
-  EXPECT_EQ(bodies, std::vector<std::string>{});
+  EXPECT_EQ(BulletinQuestionsAfter(Output(), 0), 0) << "the stacked B was dropped";
   EXPECT_EQ(s().SectionNumber, UtilitySection) << "U, not the stacked B, ran";
 }
 
@@ -203,7 +218,9 @@ TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
   node().config.CommandSecurity[command::PageOperator] = 50;
   Type("o");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_TRUE(bodies.empty());
+  const std::string out = Output();
+  EXPECT_EQ(Occurrences(out, "Chat with SysOp") + Occurrences(out, " is not available now"), 0)
+      << "the page did not run";
   EXPECT_EQ(Violations(), std::vector<std::string>{"MAIN O"});
   EXPECT_EQ(node().cycle.caller.DenyReason, 0);
 
@@ -596,8 +613,11 @@ TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
   t().InputWordCount = 1;
   EXPECT_EQ(ActOnMessageExit(node(), 5), Entry::CommandLoopTop);
   Output();
+  Type("");  // the bulletin question
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(Output().find("command <"), std::string::npos) << "straight to the look-up";
+  const std::string out = Output();
+  EXPECT_EQ(out.find("command <"), std::string::npos) << "straight to the look-up";
+  EXPECT_EQ(BulletinQuestionsAfter(out, 0), 1) << "the stacked B ran the bulletins";
 }
 
 TEST_F(CommandLoopTest, ConferenceOutcomes) {

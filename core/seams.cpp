@@ -4,19 +4,9 @@
 #include <vector>
 
 #include "core/node.h"
-#include "platform/console.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
 #include "terminal/input.h"
-#include "terminal/output.h"
 
 namespace morv {
-
-namespace {
-
-Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
-
-}  // namespace
 
 LineEditorSeams::LineEditorSeams()
     : ReadMessageLine([](Node& node, int n, int) {

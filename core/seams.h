@@ -6,20 +6,13 @@
 // When an area is built, its table goes: its callers then call the area's units directly.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/main_program.h"
-
 namespace morv {
 
 struct Node;
-
-// A command body of an area, given the command number it runs for; returns the entry to go
-// on with (CommandLoopTop is the ordinary "prompt again").
-using CommandBody = std::function<Entry(Node&, int16_t command)>;
 
 // The line editor.
 struct LineEditorSeams {
