@@ -76,6 +76,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Where did you hear of this board?", "a friend"},
                                    {"What computer do you use?", "a PC"},
+                                   {"More ", ""},
                                    {"Read what bulletin(s)", ""},
                                    {"Check mail in MAIN ([Y],N)?", ""},
                                    {"mail for you", ""},
@@ -91,6 +92,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
 
   screen = board.Call({{"What is your FIRST name?", "jane roe"},
                        {"Enter Password", "secret1"},
+                       {"More ", ""},
                        {"Check mail in MAIN ([Y],N)?", "n"},
                        {"Read them now? ([Y],N)", "n"},
                        {"MAIN command", "g"},
@@ -129,6 +131,7 @@ TEST(LogonSession, MailCheckReadKillAndPersonalMailOnTheSampleBoard) {
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Where did you hear of this board?", "a friend"},
                                    {"What computer do you use?", "a PC"},
+                                   {"More ", ""},
                                    {"Read what bulletin(s)", ""},
                                    {"Check mail in MAIN ([Y],N)?", ""},
                                    {"Please K)ill your old messages", ""},

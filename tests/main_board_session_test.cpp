@@ -50,8 +50,9 @@ UserRecord RecordOf(const std::string& users, const std::string& name) {
 TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   ScratchDir board;
   CopySampleBoard(board.path());
-  // The sysop is in all day, so that the page does not depend on the hour the test runs.
-  SetConfigValuesInFile(board / "MORV1.DEF", {{8, "-1"}, {9, "2400"}});
+  // The sysop is in all day, so that the page does not depend on the hour the test runs; the
+  // node's screen shows ANSI, so an ANSI caller's answered page is the split-screen chat.
+  SetConfigValuesInFile(board / "MORV1.DEF", {{8, "-1"}, {9, "2400"}, {290, "-1"}});
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
   std::size_t mark = 0;
   Play(node,
@@ -61,7 +62,12 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
         {"[R]egister?", "\r"},
         {"Enter PASSWORD you'll use to logon again", "Secret1\r"},
         {"Re-Enter password for Verification", "secret1\r"},
+        {"quits)", "c\r"},  // colour graphics
+        {"colorized prompts", "n\r"},
         {"Use TurboKey (Y,[N])?", "\r"},
+        {"Where did you hear of this board?", "a friend\r"},
+        {"What computer do you use?", "a PC\r"},
+        {"More ", "\r"},  // the sysop gets no bulletins at logon: the statistics fill the page
         {"Check mail in MAIN ([Y],N)?", "n\r"},
         {"Read them now? ([Y],N)", "n\r"},
         {"MAIN command", "b\r"},
@@ -75,6 +81,7 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
         {"Purpose of Chat", "testing the page\r"},
         {"Really Page", "y\r"},
         {"Paging SysOp", "\x1b"},
+        {"Go Ahead...", "\x1b"},  // the sysop ends the chat
         // The sysop's comments file, shown, then emptied.
         {"MAIN command", "1\r"},
         {"MAIN command", "4\r"},
@@ -96,9 +103,10 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   EXPECT_NE(screen.find("1. One account per person."), std::string::npos) << screen;
   EXPECT_NE(screen.find("Your page goes to the SysOp now."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("SysOp unavailable at this time"), std::string::npos) << screen;
-  // Answered: the line chat's greeting (the sysop at the keyboard logs nothing).
-  EXPECT_NE(screen.find("SysOp in!  SysOp, this is PAT MORGAN, go ahead!"), std::string::npos)
-      << screen;
+  // Answered, for an ANSI caller: the split-screen chat (not the line chat), ended by Escape.
+  EXPECT_NE(screen.find("Go Ahead..."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("SysOp in!  "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Chat over.  BBS resuming"), std::string::npos) << screen;
   EXPECT_NE(screen.find("KIM ASSIST: the sample board is up."), std::string::npos) << screen;
   EXPECT_EQ(board.Read("COMMENTS"), "");
   EXPECT_NE(screen.find("Current Protocol: N"), std::string::npos) << screen;

@@ -56,6 +56,8 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
       {"Use TurboKey (Y,[N])?", ""},
       {"Where did you hear of this board?", "from a friend"},
       {"What computer do you use?", "an old PC"},
+      {"More ", ""},
+      {"Read what bulletin(s)", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "a"},
