@@ -224,6 +224,11 @@ Entry RunFoundCommand(Node& node) {
 
 Entry SecurityViolation(Node& node) {
   RecordSecurityViolation(node);
+  return EndCommand(node);
+}
+
+Entry EndCommand(Node& node) {
+  if (node.gone()) return Entry::NegativeModeDispatch;
   if (node.cycle.caller.LockOutPending != 0) {
     WriteCallerSecurity(node);
     return Entry::LogonDenied;

@@ -1,11 +1,11 @@
-#include "callers/number_field.h"
 #include "core/main_commands.h"
 
 #include <optional>
 #include <string>
 
 #include "callers/logon_checks.h"
-#include "callers/security.h"
+#include "callers/number_field.h"
+#include "core/command_loop.h"
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
@@ -43,16 +43,9 @@ constexpr int16_t PageLengthMost = 255;
 constexpr int RecoverMostNumber = 9999;
 constexpr std::size_t ProtocolNameMost = 4096;
 
-// The end of every body: a caller gone or forced off leaves through the dispatch of the
-// mode word; a lock-out pending writes the level and refuses the caller.
+// The end of every body: an entry a called part asked for, else the command loop's end.
 Entry Finish(Node& node, std::optional<Entry> jump = std::nullopt) {
-  if (jump) return *jump;
-  if (node.gone()) return Entry::NegativeModeDispatch;
-  if (node.cycle.caller.LockOutPending) {
-    WriteCallerSecurity(node);
-    return Entry::LogonDenied;
-  }
-  return Entry::CommandLoopTop;
+  return jump ? *jump : EndCommand(node);
 }
 
 // A node that answers no calls opens doors only when it is set to.
