@@ -8,7 +8,6 @@
 
 namespace morv {
 
-
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),
