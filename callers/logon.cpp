@@ -17,6 +17,7 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/seams.h"
+#include "transfers/protocols.h"
 #include "files/file_section.h"
 #include "files/marking.h"
 #include "core/node_lock.h"
@@ -621,7 +622,7 @@ Next Register(Node& node) {
   // Preferences.
   if (On(config.AskNewCallerPreferences)) {
     node.seams->preferences.ChangeGraphicsPreferences(node);
-    node.seams->transfers.ChooseTransferProtocol(node, 3);
+    ChooseTransferProtocol(node, 3);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     const std::string turbo = config.HelpFilePrefix + "TURBO.HLP";
     if (!FileExists(node, turbo) || !ShowFile(node, turbo, DisplayStyle::Unstoppable)) {
@@ -886,7 +887,7 @@ Next Common(Node& node) {
     }
     BuildLineEnd(node);
     ShowSectionPrompts(node);
-    node.seams->transfers.ChooseTransferProtocol(node, 2);
+    ChooseTransferProtocol(node, 2);
     if (IsSysopLogonName(node, caller.CallerName)) {
       caller.CallerName = "SYSOP";
       caller.CallerFirstName = "SysOp";

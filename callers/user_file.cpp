@@ -13,6 +13,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
+#include "transfers/protocols.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -318,7 +319,7 @@ void LoadCallerSettings(Node& node) {
 
   caller.LastMessageRead = options.LastMessageRead;
   caller.DefaultProtocol = std::string(1, ProtocolFromOption(options.DefaultProtocol));
-  node.seams->transfers.ValidateProtocol(node);
+  SetDefaultProtocol(node);
 
   const ColorChoice colour = DecodeColorByte(options.ColorByte);
   caller.TextColorNumber = colour.TextColorNumber;
@@ -362,7 +363,7 @@ void LoadCallerSettings(Node& node) {
     const bool changed = letter != caller.IdlePortMode;
     caller.IdlePortMode = letter;
     if (changed) node.seams->preferences.ConfirmEchoSetting(node);
-    node.seams->transfers.SwitchPortMode(node);
+    SwitchPortMode(node, caller.IdlePortMode);
   }
 
   terminal.NullText = terminal.NullsOn ? std::string(5, '\0') : std::string();

@@ -83,7 +83,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));
   caller.TimesOn = 7;
   caller.LastMessageRead = 1234;
-  caller.DefaultProtocol = "Z";
+  caller.DefaultProtocol = "Y";
   caller.TextColorNumber = 32;
   caller.TextBright = "1";
   terminal.GraphicsMode = 2;
@@ -105,7 +105,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
 
   const std::string& bytes = caller.UserRecordBuffer.bytes();
   EXPECT_EQ(bytes.substr(48, 14),
-            Bytes({7, 0, 0xD2, 0x04, 'Z', 3 * 32 - 63 + 21 + 2, 60, 0,
+            Bytes({7, 0, 0xD2, 0x04, 'Y', 3 * 32 - 63 + 21 + 2, 60, 0,
                    0xA7, 0x2E,  // 1 + 2 + 4 + 32 + 128 + 512 + 1024 + 2048 + 8192
                    0x98, 0x5B, 40, 'I'}));
   std::string outside = bytes;
@@ -120,7 +120,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   const CallerState& loaded = other.cycle.caller;
   const TerminalState& shown = other.cycle.terminal;
   EXPECT_EQ(loaded.LastMessageRead, 1234);
-  EXPECT_EQ(loaded.DefaultProtocol, "Z");
+  EXPECT_EQ(loaded.DefaultProtocol, "Y");
   EXPECT_EQ(loaded.TextColorNumber, 32);
   EXPECT_EQ(loaded.TextBright, "1");
   EXPECT_EQ(shown.GraphicsMode, 2);
@@ -180,9 +180,7 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.caller.IdlePortMode = "C";
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
-  node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
   node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
-  node.seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -207,8 +205,8 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "confirm M",
-                                           "port"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"confirm M"}));
+  EXPECT_EQ(node.cycle.library.transfer.PortModeNow, "M");
   EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
 
@@ -229,7 +227,6 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
   node.seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
-  node.seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;

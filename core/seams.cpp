@@ -67,16 +67,18 @@ ConferenceSeams::ConferenceSeams()
       RunCommand(PromptAgain) {}
 
 TransferSeams::TransferSeams()
-    : ValidateProtocol([](Node&) {}),
-      ChooseTransferProtocol([](Node&, int) {}),
-      SwitchPortMode([](Node&) {}),
-      FinishPendingTransfer([](Node&) {}) {}
+    : FinishPendingTransfer([](Node&) {}) {}
 
 DoorSeams::DoorSeams()
     : OpenLogonDoor([](Node&, const std::string&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
-      ChargeResumedMinutes([](Node&) {}) {}
+      ChargeResumedMinutes([](Node&) {}),
+      RunExternalProgram([](Node&, const std::string&) {}) {}
+
+MessageEntrySeams::MessageEntrySeams()
+    : AskUploadAddressee([](Node&) { return std::string("ALL"); }),
+      TakeDescriptionLines([](Node&, const std::string&, int, int) { return std::vector<std::string>(); }) {}
 
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}), RunLibraryDiskCommand([](Node&, int) {}) {}

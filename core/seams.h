@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/main_program.h"
 
@@ -109,12 +110,6 @@ struct ConferenceSeams {
 
 // Transfers and protocols.
 struct TransferSeams {
-  // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
-  std::function<void(Node&)> ValidateProtocol;
-  // ChooseTransferProtocol in a mode (2 the caller's default, 3 the question). Without: nothing.
-  std::function<void(Node&, int mode)> ChooseTransferProtocol;
-  // SwitchPortMode: the port set for the echo letter IdlePortMode. Without: nothing.
-  std::function<void(Node&)> SwitchPortMode;
   // An external protocol's results left from before a restart, processed in place of
   // opening the port. Without the area: nothing (the port is opened as usual).
   std::function<void(Node&)> FinishPendingTransfer;
@@ -131,7 +126,22 @@ struct DoorSeams {
   std::function<void(Node&)> RestoreSessionAfterDoor;
   // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
   std::function<void(Node&)> ChargeResumedMinutes;
+  // RunExternalProgram: a shell command line run as a child on the caller's line (the upload
+  // test and conversion batches). Without the area: nothing runs.
+  std::function<void(Node&, const std::string& command)> RunExternalProgram;
   DoorSeams();
+};
+
+// Message entry's questions that uploads use.
+struct MessageEntrySeams {
+  // The addressee question of a personal upload: "ALL" or a caller's name (several names
+  // go into the NWRK work file as name,record lines). Without the area: "ALL".
+  std::function<std::string(Node&)> AskUploadAddressee;
+  // The line editor for an extended description (subject, line limit, right margin): the
+  // lines typed. Without the area: none.
+  std::function<std::vector<std::string>(Node&, const std::string& subject, int lines, int margin)>
+      TakeDescriptionLines;
+  MessageEntrySeams();
 };
 
 // Library disks and CD-ROM.
@@ -166,6 +176,7 @@ struct Seams {
   ConferenceSeams conferences;
   TransferSeams transfers;
   DoorSeams doors;
+  MessageEntrySeams messageEntry;
   LibraryDiskSeams libraryDisks;
   MainBoardSeams mainBoard;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "transfers/transfer_state.h"
+
 namespace morv {
 
 struct LibraryState {
@@ -71,6 +73,9 @@ struct LibraryState {
   int16_t RequestFiles = 0;
   double RequestBytes = 0;
   bool PersonalDownload = false;   // the personal-download flags of the transfer
+
+  // --- the transfer (transfers/) ---
+  TransferState transfer;
 };
 
 }  // namespace morv
