@@ -9,10 +9,11 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "platform/console.h"
 #include "core/node_record.h"
 #include "core/seams.h"
 #include "core/section_prompts.h"
+#include "platform/child_process.h"
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "core/time_accounting.h"
 #include "platform/dos_names.h"
@@ -105,6 +106,35 @@ void StoreNodeFlag(Node& node, int key) {
       default: record.SetLocalDisplayOn(flag); break;
     }
   });
+}
+
+// F2: a shell for the sysop on the local terminal while the caller waits. It gets the
+// sysop's terminal and nothing else of the node's: neither the caller's line nor a shared
+// file is open in it.
+void SysopShell(Node& node) {
+  if (!IsLocalLogon(node) && CarrierNow(node)) {
+    SendLine(node, "");
+    SendLine(node, "Sysop exiting to DOS. Please wait...");
+    WaitSeconds(node, 3);
+  }
+  Console& console = *node.platform.console;
+  ChildOptions options;
+  options.argv = {"/bin/sh", "-i"};
+  options.workingDirectory = node.platform.names->startDirectory();
+  // Without a terminal to type on, the shell ends at once.
+  const int keyboard = console.WaitDescriptor();
+  if (keyboard >= 0) {
+    options.stdinFd = options.stdoutFd = options.stderrFd = ChildOptions::Inherit;
+    options.foregroundTerminal = keyboard;
+  }
+  console.Restore();
+  RunChild(options, *node.platform.clock, 0);
+  console.Resume();
+  console.Clear();
+  if (!CallerThere(node)) return;
+  RedrawStatusLine(node);
+  SendLine(node, "Sysop back from DOS.  Returning control to you.");
+  node.cycle.terminal.TypeAhead += "\r";
 }
 
 void ToggleSnoop(Node& node) {
@@ -289,7 +319,7 @@ void RunSysopKey(Node& node, int number) {
   CoreState& core = node.cycle.core;
   switch (number) {
     case kEndNode: return EndNode(node);
-    case kDos: return;  // the shell is not offered yet
+    case kDos: return SysopShell(node);
     case kPrinterLog: core.PrinterLogOn = !core.PrinterLogOn; return StoreNodeFlag(node, number);
     case kPageAlert: core.PageAlertOn = !core.PageAlertOn; return StoreNodeFlag(node, number);
     case kRestartWait: return RestartWait(node);

@@ -156,6 +156,25 @@ TEST(SysopKeys, ForceOffKeys) {
   }
 }
 
+TEST(SysopKeys, TheShellKeepsTheCallerWaitingAndGivesTheConsoleBack) {
+  TerminalFixture f;
+  f.node.cycle.core.SessionAllowedSeconds = 600;
+  RunSysopKey(f.node, 2);
+  EXPECT_EQ(f.port->output(),
+            "\r\nSysop exiting to DOS. Please wait...\r\nSysop back from DOS.  Returning control to you.\r\n");
+  EXPECT_GE(f.Elapsed(), 3000);  // the caller read the notice first
+  EXPECT_EQ(f.console->restores, 1);
+  EXPECT_EQ(f.console->resumes, 1);
+  EXPECT_EQ(f.t().TypeAhead, "\r");  // the prompt the caller left is asked again
+
+  // A caller who hung up meanwhile hears nothing more.
+  TerminalFixture gone;
+  gone.port->DropCarrier();
+  RunSysopKey(gone.node, 2);
+  EXPECT_EQ(gone.port->output(), "");
+  EXPECT_EQ(gone.t().TypeAhead, "");
+}
+
 TEST(SysopKeys, ProfileMasksThePassword) {
   TerminalFixture f;
   f.node.cycle.caller.CallerName = "ANN SMITH";

@@ -74,6 +74,12 @@ struct LibraryState {
   double RequestBytes = 0;
   bool PersonalDownload = false;   // the personal-download flags of the transfer
 
+  // --- the transfer in progress (the transfer units set these; command lines read them) ---
+  std::string UsedProtocolCode;       // the chosen protocol's code letter, "" before a choice
+  bool BidirectionalProtocol = false; // the chosen protocol sends and receives at once
+  bool BatchUploadActive = false;     // a batch upload is running
+  bool BatchTransferActive = false;   // a batch download is running
+  std::string BatchDownloadListFile;  // the list of files a batch download sends
   // --- the transfer (transfers/) ---
   TransferState transfer;
 };

@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -28,6 +29,10 @@ namespace {
     _exit(127);
   };
   setpgid(0, 0);
+  if (options.foregroundTerminal >= 0) {
+    signal(SIGTTOU, SIG_IGN);  // a background group may take the terminal only so
+    tcsetpgrp(options.foregroundTerminal, getpid());
+  }
 
   // Signals the parent ignores or blocks would stay ignored across exec.
   sigset_t none;
@@ -143,6 +148,10 @@ bool ChildProcess::Start(const ChildOptions& options) {
   }
   close(report[1]);
   setpgid(pid, pid);  // also here, so that a Stop right after Start reaches the group
+  foregroundTerminal_ = options.foregroundTerminal >= 0 && isatty(options.foregroundTerminal)
+                            ? options.foregroundTerminal
+                            : -1;
+  if (foregroundTerminal_ >= 0) tcsetpgrp(foregroundTerminal_, pid);
   int error = 0;
   ssize_t n;
   do {
@@ -178,6 +187,19 @@ void ChildProcess::Reaped(int status) {
   // it; the group's number stays reserved while any member lives, so this reaches no other.
   kill(-pid_, SIGKILL);
   CloseWatch();
+  TakeTerminalBack();
+}
+
+void ChildProcess::TakeTerminalBack() {
+  if (foregroundTerminal_ < 0) return;
+  // We are a background group now: the terminal is taken back with SIGTTOU held off.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(foregroundTerminal_, getpgrp());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  foregroundTerminal_ = -1;
 }
 
 bool ChildProcess::Poll(int timeoutMillis) {
@@ -195,6 +217,7 @@ bool ChildProcess::Poll(int timeoutMillis) {
       end_ = ChildEnd::Exited;
       exitCode_ = 0;
       CloseWatch();
+      TakeTerminalBack();
       return true;
     }
     const int64_t left = deadline - RealMillis();

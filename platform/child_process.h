@@ -31,6 +31,9 @@ struct ChildOptions {
   int stdoutFd = Null;
   int stderrFd = Null;
   int64_t fileSizeLimit = 0;         // bytes one file of the child may reach; 0 = no limit
+  // A terminal the child uses interactively: its process group is that terminal's foreground
+  // group while it runs (its keys and Ctrl-C reach it, not us); ours is put back at its end.
+  int foregroundTerminal = Null;
 };
 
 // The argument vector that runs a command line through the shell: /bin/sh -c command.
@@ -82,9 +85,11 @@ class ChildProcess {
   void Reaped(int status);
   void KillGroup(int signal);
   void CloseWatch();
+  void TakeTerminalBack();
 
   pid_t pid_ = -1;
   int pidFd_ = -1;  // readable once the child has ended
+  int foregroundTerminal_ = -1;  // the terminal the child holds, given back at its end
   ChildEnd end_ = ChildEnd::NotStarted;
   int exitCode_ = 0;
 };

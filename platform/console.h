@@ -32,6 +32,11 @@ class Console {
   // Hides or shows the cursor (the idle screen of the wait for a call hides it).
   virtual void ShowCursor(bool shown) {}
 
+  // Hands the terminal back as it was before the node took it, for a program the sysop runs
+  // on it (the shell of the local keys); Resume takes it again afterwards.
+  virtual void Restore() {}
+  virtual void Resume() {}
+
   // The descriptor a wait watches for local keys (-1: none to watch).
   virtual int WaitDescriptor() const { return -1; }
   // False when nobody sees this screen (no terminal): what the sysop must read then goes to

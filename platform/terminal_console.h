@@ -33,8 +33,8 @@ class TerminalConsole : public Console {
   int statusRow() const { return statusRow_; }
   // Gives the terminal back (scroll region, colours, mode); safe to call twice. The node
   // calls it before a child program takes the terminal, Resume afterwards.
-  void Restore();
-  void Resume();
+  void Restore() override;
+  void Resume() override;
 
   void Write(std::string_view text) override;
   void WriteStatusLine(std::string_view text) override;

@@ -15,17 +15,6 @@
 namespace morv {
 namespace {
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 // A screen row as characters (UTF-8 sequences taken whole), so that columns count right.
 using ScreenRow = std::vector<std::string>;
 
@@ -83,7 +72,7 @@ class ConverterPane {
   std::vector<ScreenRow> WaitFor(const std::string& text) {
     std::string pane;
     for (int tries = 0; tries < 600; ++tries) {  // the program writes at its own pace
-      pane = Capture(tmux_ + "capture-pane -p -S -30 -t 0");
+      pane = CommandOutput(tmux_ + "capture-pane -p -S -30 -t 0");
       if (pane.find(text) != std::string::npos) break;
       usleep(20000);
     }

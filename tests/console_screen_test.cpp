@@ -3,23 +3,13 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/pty_process.h"
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+namespace {
 
 std::vector<std::string> Rows(const std::string& pane) {
   std::vector<std::string> rows;
@@ -41,7 +31,7 @@ TEST(ConsoleScreen, StatusRowStaysWhileTheWindowScrolls) {
 
   std::vector<std::string> rows;
   for (int tries = 0; tries < 500; ++tries) {  // the program starts and writes at its pace
-    rows = Rows(Capture(tmux + "capture-pane -p -t 0"));
+    rows = Rows(morv::CommandOutput(tmux + "capture-pane -p -t 0"));
     if (rows.size() >= 25 && rows[23].rfind("done", 0) == 0) break;
     usleep(20000);
   }

@@ -171,13 +171,7 @@ Result RunDefshift(const ScratchDir& dir, const std::string& args, const std::st
   const std::string command = "cd '" + dir.path() + "' && printf '%s' '" + typed + "' | '" +
                               BuiltProgram("defshift") + "'" + words + " 2>&1";
   Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = pclose(pipe);
-  result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.output = CommandOutput(command, &result.exit);
   return result;
 }
 

@@ -3,9 +3,7 @@
 // wildcard, marks files by listing number and by name, and is reminded of them at logoff.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/pty_process.h"
@@ -13,13 +11,6 @@
 
 namespace morv {
 namespace {
-
-using Script = std::vector<std::pair<std::string, std::string>>;
-
-// The screen without its colour sequences.
-std::string Plain(const std::string& screen) {
-  return std::regex_replace(screen, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
-}
 
 // The text between the first `from` and the next `to` after it.
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
@@ -33,16 +24,8 @@ TEST(FileSectionSession, ListSearchAndMark) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
-  const Script script = {
-      {"What is your FIRST name?", "jane roe"},
-      {"Are you 'JANE ROE' ([Y],N)?", ""},
-      {"What is your CITY and STATE?", "springfield il"},
-      {"[R]egister?", ""},
-      {"Enter PASSWORD you'll use to logon again", "Secret1"},
-      {"Re-Enter password for Verification", "secret1"},
-      {"Use TurboKey (Y,[N])?", ""},
-      {"Check mail in MAIN ([Y],N)?", "n"},
-      {"Read them now? ([Y],N)", "n"},
+  SessionScript script = NewCallerLogon();
+  script.insert(script.end(), {
       {"MAIN command", "f"},
       // A directory by name; the entries are numbered, a long one wraps.
       {"FILE command", "l"},
@@ -61,15 +44,11 @@ TEST(FileSectionSession, ListSearchAndMark) {
       {"NOSUCH not found! Enter Correct name", "ziputil.zip"},
       {"FILE command", "g"},
       {"Download before exiting", "n"},
-      {"Enter Choice", "g"}};
-  std::size_t mark = 0;
-  for (const auto& [prompt, reply] : script) {
-    ASSERT_TRUE(node.WaitFor(prompt, 20000, mark)) << "no \"" << prompt << "\":\n" << Plain(node.Output());
-    mark = node.Output().size();
-    node.Type(reply + "\r");
-  }
-  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
-  const std::string screen = Plain(node.Output());
+      {"Enter Choice", "g"}});
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
+  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
+  const std::string screen = PlainScreen(node.Output());
 
   // The menu of directories, then the listing.
   EXPECT_NE(screen.find("   GENERAL   Lists, texts and archive tools"), std::string::npos) << screen;

@@ -16,13 +16,9 @@ namespace {
 int RunListpegs(const ScratchDir& dir, const std::string& words, std::string& output) {
   const std::string command =
       "cd '" + dir.path() + "' && '" + BuiltProgram("listpegs") + "' " + words + " </dev/null 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int exitCode = -1;
+  output += CommandOutput(command, &exitCode);
+  return exitCode;
 }
 
 std::string Entries(std::initializer_list<std::pair<int, int>> runs) {

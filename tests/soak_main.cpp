@@ -47,6 +47,7 @@
 #include "callers/user_record.h"
 #include "core/callers_log.h"
 #include "core/node_record.h"
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -72,34 +73,6 @@ void Finding(const std::string& text) {
 }
 
 // ---- The board ----------------------------------------------------------------------------
-
-// The configuration with some of its values replaced (1-based positions); separators, quotes
-// and every other value stay as they were.
-std::string ReplaceConfigValues(const std::string& text, const std::map<int, std::string>& values) {
-  std::string out;
-  int position = 1;
-  bool quoted = false;
-  std::string item;
-  auto flush = [&] {
-    auto it = values.find(position);
-    out += it == values.end() ? item : it->second;
-    item.clear();
-    ++position;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (!quoted && (c == ',' || c == '\r' || c == '\n')) {
-      flush();
-      out += c;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') out += text[++i];
-    } else {
-      item += c;
-    }
-  }
-  if (!item.empty()) flush();
-  return out;
-}
 
 bool RunTool(const std::vector<std::string>& args) {
   const pid_t pid = fork();
@@ -140,11 +113,12 @@ bool SetUpBoard(const std::string& dir, int nodes) {
   for (int n = 1; n <= nodes; ++n) {
     const std::string port = "COM" + std::to_string(PortNumber(n));
     std::ofstream out(dir + "/MORV" + std::to_string(n) + ".DEF", std::ios::binary | std::ios::trunc);
-    out << ReplaceConfigValues(config, {{41, "\"" + port + "\""},  // a modem line
-                                        {214, "1"},                // DTR low a second at hang-up
-                                        {248, "0"},                // no grace for a lost carrier
-                                        {249, "0"},                // no pause before modem commands
-                                        {263, "\"ATH0\""}});       // the after-call command
+    out << SetConfigValues(config, {{26, "1"},                  // the graphics test's wait
+                                    {41, "\"" + port + "\""},  // a modem line
+                                    {214, "1"},                // DTR low a second at hang-up
+                                    {248, "0"},                // no grace for a lost carrier
+                                    {249, "0"},                // no pause before modem commands
+                                    {263, "\"ATH0\""}});       // the after-call command
     map += port + ": modem-" + std::to_string(n) + "\r\n";
   }
   std::ofstream(dir + "/DRIVES.MAP", std::ios::binary | std::ios::trunc) << map;
@@ -274,6 +248,19 @@ class Line {
       Pump(10);
     }
   }
+  // Waits until nothing new has come for `quietMillis`, or `boundMillis` have passed.
+  void WaitQuiet(int quietMillis, int boundMillis) {
+    const int64_t until = NowMillis() + boundMillis;
+    std::size_t size = data_.size();
+    int64_t changed = NowMillis();
+    while (NowMillis() < until && NowMillis() - changed < quietMillis) {
+      Pump(20);
+      if (data_.size() != size) {
+        size = data_.size();
+        changed = NowMillis();
+      }
+    }
+  }
   // The last `count` characters the caller saw, for a finding.
   std::string Tail(std::size_t count = 300) const {
     std::string tail = data_.substr(data_.size() > count ? data_.size() - count : 0);
@@ -372,11 +359,13 @@ class CallScript {
     return ToPrompt(caller.password);
   }
 
-  // Answers with Enter whatever the logon shows until the command prompt.
+  // Answers with Enter whatever the logon shows until the command prompt: each question,
+  // pause and offer is answered once the node has gone quiet waiting for it.
   bool ToPrompt(const std::string& first) {
     if (!line_.Type(first + "\r")) return Fail("cannot type");
-    for (int i = 0; i < 20; ++i) {
-      if (line_.See(kCommandPrompt, 4000)) {
+    for (int i = 0; i < 40; ++i) {
+      line_.WaitQuiet(400, 4000);
+      if (line_.See(kCommandPrompt, 0)) {
         ++stats_.calls;
         return true;
       }

@@ -100,7 +100,7 @@ void ApplyProtocolLine(Node& node, const std::string line[13]) {
   if (form.size() >= 2 && form[0] == 'I') x.ProtocolLetter = std::string(1, form[1]);
   else x.ProtocolLetter = " ";
   x.NeedsEightBit = !line[3].empty() && line[3][0] == '8';
-  x.BidirectionalProtocol = !line[4].empty() && line[4][0] == 'H';
+  node.cycle.library.BidirectionalProtocol = !line[4].empty() && line[4][0] == 'H';
   x.SkipUploadProcessing = !line[4].empty() && line[4].back() == 'N';
   x.BatchProtocol = !line[5].empty() && line[5][0] == 'B';
   const double block = Val(line[6]);
@@ -184,7 +184,7 @@ void ChooseTransferProtocol(Node& node, int mode, bool showHelp) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
   if (!x.OfferBuilt || x.OfferSecurity != caller.CallerSecurity ||
-      x.OfferFileName != node.config.ProtocolDefinitionFileName || x.BidirectionalProtocol) {
+      x.OfferFileName != node.config.ProtocolDefinitionFileName || node.cycle.library.BidirectionalProtocol) {
     SetDefaultProtocol(node);
     if (node.gone()) return;
   }
@@ -226,7 +226,7 @@ void ChooseTransferProtocol(Node& node, int mode, bool showHelp) {
     }
     if (code.empty()) return;
   }
-  x.UsedProtocolCode = code;
+  node.cycle.library.UsedProtocolCode = code;
   const std::size_t number = x.ProtocolCodes.find(code[0]);
   x.CommandNumber = static_cast<int>(number) + 1;
   char letter = letterOf(code[0]);
@@ -238,7 +238,7 @@ void ChooseTransferProtocol(Node& node, int mode, bool showHelp) {
     SetEngineForLetter(node, letter);
     x.EstimateBlockSize = x.TransferBlockSize;
     x.TransferEfficiency = letter == 'Y' ? 0.87 : letter == 'A' ? 0.92 : 0.78;
-    x.NeedsEightBit = x.BatchProtocol = x.BidirectionalProtocol = x.SkipUploadProcessing = false;
+    x.NeedsEightBit = x.BatchProtocol = node.cycle.library.BidirectionalProtocol = x.SkipUploadProcessing = false;
     x.ProtocolMacroName.clear();
     return;
   }

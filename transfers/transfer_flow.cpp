@@ -281,7 +281,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
     library.RequestBytes += length;
     library.RequestFiles += 1;
   }
-  WriteCallersLog(node, f.word + result + " at " + TimeNow(node) + " using " + x.UsedProtocolCode +
+  WriteCallersLog(node, f.word + result + " at " + TimeNow(node) + " using " + node.cycle.library.UsedProtocolCode +
                             NumberText(static_cast<float>(length)),
                   LogKind::Untimed);
   if (!ratiosFree) {
@@ -695,7 +695,7 @@ void UploadDialogue(Node& node) {
   TransferState& x = Xfer(node);
   CallerState& caller = node.cycle.caller;
   CoreState& core = node.cycle.core;
-  x.BatchUploadActive = false;
+  node.cycle.library.BatchUploadActive = false;
   x.BypassUploadChecks = false;
   x.AddresseeAsked = false;
   x.DescribeAfterUpload = core.DescribeAfterUpload;
@@ -735,7 +735,7 @@ void UploadDialogue(Node& node) {
     if (presence == Presence::Dropped) continue;
     if (presence == Presence::EntryOnly) {
       x.AddEntryWithoutTransfer = true;
-      x.UsedProtocolCode = "l";
+      node.cycle.library.UsedProtocolCode = "l";
       x.RequestedName = name;
       x.CurrentUploadName = overwriteName;
       if (!DescribeUpload(node, overwriteName, false)) continue;

@@ -69,6 +69,8 @@ struct FlowFixture : TerminalFixture {
     c.UseDosFileCalls = -1;
     c.LastDownloadPathSecurity = 100;
     node.cycle.core.NodeWorkPath = "C:\\WORK\\";
+    node.cycle.core.SessionStartTimer = clock->Now().SecondsSinceMidnight();
+    node.cycle.core.SessionAllowedSeconds = 3600;
     node.cycle.caller.CallerSecurity = 50;
     node.cycle.caller.CallerName = "JANE CALLER";
     node.cycle.caller.DefaultProtocol = "N";

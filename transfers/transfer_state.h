@@ -18,17 +18,16 @@ struct TransferState {
   bool ReceiveSucceeded = false;    // outcome of a receive (CheckResult in the flow)
   long GoodBlocks = 0;              // blocks received, or sent less retransmissions
 
-  // --- the protocol in use (transfers/protocols) ---
+  // --- the protocol in use (transfers/protocols; the code, the bidirectional and batch flags
+  // are the library state's, where command lines read them) ---
   std::string ProtocolLetter;       // internal letter: A X C Y N, or another for an outside program
   std::string ProtocolName;         // as shown
-  std::string UsedProtocolCode;     // code letter written into the log lines
   std::string ProtocolCodes;        // one code per offered line
   std::string ProtocolLetters;      // the internal letter per offered line (blank: outside)
   std::string ProtocolOffer;        // the names joined by ","
   int CommandNumber = 0;            // the protocol's line, 0 when none was chosen
   double TransferEfficiency = 0.78;
   bool BatchProtocol = false;
-  bool BidirectionalProtocol = false;
   bool SkipUploadProcessing = false;
   bool NeedsEightBit = false;
   std::string ProtocolMacroName;
@@ -66,7 +65,6 @@ struct TransferState {
   bool ExtendedDescriptionMode = false;
   bool ArchiveDescriptionUsed = false;
   bool UploadCreditGiven = false;
-  bool BatchUploadActive = false;
   std::vector<std::string> ExtendedLines;
   double UploadSize = 0;
   double CreditBaseSeconds = 0;     // the time-credit base

@@ -533,14 +533,14 @@ void CompleteUploadList(Node& node) {
     x.Condemned = false;
     const std::string receive = x.AddEntryWithoutTransfer ? x.CurrentUploadName : UploadReceiveName(x.CurrentUploadName);
     if (FileLength(node, receive) < 0) {
-      WriteCallersLog(node, lines[i + 1] + (x.BatchUploadActive ? " Aborted during Batch Upload" : " Aborted during Upload"),
+      WriteCallersLog(node, lines[i + 1] + (node.cycle.library.BatchUploadActive ? " Aborted during Batch Upload" : " Aborted during Upload"),
                       LogKind::Untimed);
       x.ExtendedDescriptionMode = false;
       continue;
     }
     CompleteOne(node);
   }
-  if (x.BatchUploadActive) {
+  if (node.cycle.library.BatchUploadActive) {
     WriteCallersLog(node, "Batch Upload Completed at " + TimeOfDayText(node.platform.clock->Now()), LogKind::Untimed);
   }
   DeleteFileIfExists(node, ListName(node));
@@ -596,7 +596,7 @@ void WriteUploadEntries(Node& node) {
     }
   }
   WriteCallersLog(node, shown + " >> uploaded << " + " at " + TimeOfDayText(node.platform.clock->Now()) + " using " +
-                            x.UsedProtocolCode + NumberText(static_cast<float>(x.UploadSize)),
+                            node.cycle.library.UsedProtocolCode + NumberText(static_cast<float>(x.UploadSize)),
                   LogKind::Untimed);
   caller.CallerUploads = static_cast<int16_t>(caller.CallerUploads + 1);
   caller.CallerUploadBytes += static_cast<float>(x.UploadSize);

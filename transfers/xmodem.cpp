@@ -477,7 +477,7 @@ void SendXmodem(Node& node) {
     }
     if (chosen) break;
   }
-  if (x.ChecksumMode) x.UsedProtocolCode = ChecksumProtocolCode(node);
+  if (x.ChecksumMode) node.cycle.library.UsedProtocolCode = ChecksumProtocolCode(node);
 
   long read = 0;
   int number = 0;

@@ -37,7 +37,11 @@ class FakeConsole : public Console {
   int CursorColumn() const override { return column_; }
   std::string ReadKey() override;
   void ShowCursor(bool shown) override { cursorShown = shown; }
+  void Restore() override { ++restores; }
+  void Resume() override { ++resumes; }
   bool cursorShown = true;
+  int restores = 0;
+  int resumes = 0;
 
  private:
   struct Key {

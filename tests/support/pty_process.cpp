@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -96,6 +99,56 @@ int PtyProcess::WaitExit(int timeoutMillis) {
       return -1;
     }
   }
+}
+
+std::string PlainScreen(std::string_view screen) {
+  return std::regex_replace(std::string(screen), std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+}
+
+SessionScript NewCallerLogon(const std::string& name, const std::string& city, const std::string& password) {
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string lower = password;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return {{"What is your FIRST name?", name},
+          {"Are you '" + upper + "' ([Y],N)?", ""},
+          {"What is your CITY and STATE?", city},
+          {"[R]egister?", ""},
+          {"Enter PASSWORD you'll use to logon again", password},
+          {"Re-Enter password for Verification", lower},
+          {"Use TurboKey (Y,[N])?", ""},
+          {"Check mail in MAIN ([Y],N)?", "n"},
+          {"Read them now? ([Y],N)", "n"}};
+}
+
+bool PlaySession(PtyProcess& program, const SessionScript& script, std::string& missed,
+                 std::vector<std::size_t>* marks) {
+  std::size_t mark = 0;
+  for (const auto& [prompt, reply] : script) {
+    if (!program.WaitFor(prompt, 20000, mark)) {
+      missed = prompt;
+      return false;
+    }
+    mark = program.Output().size();
+    if (marks) marks->push_back(mark);
+    program.Type(reply + "\r");
+  }
+  return true;
+}
+
+std::string CommandOutput(const std::string& command, int* exitCode) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    if (exitCode) *exitCode = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
 }
 
 std::string BuiltProgram(const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morv {
@@ -37,6 +38,22 @@ class PtyProcess {
   std::string output_;
   int exitCode_ = -2;
 };
+
+// The screen without its colour and cursor sequences.
+std::string PlainScreen(std::string_view screen);
+
+// A session as the caller types it: each prompt awaited, then its reply and Enter.
+using SessionScript = std::vector<std::pair<std::string, std::string>>;
+// A new caller registering on the sample board (no mail read), up to the first command prompt.
+SessionScript NewCallerLogon(const std::string& name = "jane roe", const std::string& city = "springfield il",
+                             const std::string& password = "Secret1");
+// Plays the script; false (with the step missed in `missed`) when a prompt did not come within
+// 20 s. `marks` gets, for each step, where the output stood when its reply was typed.
+bool PlaySession(PtyProcess& program, const SessionScript& script, std::string& missed,
+                 std::vector<std::size_t>* marks = nullptr);
+
+// A shell command's standard output, and its exit code (-1 when it did not end normally).
+std::string CommandOutput(const std::string& command, int* exitCode = nullptr);
 
 // The host path of a program built beside the tests.
 std::string BuiltProgram(const std::string& name);

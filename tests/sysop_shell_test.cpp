@@ -1,0 +1,92 @@
+// F2 at the node's console: the node runs in a tmux pane as the sysop's terminal, a caller is
+// on the scripted modem line. The sysop's shell gets the pane; the caller is told to wait, sees
+// nothing of what the shell writes, and is given control back afterwards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/config_values.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
+
+namespace morv {
+namespace {
+
+TEST(SysopShell, TheCallerWaitsWhileTheSysopUsesTheShell) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir board;
+  CopySampleBoard(board.path());
+  ScriptedModem modem(board / "modem-line");
+  ASSERT_TRUE(modem.ready());
+  board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
+  SetConfigValuesInFile(board / "MORV1.DEF",
+                        {{26, "1"}, {41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
+
+  const std::string tmux = "tmux -L morv-shell-" + std::to_string(getpid()) + " -f /dev/null ";
+  const std::string start = tmux + "new-session -d -x 80 -y 25 -c '" + board.path() +
+                            "' 'PS1=SHELL-PROMPT: " + BuiltProgram("morv-pc") + " 1'";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  struct Stop {
+    std::string tmux;
+    ~Stop() { (void)std::system((tmux + "kill-server >/dev/null 2>&1").c_str()); }
+  } stop{tmux};
+  auto pane = [&] { return CommandOutput(tmux + "capture-pane -p -t 0"); };
+  auto keys = [&](const std::string& k) { (void)std::system((tmux + "send-keys -t 0 " + k).c_str()); };
+  std::size_t seen = 0;
+  auto callerSees = [&](const std::string& text) {
+    for (int waited = 0; waited < 20000; waited += 50) {
+      const std::string data = modem.ReceivedData();
+      if (const std::size_t at = data.find(text, seen); at != std::string::npos) {
+        seen = at + text.size();
+        return true;
+      }
+      modem.WaitFor("DATA ", 50);
+    }
+    return false;
+  };
+  auto reply = [&](const std::string& prompt, const std::string& typed) {
+    if (!callerSees(prompt)) return false;
+    return modem.Command("SEND", typed + "\r");
+  };
+
+  ASSERT_FALSE(modem.WaitFor("CMD ATE0", 20000).empty());
+  ASSERT_TRUE(modem.RingUntilAnswered());
+  for (const auto& [prompt, typed] : NewCallerLogon()) {
+    ASSERT_TRUE(reply(prompt, typed)) << "no \"" << prompt << "\":\n" << PlainScreen(modem.ReceivedData());
+  }
+  ASSERT_TRUE(callerSees("MAIN command")) << PlainScreen(modem.ReceivedData());
+
+  keys("F2");
+  ASSERT_TRUE(callerSees("Sysop exiting to DOS. Please wait...")) << PlainScreen(modem.ReceivedData());
+  // The shell has the pane once its prompt shows there.
+  bool prompt = false;
+  for (int tries = 0; tries < 200 && !prompt; ++tries) {
+    prompt = pane().find("SHELL-PROMPT:") != std::string::npos;
+    if (!prompt) usleep(50000);
+  }
+  ASSERT_TRUE(prompt) << pane();
+  keys("'echo SHELL-WAS-HERE-$((6*7))' Enter");
+  bool echoed = false;
+  for (int tries = 0; tries < 100 && !echoed; ++tries) {
+    echoed = pane().find("SHELL-WAS-HERE-42") != std::string::npos;
+    if (!echoed) usleep(50000);
+  }
+  EXPECT_TRUE(echoed) << pane();
+  keys("'exit' Enter");
+  ASSERT_TRUE(callerSees("Sysop back from DOS.  Returning control to you."))
+      << PlainScreen(modem.ReceivedData());
+  // The Enter queued for the caller asks the prompt again.
+  EXPECT_TRUE(callerSees("MAIN command")) << PlainScreen(modem.ReceivedData());
+  EXPECT_EQ(modem.ReceivedData().find("SHELL-WAS-HERE"), std::string::npos);
+  // The node has its keys back: the caller can still leave as usual.
+  ASSERT_TRUE(modem.Command("SEND", "g\r"));
+  EXPECT_TRUE(reply("Enter Choice", "g"));
+  EXPECT_TRUE(callerSees("Thanks for calling")) << PlainScreen(modem.ReceivedData());
+}
+
+}  // namespace
+}  // namespace morv
