@@ -97,12 +97,12 @@ std::string NameAndExtension(const std::string& fullName) {
   return spec.name + spec.extension;
 }
 
-// The words of the request: InputWords from WordIndex to WordLimit, blanks and commas out.
-std::vector<std::string> RequestWords(Node& node) {
+// The words of the request: InputWords from `first` to WordLimit, blanks and commas out.
+std::vector<std::string> RequestWords(Node& node, int first) {
   TerminalState& t = node.cycle.terminal;
   std::vector<std::string> words;
   const int capacity = static_cast<int>(t.InputWords.size()) - 1;
-  for (int i = t.WordIndex; i <= t.WordLimit && i <= capacity && i >= 1; ++i) {
+  for (int i = first; i <= t.WordLimit && i <= capacity && i >= 1; ++i) {
     std::string w;
     for (char c : t.InputWords[static_cast<std::size_t>(i)]) {
       if (c != ',' && c != ' ') w += c;
@@ -124,6 +124,21 @@ void TakePresetProtocol(Node& node, std::vector<std::string>& words) {
   if (at == std::string::npos || words.back() == " ") return;
   if (at < x.ProtocolLetters.size() && x.ProtocolLetters[at] != 'N') x.PresetProtocol = words.back();
   words.pop_back();
+}
+
+// The names typed after the command word, or asked for; afterwards WordIndex is the first
+// name and WordLimit the last. False when none came.
+bool AskRequestNames(Node& node, const std::string& command, const std::string& hint, std::string& list) {
+  TerminalState& t = node.cycle.terminal;
+  if (t.WordLimit > t.WordIndex && t.WordIndex >= 1) {
+    ++t.WordIndex;
+    return true;
+  }
+  std::string answer = command;
+  AskFileCommand(node, command, answer, true, hint, list, false);
+  if (Ended(node) || answer.empty() || t.InputWordCount < 1) return false;
+  t.WordLimit = static_cast<int16_t>(t.WordIndex + t.InputWordCount - 1);
+  return true;
 }
 
 bool ChooseProtocol(Node& node) {
@@ -361,7 +376,7 @@ void InternalSend(Node& node, const Found& f, bool last) {
 void DownloadWords(Node& node) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
-  std::vector<std::string> words = RequestWords(node);
+  std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
   TakePresetProtocol(node, words);
   if (!library.MarkedFiles.empty() && !words.empty() && words.back() != "M" &&
       words.back().find('.') == std::string::npos) {
@@ -427,10 +442,7 @@ void DownloadDialogue(Node& node) {
     if (Ended(node)) return;
   }
   library.PendingMarkedFiles.clear();
-  std::string answer = "D";
-  AskFileCommand(node, "D", answer, true, "#'s or file", library.MarkedFiles, false);
-  if (Ended(node)) return;
-  if (answer.empty() || node.cycle.terminal.InputWordCount < 1) {
+  if (!AskRequestNames(node, "D", "#'s or file", library.MarkedFiles)) {
     DeleteWorkFiles(node);
     return;
   }
@@ -708,15 +720,12 @@ void UploadDialogue(Node& node) {
     x.BypassUploadChecks = AskYesNo(node, node.cycle.terminal.HighlightColor[0] + "By-Pass Overwrite and Description Checks ([Y],N)", true, false);
     if (Ended(node)) return;
   }
-  std::string answer = "U";
   std::string none;
-  AskFileCommand(node, "U", answer, true, "file", none, false);
-  if (Ended(node)) return;
-  if (answer.empty() || node.cycle.terminal.InputWordCount < 1) return;
+  if (!AskRequestNames(node, "U", "file", none)) return;
   DeleteWorkFiles(node);
   AccountExternalTime(node, 1);
   x.UploadStartSeconds = static_cast<double>(node.platform.clock->MonotonicMillis()) / 1000.0;
-  std::vector<std::string> words = RequestWords(node);
+  std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
   TakePresetProtocol(node, words);
   x.MultiFileUpload = words.size() > 1;
 
@@ -738,8 +747,12 @@ void UploadDialogue(Node& node) {
       node.cycle.library.UsedProtocolCode = "l";
       x.RequestedName = name;
       x.CurrentUploadName = overwriteName;
-      if (!DescribeUpload(node, overwriteName, false)) continue;
-      if (!x.DescribeAfterUpload && x.UploadAddressee.empty()) continue;
+      if (x.DescribeAfterUpload) {
+        RecordUploadListEntry(node, overwriteName);
+      } else {
+        if (!DescribeUpload(node, overwriteName, false)) continue;
+        if (x.UploadAddressee.empty()) continue;
+      }
       CompleteUploadList(node);
       x.AddEntryWithoutTransfer = false;
       continue;

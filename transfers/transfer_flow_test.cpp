@@ -106,9 +106,11 @@ struct Receiver {
   std::string* later;
   std::string data;
   bool begun = false;
+  std::string seen;
   std::string operator()(std::string_view bytes) {
     if (!begun) {
-      if (std::string(bytes).find("aborts") != std::string::npos) {
+      seen += bytes;
+      if (seen.find("aborts") != std::string::npos) {
         begun = true;
         *later += start;
       }
@@ -146,8 +148,10 @@ TEST(DownloadFlow, CancelledDownloadIsLoggedAbortedAndNotCounted) {
   FlowFixture f;
   f.board().Write("FILES/FILE.ZIP", Pattern(1000));
   bool begun = false;
+  std::string seen;
   f.line->peer = [&](std::string_view bytes) -> std::string {
-    if (!begun && std::string(bytes).find("aborts") != std::string::npos) {
+    seen += bytes;
+    if (!begun && seen.find("aborts") != std::string::npos) {
       begun = true;
       f.later = "C";
       return "";
@@ -249,7 +253,7 @@ TEST(UploadFlow, ReceivedDescribedAndEntered) {
   Sender sender{Pattern(300), f.line};
   f.line->peer = std::ref(sender);
   f.line->inbox = "A test upload of some size\r";
-  f.Words({"NEW.ZIP", "C"});
+  f.Words({"U", "NEW.ZIP", "C"});
   f.Run(FileCodeUpload);
   EXPECT_EQ(f.node.cycle.core.FileSectionCode, FileResultDone) << f.line->written;
   ASSERT_TRUE(f.board().Exists("UPLOAD/NEW.ZIP")) << f.line->written;
@@ -267,7 +271,7 @@ TEST(UploadFlow, ReceivedDescribedAndEntered) {
 TEST(UploadFlow, AbortDescriptionDropsTheFile) {
   FlowFixture f;
   f.line->inbox = "abort\r";
-  f.Words({"NEW.ZIP", "C"});
+  f.Words({"U", "NEW.ZIP", "C"});
   f.Run(FileCodeUpload);
   EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP"));
   EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP.UP~"));
@@ -280,7 +284,7 @@ TEST(UploadFlow, NameTakenOnAnotherNodeIsRefused) {
   auto other = RangeLockFile::Open(f.board() / "UPLOAD/NEW.ZIP.UP~", false);
   ASSERT_TRUE(other && other->TryLock(0, 0));
   f.line->inbox = "A test upload of some size\r";
-  f.Words({"NEW.ZIP", "C"});
+  f.Words({"U", "NEW.ZIP", "C"});
   f.Run(FileCodeUpload);
   EXPECT_NE(f.line->written.find("NEW.ZIP is being uploaded on another node"), std::string::npos);
   EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP"));
@@ -292,7 +296,7 @@ TEST(UploadFlow, OverwriteCutByHangUpKeepsTheOldFile) {
   Sender sender{Pattern(1000), f.line, 3};
   f.line->peer = std::ref(sender);
   f.line->inbox = "Y\rA test upload of some size\r";
-  f.Words({"NEW.ZIP", "C"});
+  f.Words({"U", "NEW.ZIP", "C"});
   f.Run(FileCodeUpload);
   EXPECT_EQ(f.board().Read("UPLOAD/NEW.ZIP"), "the old file");
   EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP.UP~"));
@@ -302,14 +306,16 @@ TEST(UploadFlow, AsciiUploadEndsAtCtrlKAndOneStartingWithItIsAborted) {
   FlowFixture f;
   f.line->inbox = "A plain text upload here\r";
   bool fed = false;
+  std::string seen;
   f.line->peer = [&](std::string_view bytes) -> std::string {
-    if (!fed && std::string(bytes).find(" ready") != std::string::npos) {
+    seen += bytes;
+    if (!fed && seen.find(" ready") != std::string::npos) {
       fed = true;
       return "line one\r\nline two\x0b";
     }
     return "";
   };
-  f.Words({"NOTES.TXT", "A"});
+  f.Words({"U", "NOTES.TXT", "A"});
   f.Run(FileCodeUpload);
   ASSERT_TRUE(f.board().Exists("UPLOAD/NOTES.TXT")) << f.line->written;
   EXPECT_EQ(f.board().Read("UPLOAD/NOTES.TXT"), "line one\r\nline two\r\n");
@@ -317,14 +323,16 @@ TEST(UploadFlow, AsciiUploadEndsAtCtrlKAndOneStartingWithItIsAborted) {
   FlowFixture g;
   g.line->inbox = "A plain text upload here\r";
   bool fed2 = false;
+  std::string seen2;
   g.line->peer = [&](std::string_view bytes) -> std::string {
-    if (!fed2 && std::string(bytes).find(" ready") != std::string::npos) {
+    seen2 += bytes;
+    if (!fed2 && seen2.find(" ready") != std::string::npos) {
       fed2 = true;
       return "\x0bline";
     }
     return "";
   };
-  g.Words({"NOTES.TXT", "A"});
+  g.Words({"U", "NOTES.TXT", "A"});
   g.Run(FileCodeUpload);
   EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT"));
   EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT.UP~"));
@@ -336,7 +344,7 @@ TEST(UploadFlow, ForbiddenAndBadNamesAreRefused) {
   f.board().Write("DIRS/HACK.COL", "; names nobody may upload\r\nHACKER\r\n");
   f.board().Write("HELP/HACK.HLP", "No hacking tools here.\r\n");
   f.line->inbox = "\r";
-  f.Words({"HACKER.ZIP", "C"});
+  f.Words({"U", "HACKER.ZIP", "C"});
   f.Run(FileCodeUpload);
   EXPECT_NE(f.line->written.find("No hacking tools here."), std::string::npos);
   EXPECT_NE(f.line->written.find("Invalid file name <HACKER.ZIP>"), std::string::npos);

@@ -121,7 +121,8 @@ bool SysopOnly(const std::string& description) {
 }
 
 bool InUploadDirectory(Node& node) {
-  return UpperCase(node.cycle.library.OpenDirectoryName) == UpperCase(node.config.UploadDirFileName);
+  const std::string& open = node.cycle.library.OpenDirectoryName;
+  return !open.empty() && UpperCase(open) == UpperCase(node.config.UploadDirFileName);
 }
 
 // The category question: a code, "***", or a directory file named by the answer.
@@ -383,7 +384,8 @@ std::string BatchCommand(Node& node, const std::string& batch, const std::vector
     }
     return command;
   }
-  std::string command = ShellQuote(batchHost);
+  // A batch file of several lines is a shell script here.
+  std::string command = "/bin/sh " + ShellQuote(batchHost);
   for (const std::string& a : args) command += " " + ShellQuote(a);
   return command;
 }
