@@ -137,8 +137,8 @@ TEST(DownloadFlow, PresetProtocolSendsWithoutAsking) {
   EXPECT_EQ(receiver.data.substr(0, 1000), Pattern(1000));
   EXPECT_EQ(f.line->written.find("Transfer Protocol"), std::string::npos) << "no question";
   EXPECT_NE(f.line->written.find("Download successful!"), std::string::npos);
-  EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Downloaded at ")) << ::testing::PrintToString(f.log.Lines());
-  EXPECT_TRUE(Has(f.log.Lines(), " using X 1000"));
+  EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Downloaded")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_NE(f.board().Read("CALLERS.LOG").find(" using X 1000"), std::string::npos);
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
   EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 1000);
   EXPECT_EQ(f.node.cycle.library.RequestBytes, 0);
@@ -160,7 +160,7 @@ TEST(DownloadFlow, CancelledDownloadIsLoggedAbortedAndNotCounted) {
   };
   f.Words({"FILE", "C"});
   f.Run(FileCodeDownloadWords);
-  EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Aborted at "));
+  EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Aborted")) << ::testing::PrintToString(f.log.Lines());
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
   EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 0);
 }
@@ -262,7 +262,8 @@ TEST(UploadFlow, ReceivedDescribedAndEntered) {
   const std::string dir = f.board().Read("DIRS/UPLOADS.DIR");
   EXPECT_EQ(dir.substr(0, 31), "NEW.ZIP           384  " + dir.substr(23, 8)) << dir;
   EXPECT_NE(dir.find("  A test upload of some size\r\n"), std::string::npos) << dir;
-  EXPECT_TRUE(Has(f.log.Lines(), "NEW.ZIP >> uploaded <<  at ")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_TRUE(Has(f.log.Lines(), "NEW.ZIP >> uploaded <<")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_NE(f.board().Read("CALLERS.LOG").find(" using C 384"), std::string::npos);
   EXPECT_EQ(f.node.cycle.caller.CallerUploads, 1);
   EXPECT_EQ(f.node.cycle.caller.CallerUploadBytes, 384);
   EXPECT_NE(f.line->written.find("Thanks for the upload!"), std::string::npos);
