@@ -71,6 +71,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"[R]egister?", ""},
                                    {"Enter PASSWORD you'll use to logon again", "Secret1"},
                                    {"Re-Enter password for Verification", "secret1"},
+                                   {"N)one?", ""},  // the protocol: the default
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Check mail in MAIN ([Y],N)?", ""},
                                    {"mail for you", ""},
@@ -119,6 +120,7 @@ TEST(LogonSession, MailCheckReadKillAndPersonalMailOnTheSampleBoard) {
                                    {"[R]egister?", ""},
                                    {"Enter PASSWORD you'll use to logon again", "Secret1"},
                                    {"Re-Enter password for Verification", "secret1"},
+                                   {"N)one?", ""},  // the protocol: the default
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Check mail in MAIN ([Y],N)?", ""},
                                    {"Please K)ill your old messages", ""},

@@ -27,6 +27,7 @@ Script Registration(const std::string& name, const std::string& city) {
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", "Secret1"},
           {"Re-Enter password for Verification", "secret1"},
+          {"N)one?", ""},  // the protocol: the default
           {"Use TurboKey (Y,[N])?", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};

@@ -20,10 +20,12 @@
 //   HANGUP            drop carrier and close the line, with a new line behind the link;
 //                     back in command mode
 //   QUIT              close the line and end
-//   RUN [FLIP=n] <program> <args>
-//                     runs a caller-side program on a terminal of its own whose other side
-//                     is joined to the line until the program ends; FLIP=n inverts the n-th
-//                     byte (1-based) the program sends towards the node. Answered with
+//   RUN [FLIP=n] [DIR=path] <program> <args>
+//                     runs a caller-side program until it ends: it reads a terminal of its
+//                     own and writes into a pipe (transfer programs flush their terminal as
+//                     they end, which would drop a last byte not yet passed on), both joined
+//                     to the line; FLIP=n inverts the n-th byte (1-based) the program sends
+//                     towards the node; DIR=path is its working directory. Answered with
 //                     "RAN <exit status>" (-1 when it could not start or was killed)
 // Each command is acknowledged with "OK <command word>" once it has been carried out.
 //
@@ -302,8 +304,10 @@ class Modem {
       if (end > at) args.push_back(rest.substr(at, end - at));
       at = end + 1;
     }
-    if (!args.empty() && args[0].compare(0, 5, "FLIP=") == 0) {
-      flip = std::atol(args[0].c_str() + 5);
+    std::string directory;
+    while (!args.empty() && (args[0].compare(0, 5, "FLIP=") == 0 || args[0].compare(0, 4, "DIR=") == 0)) {
+      if (args[0][0] == 'F') flip = std::atol(args[0].c_str() + 5);
+      else directory = args[0].substr(4);
       args.erase(args.begin());
     }
     if (args.empty() || master_ < 0) return -1;
@@ -311,10 +315,14 @@ class Modem {
     if (child < 0 || grantpt(child) != 0 || unlockpt(child) != 0) return -1;
     fcntl(child, F_SETFD, FD_CLOEXEC);
     const std::string slave = ptsname(child);
+    int output[2];
+    if (pipe(output) != 0) return -1;
+    fcntl(output[0], F_SETFD, FD_CLOEXEC);
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
       setsid();
+      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
       int fd = open(slave.c_str(), O_RDWR);
       if (fd < 0) _exit(127);
       termios raw{};
@@ -323,7 +331,8 @@ class Modem {
         tcsetattr(fd, TCSANOW, &raw);
       }
       dup2(fd, 0);
-      dup2(fd, 1);
+      dup2(output[1], 1);
+      close(output[1]);
       int null = open("/dev/null", O_WRONLY);
       if (null >= 0) dup2(null, 2);
       std::vector<char*> argv;
@@ -332,16 +341,20 @@ class Modem {
       execvp(argv[0], argv.data());
       _exit(127);
     }
+    close(output[1]);
     long sentToNode = 0;
     int status = -1;
     bool exited = false;
     for (;;) {
-      pollfd fds[2] = {{master_, POLLIN, 0}, {child, POLLIN, 0}};
+      pollfd fds[2] = {{master_, POLLIN, 0}, {output[0], POLLIN, 0}};
       poll(fds, 2, 50);
       char buffer[4096];
       if (fds[0].revents & POLLIN) {
         ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n > 0) {
+        if (n > 0 && exited) {
+          // The program has ended: what the node sends now is for the caller's screen.
+          Event("DATA " + Escape(std::string_view(buffer, static_cast<std::size_t>(n))));
+        } else if (n > 0) {
           for (ssize_t done = 0; done < n;) {
             ssize_t w = write(child, buffer + done, static_cast<std::size_t>(n - done));
             if (w <= 0) break;
@@ -351,7 +364,7 @@ class Modem {
       }
       bool childOutput = false;
       if (fds[1].revents & POLLIN) {
-        ssize_t n = read(child, buffer, sizeof buffer);
+        ssize_t n = read(output[0], buffer, sizeof buffer);
         if (n > 0) {
           childOutput = true;
           for (ssize_t i = 0; i < n; ++i) {
@@ -379,6 +392,7 @@ class Modem {
       }
     }
     close(child);
+    close(output[0]);
     return status;
   }
 

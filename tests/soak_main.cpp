@@ -342,7 +342,8 @@ class CallScript {
     if (!line_.Reply(caller.password, "Verification", stats_)) return Fail("no verification");
     // The Enter after the verification writes the new record.
     if (killBeforeAnswer) return line_.Type(caller.password + "\r");
-    if (!line_.Reply(caller.password, "TurboKey", stats_)) return Fail("no TurboKey question");
+    if (!line_.Reply(caller.password, "N)one?", stats_)) return Fail("no protocol question");
+    if (!line_.Reply("", "TurboKey", stats_)) return Fail("no TurboKey question");
     ++caller.logons;
     ++stats_.registrations;
     return ToPrompt("");

@@ -417,9 +417,6 @@ void DownloadWords(Node& node) {
     if (letter == 'A') {
       AsciiSend(node, f, first, last);
     } else if (letter == 'X' || letter == 'C' || letter == 'Y') {
-      if (!node.cycle.terminal.EightBitLine && !IsLocalLogon(node)) {
-        // The binary preparation warns the caller; the engine switches the line.
-      }
       InternalSend(node, f, last);
     } else {
       // "N", or a protocol that runs an outside program (not on this board yet).
@@ -757,7 +754,8 @@ void UploadDialogue(Node& node) {
       x.AddEntryWithoutTransfer = false;
       continue;
     }
-    core.CommandWord = UploadDirectory(node) + name;
+    // The upload drive is measured through the upload directory file.
+    core.CommandWord = node.config.UploadDirFileName.empty() ? UploadDirectory(node) : node.config.UploadDirFileName;
     ReportUploadFreeSpace(node);
     if (Ended(node)) return;
     if (FreeSpaceBytes(x.FreeSpaceText) < 4096) {

@@ -264,6 +264,7 @@ bool DescribeUpload(Node& node, const std::string& fullName, bool additional) {
     SendLine(node, t.TextColor[1] + minMax + t.NormalColor);
     SendLine(node, t.HighlightColor[9] + ruler + t.NormalColor);
     node.cycle.OutputLine = t.TextColor[1] + "? ";
+    t.WholeLineAnswer = true;  // the description is one answer, blanks and all
     GetNextAnswer(node);
     if (node.gone()) {
       x.UploadDescription = kUnavailable;

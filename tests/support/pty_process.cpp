@@ -116,6 +116,7 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", password},
           {"Re-Enter password for Verification", lower},
+          {"N)one?", ""},  // the protocol: the default
           {"Use TurboKey (Y,[N])?", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
