@@ -30,6 +30,14 @@ struct PasswordLimits {
   bool operator==(const PasswordLimits&) const = default;
 };
 
+// One half of the split-screen chat: where its cursor stands and the word typed since its
+// last blank.
+struct ChatSide {
+  int16_t Row = 2;
+  int16_t Column = 1;
+  std::string Word;
+};
+
 struct CallerState {
   // Read by the node lock (core/node_lock) and the user-file unit.
   std::string CurrentUserFileName;  // the user file in use (a conference may have its own)
@@ -159,6 +167,13 @@ struct CallerState {
   std::string OwnCallerFirstName;
   int16_t MainUserRecordNumber = 0;
   int16_t MainBoardSecurity = 0;
+  // Questionnaires (callers/questionnaires).
+  bool QuestionnaireAborted = false;  // the last questionnaire ended with nothing saved
+  int16_t ScriptMaxLevel = 0;         // the highest level the running script may give
+  // Operator chat (callers/operator_chat).
+  ChatSide SysopChat;
+  ChatSide CallerChat;
+  int16_t ChatDepth = 0;              // chats running, a nested one counted too
   bool LogonCompleted = false;       // the logon wrote the record and took the counters: the
                                      // end-of-call save may write the record
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "callers/logon_checks.h"
+#include "callers/questionnaires.h"
 #include "callers/user_file.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
@@ -24,6 +25,8 @@
 #include "core/node_record.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
+#include "doors/doors.h"
+#include "messages/conference_mail_scan.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -33,6 +36,7 @@
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "callers/sysop_keys.h"
 
 namespace morv {
@@ -82,7 +86,7 @@ void Tune(Node& node, int tune) {
 }
 
 void Speak(Node& node, int phrase) {
-  node.seams->voice.SpeakPhrase(node, phrase, "");
+  SpeakPhrase(node, phrase);
 }
 
 void StatusLine(Node& node) { RedrawStatusLine(node); }
@@ -296,6 +300,22 @@ Next DuplicateName(Node& node) {
 Next NewCaller(Node& node);
 Next KnownCaller(Node& node);
 
+// The look-up, with the message file and the user file locked.
+Next LookUpCaller(Node& node) {
+  const CallerState& caller = Caller(node);
+  switch (LookUpCallerLocked(node, caller.HashFieldValue, caller.IndividualFieldValue)) {
+    case CallerLookUp::NotHad:
+      return Entry::NegativeModeDispatch;
+    case CallerLookUp::Unusable:
+      return UserFileUnusable(node);
+    case CallerLookUp::Found:
+      return KnownCaller(node);
+    case CallerLookUp::NotFound:
+      break;
+  }
+  return NewCaller(node);
+}
+
 Next KeyFields(Node& node) {
   CallerState& caller = Caller(node);
   const NodeConfig& config = node.config;
@@ -316,19 +336,7 @@ Next KeyFields(Node& node) {
       if (Gone(node)) return Entry::NegativeModeDispatch;
     }
   }
-  // The look-up, with the message file and the user file locked.
-  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
-    return Entry::NegativeModeDispatch;
-  }
-  node.cycle.ModeWord = 1;
-  ReadCheckpointRecord(node);  // the next user record, for the room left
-  node.cycle.ErrorCode = 0;
-  if (!UserFileUsable(node)) return UserFileUnusable(node);
-  const FindUserResult found =
-      FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue);
-  if (found.found) return KnownCaller(node);
-  return NewCaller(node);
+  return LookUpCaller(node);
 }
 
 // --- the known caller ---------------------------------------------------------------------
@@ -487,16 +495,15 @@ std::optional<Next> ConfirmNewCallerName(Node& node) {
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // Meanwhile another node may have registered this name or taken the slot: looked up again.
-  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad ||
-      NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
-    return Entry::NegativeModeDispatch;
-  }
-  node.cycle.ModeWord = 1;
-  ReadCheckpointRecord(node);
-  node.cycle.ErrorCode = 0;
-  if (!UserFileUsable(node)) return UserFileUnusable(node);
-  if (FindUserInFile(node, caller.HashFieldValue, caller.IndividualFieldValue).found) {
-    return KnownCaller(node);
+  switch (LookUpCallerLocked(node, caller.HashFieldValue, caller.IndividualFieldValue)) {
+    case CallerLookUp::NotHad:
+      return Entry::NegativeModeDispatch;
+    case CallerLookUp::Unusable:
+      return UserFileUnusable(node);
+    case CallerLookUp::Found:
+      return KnownCaller(node);
+    case CallerLookUp::NotFound:
+      break;
   }
   return std::nullopt;
 }
@@ -665,7 +672,7 @@ Next NewCaller(Node& node) {
 Next NewCallerPoint(Node& node) {
   CallerState& caller = Caller(node);
   if (On(caller.IsNewCaller) && !node.config.NewCallerQuestionnaireName.empty()) {
-    node.seams->questionnaires.RunQuestionnaire(node, node.config.NewCallerQuestionnaireName);
+    RunQuestionnaire(node, node.config.NewCallerQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
   }
   caller.UserRecordBuffer.SetUserRecSecurity(caller.CallerSecurity);
@@ -1009,7 +1016,7 @@ Next Displays(Node& node) {
   if (!doorExempt && !door.empty() && UpperCase(door) != "NONE") {
     core.CommandWord = door;
     core.TransferDirection = 3;
-    node.seams->doors.OpenLogonDoor(node, door);
+    OpenDoor(node, false);
     core.TransferDirection = 0;
     if (Gone(node)) return Entry::NegativeModeDispatch;
   }
@@ -1030,7 +1037,7 @@ Next AfterDoor(Node& node) {
   WarnRegistrationExpiry(node);
   // The required questionnaire.
   if (!config.RequiredQuestionnaireName.empty() && !caller.RequiredQuestionnaireDone) {
-    const bool answered = node.seams->questionnaires.RunQuestionnaire(node, config.RequiredQuestionnaireName);
+    const bool answered = RunQuestionnaire(node, config.RequiredQuestionnaireName);
     if (Gone(node)) return Entry::EndSession;
     if (answered) caller.RequiredQuestionnaireDone = TrueValue;
   }
@@ -1162,9 +1169,8 @@ Entry MailAndLastSteps(Node& node) {
   // (The scan asks first unless the caller's password-file entry says otherwise:
   // `Limits.ConferenceScanNoAsk`.)
   if (!InConference(node) && !SubboardEntered(node) && !quiet) {
-    const Entry next = node.seams->conferences.RunCommand(node, command::ConferenceMailScan);
+    LogonConferenceScan(node);
     if (Gone(node)) return Entry::NegativeModeDispatch;
-    if (next != Entry::CommandLoopTop) return next;
   }
   // The door's return screen, the menu interface, a pending transfer, new messages.
   if (On(core.ResumingSession) && !On(core.ExternalTransferPending)) {

@@ -1,9 +1,12 @@
 #include "callers/sysop_keys.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
 
+#include "callers/operator_chat.h"
 #include "callers/security.h"
 #include "callers/status_line.h"
 #include "core/callers_log.h"
@@ -125,10 +128,11 @@ void SysopShell(Node& node) {
   const int keyboard = console.WaitDescriptor();
   if (keyboard >= 0) {
     options.stdinFd = options.stdoutFd = options.stderrFd = ChildOptions::Inherit;
-    options.foregroundTerminal = keyboard;
+    options.foregroundTerminal = true;
   }
   console.Restore();
   RunChild(options, *node.platform.clock, 0);
+  if (keyboard >= 0) ReclaimTerminal(STDIN_FILENO);
   console.Resume();
   console.Clear();
   if (!CallerThere(node)) return;
@@ -279,7 +283,7 @@ void StartChat(Node& node, bool lineChat) {
                        ".  Sorry to break in to CHAT but..");
     if (node.gone()) return;
   }
-  node.seams->chat.RunOperatorChat(node, splitScreen);
+  RunOperatorChat(node, splitScreen ? ChatMode::SplitScreen : ChatMode::Line);
   if (node.gone()) return;
   node.cycle.terminal.TypeAhead += '\r';
   Redraw(node);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 #include "core/callers_log.h"
@@ -13,6 +14,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
+#include "messages/message_file.h"
 #include "transfers/protocols.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -394,6 +396,39 @@ void SetRegistrationDateToday(Node& node) {
   // The date word holds the years 1980 to 2107.
   int year = now.year < 1980 ? 1980 : now.year > 2107 ? 2107 : now.year;
   SetRegistrationParts(node.cycle.caller, EncodeDosDate(DosDate{year, now.month, now.day}));
+}
+
+CallerLookUp LookUpCallerLocked(Node& node, std::string_view key, std::string_view secondKey) {
+  if (NodeLock(node, LockAction::LockMessageFile) == LockOutcome::NotHad) return CallerLookUp::NotHad;
+  if (NodeLock(node, LockAction::LockUserFile) == LockOutcome::NotHad) {
+    NodeLock(node, LockAction::ReleaseMessageFile);
+    return CallerLookUp::NotHad;
+  }
+  node.cycle.ModeWord = 1;
+  ReadCheckpointRecord(node);
+  node.cycle.ErrorCode = 0;
+  if (OpenUserFile(node) < 1 || OpenedReadOnly(node, UserFileNumber)) return CallerLookUp::Unusable;
+  return FindUserInFile(node, key, secondKey).found ? CallerLookUp::Found : CallerLookUp::NotFound;
+}
+
+int16_t FindNameInUserFile(Node& node, const std::string& fileName, std::string_view name,
+                           UserRecord* record) {
+  const ResolvedName file = NodeNames(node).Resolve(fileName);
+  if (!file.ok() || file.isDevice()) return -1;
+  std::ifstream in(file.hostPath, std::ios::binary);
+  if (!in) return -1;
+  const std::string wanted = UpperCase(TrimBlanks(std::string(name)));
+  if (wanted.empty()) return 0;
+  std::string bytes(UserRecordLength, '\0');
+  for (int number = 1; number <= 32767; ++number) {
+    if (!in.read(bytes.data(), UserRecordLength)) break;
+    if (bytes[0] == '\0') continue;  // a deleted record holds no caller
+    const UserRecord candidate(bytes);
+    if (UpperCase(TrimBlanks(candidate.UserRecName())) != wanted) continue;
+    if (record) *record = candidate;
+    return static_cast<int16_t>(number);
+  }
+  return 0;
 }
 
 }  // namespace morv

@@ -83,6 +83,24 @@ enum class RecordWrite {
 // written.
 RecordWrite WriteKnownCallerRecord(Node& node, const UserRecord& asRead);
 
+enum class CallerLookUp {
+  Found,     // CallerRecordNumber is the caller's record, in the buffer
+  NotFound,  // CallerRecordNumber is the slot for a new caller (0: none)
+  Unusable,  // the user file holds no record or cannot be written (ErrorCode may tell why)
+  NotHad,    // a lock could not be had (ModeWord -1); no lock is held
+};
+// The look-up of the logon and of a conference join: with the message file and the user
+// file locked (actions 3 and 5) the checkpoint is read (the room rule needs its next user
+// record), the active user file opened and the key fields searched. The locks stay held
+// for the caller to release, except on NotHad.
+CallerLookUp LookUpCallerLocked(Node& node, std::string_view key, std::string_view secondKey);
+
+// The record of a user file (a DOS name, not necessarily the one in use) whose name field
+// holds `name`, read without touching file 5 or the caller's record: its number, 0 when
+// there is none, -1 when the file cannot be read. `record` gets it when given.
+int16_t FindNameInUserFile(Node& node, const std::string& fileName, std::string_view name,
+                           UserRecord* record = nullptr);
+
 // Fills `UserRecordBuffer` as a fresh record for `CallerName` at level `CallerSecurity`.
 void InitUserRecord(Node& node);
 // Packs the call's preferences into the option bytes of `UserRecordBuffer`.

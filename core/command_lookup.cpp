@@ -1,10 +1,10 @@
 #include "core/command_lookup.h"
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/dos_names.h"
 #include "platform/text.h"
 #include "terminal/input.h"
+#include "terminal/macros.h"
 
 namespace morv {
 
@@ -151,7 +151,7 @@ int16_t LookUpCommand(Node& node, int sectionStart) {
     if (word.size() < 2 || node.cycle.terminal.MacroRunning) return 0;
     // Only a plain name is a macro name: a typed path would run any text file as a macro.
     if (!IsBareWord(word)) return 0;
-    if (!node.seams->macros.StartMacro(node, word)) return 0;
+    if (!StartMacro(node, word)) return 0;
     ReadLineNoPrompt(node);
     if (node.gone()) return 0;
     const TerminalState& t = node.cycle.terminal;
@@ -170,7 +170,7 @@ bool TryAnswerAsMacro(Node& node, const std::string& word) {
   }
   if (word.size() == 1 && s.CommandLetters.find(word[0]) != std::string::npos) return false;
   if (!IsBareWord(word)) return false;
-  return node.seams->macros.StartMacro(node, word);
+  return StartMacro(node, word);
 }
 
 }  // namespace morv

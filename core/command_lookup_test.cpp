@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "tests/support/command_tables.h"
 #include "tests/support/terminal_fixture.h"
@@ -19,17 +18,18 @@ class CommandLookupTest : public ::testing::Test {
     SetUpDefaultCommandTables(node(), 10);
     node().config.CommandSecurity[command::UserMaintenance] = 50;  // sysop letter 5
     node().config.CommandSecurity[command::PageOperator] = 50;     // main letter O
-    node().seams->macros.StartMacro = [this](Node& n, const std::string& name) {
-      macroTries.push_back(name);
-      if (name != "ZAP") return false;
-      n.cycle.terminal.MacroRunning = true;
-      return true;
-    };
-    // Only the look-up's own macro tries count here; answers offered as macro names are the
-    // line input's (no macro extension: none is offered).
+    // Macros in the start directory. Only the look-up's own macro tries count here;
+    // answers offered as macro names are the line input's (no macro extension: none is
+    // offered), so the macros' files have no extension either.
+    node().config.MacroDirectory = "C:\\";
     node().config.MacroExtension.clear();
-    // The macro's first answer.
-    node().seams->macros.RunMacroLines = [](Node& n) { n.cycle.OutputLine = "R"; };
+    node().config.MacroVariableCount = 30;
+    node().cycle.core.SmartTextMarker = "{";
+    // A macro whose first answer is R; each file below would run as it does, if tried.
+    for (const char* name : {"ZAP", "ZIP", "ZAP.TXT", "Z", "BOARD/PWRD.LST", "PWRD"}) {
+      f.dir.Write(name, "0\r\nR\r\n");
+    }
+    f.dir.Write("ZED", "0\r\n");  // ends at once
   }
   Node& node() { return f.node; }
   int16_t LookUp(int16_t section, const std::string& word) {
@@ -40,7 +40,6 @@ class CommandLookupTest : public ::testing::Test {
   }
 
   TerminalFixture f;
-  std::vector<std::string> macroTries;
 };
 
 TEST_F(CommandLookupTest, TablesFromTheDefaultLetters) {
@@ -112,7 +111,6 @@ TEST_F(CommandLookupTest, LookUpTable) {
       {MainSection, "   ", false, 10, true, 0},
   };
   for (const Case& c : cases) {
-    macroTries.clear();
     node().cycle.terminal.MacroRunning = false;
     node().config.RestrictCommandSearch = c.restricted ? -1 : 0;
     node().cycle.caller.CallerSecurity = c.callerSecurity;
@@ -121,11 +119,6 @@ TEST_F(CommandLookupTest, LookUpTable) {
         << "section " << c.section << " word '" << c.word << "' restricted " << c.restricted
         << " level " << c.callerSecurity << " library " << c.library;
     EXPECT_EQ(node().cycle.core.CommandNumber, c.expected);
-    const std::string word = c.word;
-    const std::vector<std::string> tried =
-        word.size() > 1 && word.find_first_of("Zz") == 0 ? std::vector<std::string>{"ZAP"}
-                                                          : std::vector<std::string>{};
-    EXPECT_EQ(macroTries, tried) << c.word;
   }
 }
 
@@ -141,22 +134,19 @@ TEST_F(CommandLookupTest, FoundCommandSetsTheContext) {
 
 TEST_F(CommandLookupTest, ALongerUnknownWordIsTriedAsAMacroAndItsFirstAnswerLookedUp) {
   EXPECT_EQ(LookUp(MainSection, "ZAP"), command::ReadMessages);
-  EXPECT_EQ(macroTries, std::vector<std::string>{"ZAP"});
   EXPECT_EQ(node().cycle.core.CommandWord, "R");
 
   // While a macro runs, an unknown word is not tried again.
-  macroTries.clear();
-  EXPECT_EQ(LookUp(MainSection, "ZOOM"), 0);
-  EXPECT_TRUE(macroTries.empty());
+  node().cycle.terminal.MacroRunning = true;
+  EXPECT_EQ(LookUp(MainSection, "ZIP"), 0);
   node().cycle.terminal.MacroRunning = false;
-  EXPECT_EQ(LookUp(MainSection, "zoom"), 0);
-  EXPECT_EQ(macroTries, std::vector<std::string>{"ZOOM"}) << "no such macro";
+  EXPECT_EQ(LookUp(MainSection, "zip"), command::ReadMessages);
+  EXPECT_EQ(LookUp(MainSection, "zoom"), 0) << "no such macro";
 }
 
 TEST_F(CommandLookupTest, AMacroThatEndsAtOnceLeavesTheWordUnknown) {
-  node().seams->macros.RunMacroLines = [](Node& n) { n.cycle.terminal.MacroRunning = false; };
-  EXPECT_EQ(LookUp(MainSection, "ZAP"), 0);
-  EXPECT_EQ(macroTries, std::vector<std::string>{"ZAP"}) << "tried once, not again and again";
+  EXPECT_EQ(LookUp(MainSection, "ZED"), 0);
+  EXPECT_FALSE(node().cycle.terminal.MacroRunning);
 }
 
 TEST_F(CommandLookupTest, OnlyABareNameIsTriedAsAMacro) {
@@ -165,8 +155,8 @@ TEST_F(CommandLookupTest, OnlyABareNameIsTriedAsAMacro) {
                            "/ETC/PASSWD"}) {
     node().cycle.terminal.MacroRunning = false;
     EXPECT_EQ(LookUp(MainSection, word), 0) << word;
+    EXPECT_FALSE(node().cycle.terminal.MacroRunning) << word;
   }
-  EXPECT_TRUE(macroTries.empty());
 }
 
 TEST_F(CommandLookupTest, ADeviceNameIsAnUnknownWord) {
@@ -179,14 +169,14 @@ TEST_F(CommandLookupTest, ADeviceNameIsAnUnknownWord) {
       EXPECT_EQ(LookUp(MainSection, word), 0) << word;
     }
   }
-  EXPECT_TRUE(macroTries.empty());
   EXPECT_EQ(LookUp(MainSection, "CONF"), command::Comment) << "a word only like a device";
 }
 
 TEST_F(CommandLookupTest, ABlockedSysopWordIsNotTriedAsAMacro) {
   node().config.RestrictCommandSearch = -1;
+  f.dir.Write("5ZAP", "0\r\nR\r\n");
   EXPECT_EQ(LookUp(MainSection, "5ZAP"), 0);
-  EXPECT_TRUE(macroTries.empty());
+  EXPECT_FALSE(node().cycle.terminal.MacroRunning);
 }
 
 }  // namespace

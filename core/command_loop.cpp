@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "callers/logon_checks.h"
+#include "callers/questionnaires.h"
 #include "callers/security.h"
 #include "core/command_help.h"
 #include "core/command_lookup.h"
@@ -15,12 +16,15 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
+#include "messages/conference_mail_scan.h"
+#include "messages/conferences.h"
 #include "platform/dos_files.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "callers/status_line.h"
 #include "callers/sysop_keys.h"
 
@@ -36,7 +40,7 @@ constexpr int MenuPhrase = 10;
 constexpr int TextPhrase = 65;
 
 void Speak(Node& node, int phrase, const std::string& text = "") {
-  node.seams->voice.SpeakPhrase(node, phrase, text);
+  SpeakPhrase(node, phrase, text);
 }
 
 bool ShowFile(Node& node, const std::string& name) {
@@ -220,7 +224,7 @@ Entry DispatchCommand(Node& node) {
   const int16_t n = node.cycle.core.CommandNumber;
   switch (n) {
     case command::Questionnaires:
-      return seams.questionnaires.RunCommand(node, n);
+      return RunQuestionnaireCommand(node, n);
     case command::Bulletins:
     case command::Doors:
     case command::PageOperator:
@@ -267,10 +271,16 @@ Entry DispatchCommand(Node& node) {
       }
       return Continue(CallConferenceSub(node, JoinConferenceEntry));
     case command::ConferenceMailScan:
-      return seams.conferences.RunCommand(node, n);
+      return ConferenceMailScanCommand(node);
     case command::NodeList: {
       const Entry next = seams.preferences.RunCommand(node, n);
-      if (next == Entry::CommandLoopTop && !node.gone()) ReopenMessageFile(node);
+      if (next == Entry::CommandLoopTop && !node.gone()) {
+        ReopenMessageFile(node);
+        if (node.cycle.core.ConferenceCommandCode == conference_outcome::NodeSetup) {
+          node.cycle.core.ConferenceCommandCode = 0;
+          return Entry::ReenterNodeSetup;
+        }
+      }
       return next;
     }
     case command::EchoSetting:

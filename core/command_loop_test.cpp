@@ -48,14 +48,8 @@ class CommandLoopTest : public ::testing::Test {
       };
     };
     h.mainBoard.RunCommand = recordBody("main");
-    h.questionnaires.RunCommand = recordBody("questionnaire");
     h.preferences.RunCommand = recordBody("preference");
     h.userMaintenance.RunCommand = recordBody("users");
-    h.conferences.RunCommand = recordBody("conference");
-    h.conferences.RunConferenceCommand = [this](Node& nd, bool&) {
-      bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
-      nd.cycle.core.ConferenceCommandCode = 0;
-    };
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
     h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
@@ -245,36 +239,26 @@ TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
 }
 
 TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
-  std::vector<std::string> answers;
-  node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
-    bodies.push_back("conferencepart " + std::to_string(nd.cycle.core.ConferenceCommandCode));
-    GetNextAnswer(nd);
-    answers.push_back(nd.cycle.terminal.TypedLine);
-    nd.cycle.core.ConferenceCommandCode = 0;
-  };
   node().cycle.messages.NextLinkedConference = "SALES";
   node().cycle.messages.ResumeReadAfterJoin = true;
+  Type("Q");  // the board has no SALES: the join question comes again
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"conferencepart 1"});
-  EXPECT_EQ(answers, std::vector<std::string>{"SALES"});
+  std::string out = Output();
+  EXPECT_NE(out.find("Join what, L)ist M)ain N)ext"), std::string::npos);
+  EXPECT_NE(out.find("No such option "), std::string::npos);
+  EXPECT_NE(out.find("SALES"), std::string::npos) << "the name was the stacked answer";
   EXPECT_EQ(s().CommandContext, "MJ");
   EXPECT_TRUE(node().cycle.messages.QuietJoin);
   EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
-  EXPECT_EQ(Output().find("command <"), std::string::npos) << "the join runs before the prompt";
-
-  // The stacked "R" reads on in the conference (no message file here: its prompt is quit).
-  Output();
-  Type("Q");
-  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_NE(Output().find(" Message base"), std::string::npos);
+  EXPECT_EQ(out.find("command <"), std::string::npos) << "the join runs before the prompt";
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
   node().cycle.messages.ResumeReadAfterJoin = false;
   node().cycle.messages.JoinLinkedPending = true;
   node().cycle.messages.NextLinkedConference = "MAIN";
-  answers.clear();
   CommandLoopTop(node());
-  EXPECT_EQ(answers, std::vector<std::string>{"M"});
+  out = Output();
+  EXPECT_NE(out.find("You are already in MAIN"), std::string::npos);
   EXPECT_FALSE(node().cycle.messages.QuietJoin);
   EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
@@ -301,7 +285,12 @@ TEST_F(CommandLoopTest, DispatchTable) {
       "main 53",             "users 54",     "sysopkeys 55", "main 56",
   };
   node().cycle.caller.ExpertMode = 0;
+  dir.Write("CONFMAIL.DEF", "");
   for (int16_t n = 1; n <= command::Count; ++n) {
+    // A mail list the scan can read, and a caller it may scan for.
+    node().config.HashFieldStart = 1;
+    node().config.ConfMailList = "C:\\CONFMAIL.DEF";
+    node().cycle.caller.CallerRecordNumber = 1;
     bodies.clear();
     ClearShown();
     s().SectionNumber = MainSection;
@@ -322,8 +311,14 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "time 27";
     } else if (out.find("It's Now: ") != std::string::npos) {
       got = "time 28";
+    } else if (out.find("Join what, L)ist") != std::string::npos) {
+      got = "conferencepart 1";
+    } else if (out.find("Checking Message Bases") != std::string::npos) {
+      got = "conference 16";
     } else if (out.find("Press any key to continue") != std::string::npos) {
       got = "display 7";  // the pre-logon screens, with their pauses
+    } else if (out.find("Which questionnaire(s)") != std::string::npos) {
+      got = "questionnaire 1";
     } else if (next == Entry::GoodbyeCommand) {
       got = "goodbye";
     } else if (out.find("Enter new password") != std::string::npos) {
@@ -338,7 +333,7 @@ TEST_F(CommandLoopTest, DispatchTable) {
     } else {
       got = "section " + std::to_string(s().SectionNumber);
     }
-    EXPECT_EQ(got, expected[n]) << "command " << n;
+    EXPECT_EQ(got, expected[n]) << "command " << n << out;
   }
 }
 
@@ -461,18 +456,16 @@ TEST_F(CommandLoopTest, SectionChange) {
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
   node().cycle.messages.SubboardFlag = true;
+  node().cycle.messages.ConferenceName = "SALES Subboard";
+  node().cycle.conference.JoinedConference = "SALES";
   node().cycle.library.MarkedFiles = "A.ZIP\r";
-  std::string joined;
-  node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool&) {
-    joined = std::to_string(nd.cycle.core.ConferenceCommandCode) + " " +
-             nd.cycle.terminal.InputWords[nd.cycle.terminal.WordIndex];
-    nd.cycle.core.ConferenceCommandCode = 3;  // a subboard switch
-  };
   Type("c");
   Type("N");  // no download before leaving
   EXPECT_EQ(QuitCommand(node()), Entry::ReenterNodeSetup);
-  EXPECT_EQ(joined, "2 M");
-  EXPECT_NE(Output().find("You have Files MARKED for Download."), std::string::npos);
+  const std::string out = Output();
+  EXPECT_NE(out.find("You have Files MARKED for Download."), std::string::npos);
+  EXPECT_NE(out.find("Rejoining"), std::string::npos);
+  EXPECT_EQ(node().cycle.messages.ConferenceName, "MAIN");
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }
 
@@ -573,27 +566,24 @@ TEST_F(CommandLoopTest, ConferenceOutcomes) {
     int16_t outcome;
     std::optional<Entry> next;
   } cases[] = {{6, Entry::EndSession},     {1, Entry::NegativeModeDispatch},
-               {2, Entry::ConfigMissingExit}, {3, Entry::ReenterNodeSetup},
+               {2, Entry::EndSession},        {3, Entry::ReenterNodeSetup},
                {4, Entry::LogonBulletinStep}, {5, Entry::CommandLoopTop},
                {0, std::nullopt},             {7, std::nullopt}};
-  int16_t outcome = 0;
-  node().seams->conferences.RunConferenceCommand = [&](Node& nd, bool& found) {
-    found = true;
-    nd.cycle.core.ConferenceCommandCode = outcome;
-  };
   for (const Case& c : cases) {
-    outcome = c.outcome;
-    bool found = false;
-    EXPECT_EQ(CallConferenceSub(node(), 1, found), c.next) << c.outcome;
-    EXPECT_TRUE(found);
+    s().ConferenceCommandCode = c.outcome;
+    EXPECT_EQ(ActOnConferenceOutcome(node(), c.outcome), c.next) << c.outcome;
     EXPECT_EQ(s().ConferenceCommandCode, 0);
   }
+  // An empty file of the board with a caller on line: the call ends, then the program.
+  EXPECT_TRUE(s().ConfigMissingAfterCall);
+  EXPECT_TRUE(node().gone());
+  node().cycle.ModeWord = 0;
   // Marked files are dropped inside a subboard only.
   node().cycle.library.MarkedFiles = "A.ZIP\r";
-  CallConferenceSub(node(), 6);
+  ActOnConferenceOutcome(node(), 0);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "A.ZIP\r");
   node().cycle.messages.SubboardFlag = true;
-  CallConferenceSub(node(), 6);
+  ActOnConferenceOutcome(node(), 0);
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }
 
@@ -623,25 +613,25 @@ TEST_F(CommandLoopTest, FileSectionCodes) {
 }
 
 TEST_F(CommandLoopTest, TryAnswerAsMacro) {
-  std::vector<std::string> tried;
-  node().seams->macros.StartMacro = [&](Node&, const std::string& name) {
-    tried.push_back(name);
-    return name == "LOGON";
-  };
+  // Every name below would start a macro, if it were tried.
+  for (const char* name : {"Y.MCR", "B.MCR", "LOGON.MCR", "LOGON.TXT", "NUL.MCR"}) {
+    dir.Write(name, "0\r\n");
+  }
+  node().config.MacroDirectory = "C:\\";
   node().config.MacroExtension = ".MCR";
   s().MacroAnswerMinLength = 2;
   EXPECT_FALSE(TryAnswerAsMacro(node(), "Y"));
   EXPECT_EQ(s().MacroAnswerMinLength, 1) << "a short answer lowers the minimum";
   EXPECT_FALSE(TryAnswerAsMacro(node(), "B")) << "a command letter";
-  EXPECT_FALSE(TryAnswerAsMacro(node(), "Z"));
+  EXPECT_FALSE(TryAnswerAsMacro(node(), "Z")) << "no such macro";
   EXPECT_TRUE(TryAnswerAsMacro(node(), "LOGON"));
+  t().MacroRunning = false;
   EXPECT_FALSE(TryAnswerAsMacro(node(), "LOGON.TXT"));
   EXPECT_FALSE(TryAnswerAsMacro(node(), "C:LOGON"));
   EXPECT_FALSE(TryAnswerAsMacro(node(), "NUL"));
-  EXPECT_EQ(tried, (std::vector<std::string>{"Z", "LOGON"}));
   node().config.MacroExtension.clear();
   EXPECT_FALSE(TryAnswerAsMacro(node(), "LOGON"));
-  EXPECT_EQ(tried.size(), 2u);
+  EXPECT_FALSE(t().MacroRunning);
 }
 
 TEST_F(CommandLoopTest, TheCallerGoneEndsTheLoop) {

@@ -1,9 +1,11 @@
 #include "core/command_translators.h"
 
 #include "core/command_loop.h"
+#include "core/error_handler.h"
 #include "core/node.h"
 #include "core/seams.h"
 #include "files/file_section.h"
+#include "messages/conferences.h"
 #include "messages/message_commands.h"
 #include "terminal/output.h"
 
@@ -60,9 +62,13 @@ std::optional<Entry> CallConferenceSub(Node& node, int16_t entry, bool& found) {
   CoreState& s = node.cycle.core;
   found = false;
   s.ConferenceCommandCode = entry;
-  node.seams->conferences.RunConferenceCommand(node, found);
+  RunConferenceCommand(node, found);
+  return ActOnConferenceOutcome(node, s.ConferenceCommandCode);
+}
+
+std::optional<Entry> ActOnConferenceOutcome(Node& node, int16_t outcome) {
+  CoreState& s = node.cycle.core;
   if (node.cycle.messages.SubboardFlag != 0) node.cycle.library.MarkedFiles.clear();
-  const int16_t outcome = s.ConferenceCommandCode;
   s.ConferenceCommandCode = 0;
   switch (outcome) {
     case 6:
@@ -70,7 +76,10 @@ std::optional<Entry> CallConferenceSub(Node& node, int16_t entry, bool& found) {
     case 1:
       return Entry::NegativeModeDispatch;
     case 2:
-      return Entry::ConfigMissingExit;
+      // The board cannot go on with an empty file: the call ends first, then the program.
+      s.ConfigMissingAfterCall = true;
+      MarkCallerGone(node);
+      return Entry::EndSession;
     case 3:
       return Entry::ReenterNodeSetup;
     case 4:

@@ -29,6 +29,9 @@ std::optional<Entry> ActOnMessageExit(Node& node, int16_t exitCode);
 // word is reset to 0 in every case).
 std::optional<Entry> CallConferenceSub(Node& node, int16_t entry, bool& found);
 std::optional<Entry> CallConferenceSub(Node& node, int16_t entry);
+// The main program's action on an outcome of the conference part (marked files inside a
+// subboard dropped, ConferenceCommandCode cleared).
+std::optional<Entry> ActOnConferenceOutcome(Node& node, int16_t outcome);
 
 // FileSectionCommand: the sub-command (1 to 8, or 10) into FileSectionCode, RunFileSection,
 // then by the code it leaves.

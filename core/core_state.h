@@ -34,6 +34,7 @@ struct CoreState {
   std::string LockStateText = "UM UU UB UD";  // right end of the sysop status line
   // The sysop status line (callers/status_line).
   std::string PageMarker;       // "PG!" after the caller paged, "AP!" after the automatic page
+  bool ForceLineChat = false;   // the sysop answered the page with Alt-F10
   std::string StatusFlagText;   // the flag part, kept for the redraw-only form
   bool MessageFileLocked = false;             // TRUE while held
   bool UserFileLocked = false;

@@ -298,5 +298,23 @@ TEST_F(FileHelpersTest, NamesComeFromTheStartDirectory) {
   EXPECT_TRUE(FileExists(bare, "Z:\\hello.txt"));
 }
 
+TEST_F(FileHelpersTest, FindWordInListFileTakesWholeUpperCaseWords) {
+  dir.Write("drive/LIST.TXT", "ARC ZIP LZH\r\n");
+  // Neither a longer word nor a lower-case line holds the word.
+  dir.Write("drive/NOZIP.TXT", "ZIPS\r\nZIPPED\r\narc zip lzh\r\n");
+  struct Case {
+    const char* file;
+    std::string word;
+    bool found;
+  } cases[] = {{"C:LIST.TXT", "ZIP", true},    {"C:LIST.TXT", "zip", true},
+               {"C:LIST.TXT", "ZIPP", false},  {"C:LIST.TXT", "LZH", true},
+               {"C:NOZIP.TXT", "zip", false},  {"C:MISSING.TXT", "ZIP", false}};
+  for (Case& c : cases) {
+    std::string word = c.word;
+    EXPECT_EQ(FindWordInListFile(node, c.file, word), c.found) << c.file << " " << c.word;
+    EXPECT_EQ(word, std::string(c.word == "zip" ? "ZIP" : c.word));  // upper-cased in place
+  }
+}
+
 }  // namespace
 }  // namespace morv

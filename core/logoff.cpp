@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "callers/questionnaires.h"
 #include "core/callers_log.h"
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
@@ -162,7 +163,7 @@ Entry LogoffSequence(Node& node, LogoffStep from) {
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
   if (caller.CallerSecurity < node.config.LogoffQuestionnaireSecurity) {
-    node.seams->questionnaires.RunQuestionnaire(node, node.config.LogoffQuestionnaireName);
+    RunQuestionnaire(node, node.config.LogoffQuestionnaireName);
     if (node.gone()) return Entry::NegativeModeDispatch;
   }
   if (!(core.LocalSession && !core.LocalOnlyNode)) {

@@ -277,13 +277,11 @@ TEST(Logoff, LogoffTextQuestionnaireAndTune) {
   f.node.config.LogoffQuestionnaireName = "BYE";
   f.dir.MakeDir("HELP");
   f.dir.Write("HELP/XMSG20.HLP", "Goodbye from the logoff text\r\n");
-  f.node.seams->questionnaires.RunQuestionnaire = [&](Node&, const std::string& name) {
-    f.events.push_back("questionnaire " + name);
-    return true;
-  };
+  f.dir.Write("BYE", "BYE.ANS,0\r\n*The logoff questionnaire\r\n");
   const int64_t before = f.Elapsed();
   EXPECT_EQ(LogoffSequence(f.node, LogoffStep::ShowClock), Entry::EndSession);
-  EXPECT_EQ(f.events, (std::vector<std::string>{"questionnaire BYE"}));
+  EXPECT_LT(f.port->output().find("Goodbye from the logoff text"),
+            f.port->output().find("The logoff questionnaire"));
   EXPECT_EQ(f.node.cycle.terminal.LastTunePlayed, 4);
   EXPECT_LT(f.port->output().find("Time On:"), f.port->output().find("Goodbye from the logoff text"));
   EXPECT_EQ(f.Elapsed() - before, 2000);          // time to read the logoff text

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "callers/logon.h"
+#include "callers/operator_chat.h"
 #include "core/callers_log.h"
 #include "core/command_line.h"
 #include "core/command_loop.h"
@@ -20,6 +21,7 @@
 #include "core/startup.h"
 #include "core/time_accounting.h"
 #include "files/directory_files.h"
+#include "messages/conferences.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -31,6 +33,7 @@
 #include "terminal/modem.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
+#include "terminal/voice.h"
 #include "callers/status_line.h"
 
 namespace morv {
@@ -250,6 +253,7 @@ Entry NodeSetup(Node& node) {
     if (node.gone()) return Entry::NegativeModeDispatch;
     ReadCheckpointRecord(node);
     if (node.cycle.messages.CallerCounter < 11) ShowNotice(node);
+    SpeakPhrase(node, 0);
   }
 
   ReopenMessageFile(node);
@@ -352,7 +356,11 @@ Entry MainErrorBlock(Node& node) {
   if (cycle.LineMarker == 1905 && cycle.ErrorCode == 63) {
     // A bad record number says nothing about the file's length: the base is kept, and the
     // caller goes back to the main board.
-    node.seams->conferences.ReturnToMainBoard(node);
+    if (RunConferenceEntry(node, conference_entry::ReturnToMain) ==
+        conference_outcome::NodeSetup) {
+      cycle.core.ConferenceCommandCode = 0;
+      return Entry::ReenterNodeSetup;
+    }
   }
   if (cycle.LineMarker == 4371 && cycle.ErrorCode == 6) return Entry::CommandLoopEntry;
   if (cycle.LineMarker == 4740) return Entry::PageOperatorChat;
@@ -446,7 +454,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::ForcedOff: return ForcedOff(node);
     case Entry::CommandLoopTop: return CommandLoopTop(node);
     case Entry::CommandLoopEntry: return CommandLoopEntry(node);
-    case Entry::PageOperatorChat: return node.seams->chat.PageOperatorChat(node);
+    case Entry::PageOperatorChat: return RunPageChatEntry(node);
     case Entry::GoodbyeCommand: return GoodbyeCommand(node);
     case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
     case Entry::SleepDisconnect: return SleepDisconnect(node);

@@ -104,7 +104,8 @@ TEST(CallCycle, ABadRecordNumberInTheMessagePartKeepsTheMessageBase) {
   const std::string before = b.dir.Read("MESSAGES");
   b.node.cycle.LineMarker = 1905;
   b.node.cycle.ErrorCode = 63;
-  EXPECT_EQ(RunEntry(b.node, Entry::MainErrorBlock), Entry::CommandLoopEntry);
+  // The caller goes back to the main board: the node set-up runs again.
+  EXPECT_EQ(RunEntry(b.node, Entry::MainErrorBlock), Entry::ReenterNodeSetup);
   EXPECT_EQ(b.dir.Read("MESSAGES"), before);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/dos_names.h"
 #include "platform/locks.h"
 #include "platform/port.h"
+#include "platform/speech.h"
 
 namespace morv {
 
@@ -19,7 +20,8 @@ Platform::Platform(std::unique_ptr<Clock> clockIn, std::unique_ptr<Console> cons
     : clock(std::move(clockIn)),
       console(std::move(consoleIn)),
       port(std::move(portIn)),
-      names(std::move(namesIn)) {
+      names(std::move(namesIn)),
+      speech(HostSpeech()) {
   if (!clock || !console || !port || !names) {
     throw std::invalid_argument("a node needs a clock, a console, a port and DOS names");
   }

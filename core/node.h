@@ -12,7 +12,9 @@
 #include "callers/caller_state.h"
 #include "core/config.h"
 #include "core/core_state.h"
+#include "doors/door_state.h"
 #include "files/library_state.h"
+#include "messages/conference_state.h"
 #include "messages/message_state.h"
 #include "terminal/terminal_state.h"
 
@@ -24,6 +26,7 @@ class DosNames;
 class FileTable;
 class Port;
 class RangeLockFile;
+class Speech;
 struct Seams;
 
 constexpr int16_t TrueValue = -1;
@@ -44,7 +47,9 @@ struct CycleState {
   TerminalState terminal;
   CallerState caller;
   MessageState messages;
+  ConferenceState conference;
   LibraryState library;
+  DoorState doors;
 };
 
 // The services that are not part of the board itself. Real ones in the executable,
@@ -58,6 +63,8 @@ struct Platform {
   std::unique_ptr<Console> console;
   std::unique_ptr<Port> port;
   std::unique_ptr<DosNames> names;  // its start directory is the node's
+  // The sysop's voice announcements: the host's speech devices unless a test swaps them.
+  std::unique_ptr<Speech> speech;
   // The real node's line is the one its configuration names: until the node first opens or
   // waits on it, `port` is the local line, and then it is replaced by that device. A line
   // given by a test stays.

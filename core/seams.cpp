@@ -1,5 +1,8 @@
 #include "core/seams.h"
 
+#include <string>
+#include <vector>
+
 #include "core/node.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
@@ -33,14 +36,6 @@ std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowes
 
 }  // namespace
 
-MacroSeams::MacroSeams()
-    : RunMacroLines([](Node& node) { node.cycle.terminal.MacroRunning = false; }),
-      CheckAnswerInRange([](Node& node) { node.cycle.CheckResult = TrueValue; }),
-      MacroFileAtEnd([](Node&) { return false; }),
-      StartMacro([](Node&, const std::string&) { return false; }) {}
-
-VoiceSeams::VoiceSeams() : SpeakPhrase([](Node&, int, const std::string&) {}) {}
-
 UserMaintenanceSeams::UserMaintenanceSeams()
     : EditNumberField(AskNumberLine),
       RunCommand(PromptAgain),
@@ -53,24 +48,20 @@ PreferenceSeams::PreferenceSeams()
       ConfirmEchoSetting([](Node&) {}),
       RunCommand(PromptAgain) {}
 
-QuestionnaireSeams::QuestionnaireSeams()
-    : RunQuestionnaire([](Node&, const std::string&) { return false; }), RunCommand(PromptAgain) {}
-
-ChatSeams::ChatSeams()
-    : PageOperatorChat([](Node&) { return Entry::CommandLoopEntry; }),
-      RunOperatorChat([](Node&, bool) {}) {}
-
-ConferenceSeams::ConferenceSeams()
-    : RunConferenceCommand([](Node& node, bool&) { node.cycle.core.ConferenceCommandCode = 0; }),
-      ReturnToMainBoard([](Node&) {}),
-      JoinLinkedConferences([](Node&) { return std::string(); }),
-      RunCommand(PromptAgain) {}
+LineEditorSeams::LineEditorSeams()
+    : ReadMessageLine([](Node& node, int n, int) {
+        std::vector<std::string>& lines = node.cycle.messages.MessageLines;
+        if (n < 1) return;
+        if (lines.size() <= static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n) + 1);
+        ReadLineNoPrompt(node);
+        if (!node.gone()) lines[static_cast<std::size_t>(n)] += node.cycle.terminal.TypedLine;
+      }) {}
 
 TransferSeams::TransferSeams()
     : FinishPendingTransfer([](Node&) {}) {}
 
 DoorSeams::DoorSeams()
-    : OpenLogonDoor([](Node&, const std::string&) {}),
+    : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}),

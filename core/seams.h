@@ -22,29 +22,6 @@ struct Node;
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
 
-// Macro files.
-struct MacroSeams {
-  // RunMacroLines, as the line input sees it: leaves the answer in OutputLine, or sets
-  // MacroPromptVariable with the prompt in OutputLine, or a page pause, or clears
-  // MacroRunning. Without the area: MacroRunning is cleared (no macro can run).
-  std::function<void(Node&)> RunMacroLines;
-  // The answer check of a macro; the result in CheckResult. Without: accepted (TRUE).
-  std::function<void(Node&)> CheckAnswerInRange;
-  // True when the running macro's file is at its end. Without the area: false (no macro
-  // runs; RunMacroLines ends one).
-  std::function<bool(Node&)> MacroFileAtEnd;
-  // StartMacro: true when a macro file was found and started. Without the area: false.
-  std::function<bool(Node&, const std::string& name)> StartMacro;
-  MacroSeams();
-};
-
-// Voice announcements.
-struct VoiceSeams {
-  // Speaks a phrase number, or a text with phrase 65. Without the area: silence.
-  std::function<void(Node&, int phrase, const std::string& text)> SpeakPhrase;
-  VoiceSeams();
-};
-
 // The sysop's user maintenance.
 struct UserMaintenanceSeams {
   // EditNumberField without the show flag: label, lowest, highest; no value when the caller
@@ -72,40 +49,13 @@ struct PreferenceSeams {
   PreferenceSeams();
 };
 
-// Questionnaires.
-struct QuestionnaireSeams {
-  // RunQuestionnaires entry 2 for a script; true when it was answered to the end. Without the
-  // area: false (nothing asked, nothing answered).
-  std::function<bool(Node&, const std::string& name)> RunQuestionnaire;
-  // The questionnaire command (1). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  QuestionnaireSeams();
-};
-
-// Operator chat.
-struct ChatSeams {
-  // The operator page reached through ModeWord -2. Without the area: back to the prompt.
-  std::function<Entry(Node&)> PageOperatorChat;
-  // The sysop breaks in from the console: the split-screen chat, or the line chat (Alt-F10,
-  // or a caller or local screen without colour). Without the area: nothing.
-  std::function<void(Node&, bool splitScreen)> RunOperatorChat;
-  ChatSeams();
-};
-
-// Conferences and subboards.
-struct ConferenceSeams {
-  // RunConferenceCommand: the entry is in ConferenceCommandCode, the outcome comes back
-  // there; `found` is its found flag. Without the area: nothing happens (outcome 0).
-  std::function<void(Node&, bool& found)> RunConferenceCommand;
-  // Back to the main board (a conference's message file could not be opened). Without the
-  // area no conference can be joined: nothing.
-  std::function<void(Node&)> ReturnToMainBoard;
-  // JoinLinkedConferences after a global read: the next linked conference to read, or ""
-  // when none is left. Without the area no conferences are linked: "".
-  std::function<std::string(Node&)> JoinLinkedConferences;
-  // The conference mail scan (16). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  ConferenceSeams();
+// The line editor.
+struct LineEditorSeams {
+  // ReadMessageLine: reads MessageLines(n) up to `width`, after the text it holds; a word
+  // carried by the wrap goes to MessageLines(n + 1), the sysop's Esc is left in KeyPressed.
+  // Without the area: one plain line read (ReadLineNoPrompt) appended to MessageLines(n).
+  std::function<void(Node&, int n, int width)> ReadMessageLine;
+  LineEditorSeams();
 };
 
 // Transfers and protocols.
@@ -116,10 +66,11 @@ struct TransferSeams {
   TransferSeams();
 };
 
-// Doors and the resumed call.
+// The exit to a batch file and the resumed call.
 struct DoorSeams {
-  // OpenDoor with CommandWord the logon door. Without the area: nothing.
-  std::function<void(Node&, const std::string& door)> OpenLogonDoor;
+  // ExitToBatchFile: writes the exit batch file with these lines and ends the node; does not
+  // return. Without the area: nothing (the call goes on; no exit-form door runs).
+  std::function<void(Node&, const std::vector<std::string>& lines)> ExitToBatchFile;
   // A resumed session: the door's return screen. Without: nothing.
   std::function<void(Node&)> ShowDoorReturnScreen;
   // Restores the state a call saved before it left for a door. Without: nothing.
@@ -167,13 +118,9 @@ struct MainBoardSeams {
 };
 
 struct Seams {
-  MacroSeams macros;
-  VoiceSeams voice;
   UserMaintenanceSeams userMaintenance;
   PreferenceSeams preferences;
-  QuestionnaireSeams questionnaires;
-  ChatSeams chat;
-  ConferenceSeams conferences;
+  LineEditorSeams lineEditor;
   TransferSeams transfers;
   DoorSeams doors;
   MessageEntrySeams messageEntry;

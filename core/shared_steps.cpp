@@ -3,6 +3,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
+#include "messages/conferences.h"
 #include "messages/message_file.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
@@ -70,7 +71,7 @@ void ReopenMessageFile(Node& node) {
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 64) {
     node.cycle.ErrorCode = 0;
-    node.seams->conferences.ReturnToMainBoard(node);
+    RunConferenceEntry(node, conference_entry::ReturnToMain);
   }
 }
 

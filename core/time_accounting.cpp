@@ -20,6 +20,7 @@
 #include "terminal/input.h"
 #include "terminal/modem.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 
 namespace morv {
 namespace {
@@ -392,7 +393,7 @@ void ShowClock(Node& node) {
   SendLineEnds(node, 1);
   SendLine(node, "It's Now: " + LongDateText(now) + " at " + ClockTimeText(now));
   SendLine(node, "Time On:" + IntegerText(seconds / 60) + " mins," + IntegerText(seconds % 60) + " secs");
-  node.seams->voice.SpeakPhrase(node, 7, std::string());
+  SpeakPhrase(node, 7);
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "files/protected_files.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -16,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/wildcard.h"
 #include "terminal/input.h"
+#include "terminal/macros.h"
 #include "terminal/output.h"
 
 namespace morv {
@@ -244,9 +244,10 @@ void LocateDownloadFile(Node& node, std::string& name, const std::vector<std::st
               path.clear();
             } else {
               node.cycle.terminal.MacroVariables[1] = macroValue;
-              resolved = node.seams->macros.StartMacro(node, TrimBlanks(path.substr(2)));
-              // The macro leaves the directory it found in variable 1.
-              path = resolved ? TrimBlanks(node.cycle.terminal.MacroVariables[1]) : "";
+              node.cycle.terminal.MacroLocation.clear();
+              resolved = TryStartMacro(node, path.substr(2));
+              // The macro leaves the directory it found with its "LO" line.
+              path = resolved ? TrimBlanks(node.cycle.terminal.MacroLocation) : "";
               resolved = resolved && !path.empty();
             }
           }

@@ -4,7 +4,7 @@
 //
 //   make_sample_messages OUTPUT [NODES [NEXT_USER_RECORD]]
 //
-// NODES defaults to 4; NEXT_USER_RECORD (one more than the user records in use) to 1, for
+// NODES defaults to 4 (0: a conference's message file, which has no node records); NEXT_USER_RECORD (one more than the user records in use) to 1, for
 // the sample board's user file, which holds no callers yet.
 
 #include <cstdio>
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
   }
   const int nodes = argc > 2 ? std::atoi(argv[2]) : 4;
   const int nextUser = argc > 3 ? std::atoi(argv[3]) : 1;
-  if (nodes < 1 || nodes > 99 || nextUser < 1) {
-    std::fprintf(stderr, "%s: NODES must be 1-99 and NEXT_USER_RECORD at least 1\n", argv[0]);
+  if (nodes < 0 || nodes > 99 || nextUser < 1) {
+    std::fprintf(stderr, "%s: NODES must be 0-99 and NEXT_USER_RECORD at least 1\n", argv[0]);
     return 2;
   }
   morv::Record checkpoint = morv::SampleCheckpoint(nodes, nextUser);

@@ -11,6 +11,7 @@
 #include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "messages/conferences.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_reader.h"
 #include "platform/numbers.h"
@@ -112,7 +113,7 @@ int16_t CheckPersonalMail(Node& node, bool quiet, bool newMailOnly) {
   OpenMessageFile(node);
   if (node.cycle.ErrorCode == 64) {
     node.cycle.ErrorCode = 0;
-    node.seams->conferences.ReturnToMainBoard(node);
+    RunConferenceEntry(node, conference_entry::ReturnToMain);
     return GoneExit(node);
   }
   if (node.cycle.ErrorCode != 0) {

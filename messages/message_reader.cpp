@@ -10,6 +10,7 @@
 #include "core/seams.h"
 #include "core/shared_steps.h"
 #include "files/marking.h"
+#include "messages/conferences.h"
 #include "messages/message_commands.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_entry.h"
@@ -448,7 +449,7 @@ int16_t Reader::RunSelection(bool resume) {
     }
     if (r_.direction != 0) r_.lastDirection = r_.direction;
     if (r_.words.empty() && r_.direction != 0 && m_.ReadGlobally != 0) {
-      const std::string next = node_.seams->conferences.JoinLinkedConferences(node_);
+      const std::string next = JoinLinkedConferences(node_, true);
       if (const int16_t gone = GoneExit(node_)) return gone;
       if (!next.empty()) {
         m_.NextLinkedConference = next;

@@ -1,12 +1,13 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <linux/close_range.h>
@@ -28,10 +29,10 @@ namespace {
     (void)ignored;
     _exit(127);
   };
-  setpgid(0, 0);
-  if (options.foregroundTerminal >= 0) {
-    signal(SIGTTOU, SIG_IGN);  // a background group may take the terminal only so
-    tcsetpgrp(options.foregroundTerminal, getpid());
+  if (options.newSession) {
+    if (setsid() < 0) fail();
+  } else {
+    setpgid(0, 0);
   }
 
   // Signals the parent ignores or blocks would stay ignored across exec.
@@ -59,6 +60,18 @@ namespace {
   }
   for (int i = 0; i < 3; ++i) {
     if (source[i] >= 0 && dup2(source[i], i) < 0) fail();
+  }
+  // Neither step is fatal: a line that is no terminal (a test's pipe) still carries a child.
+  if (options.newSession) {
+    ioctl(0, TIOCSCTTY, 0);
+  } else if (options.foregroundTerminal && isatty(0)) {
+    // A background group asking for the terminal is stopped by SIGTTOU unless it blocks it.
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    tcsetpgrp(0, getpgrp());
+    sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
   }
 
   if (options.fileSizeLimit > 0) {
@@ -147,11 +160,9 @@ bool ChildProcess::Start(const ChildOptions& options) {
     BecomeChild(options, argv.data(), report[1]);
   }
   close(report[1]);
-  setpgid(pid, pid);  // also here, so that a Stop right after Start reaches the group
-  foregroundTerminal_ = options.foregroundTerminal >= 0 && isatty(options.foregroundTerminal)
-                            ? options.foregroundTerminal
-                            : -1;
-  if (foregroundTerminal_ >= 0) tcsetpgrp(foregroundTerminal_, pid);
+  // Also here, so that a Stop right after Start reaches the group (a session leader has its
+  // group already, and must not be given one before its setsid).
+  if (!options.newSession) setpgid(pid, pid);
   int error = 0;
   ssize_t n;
   do {
@@ -187,19 +198,6 @@ void ChildProcess::Reaped(int status) {
   // it; the group's number stays reserved while any member lives, so this reaches no other.
   kill(-pid_, SIGKILL);
   CloseWatch();
-  TakeTerminalBack();
-}
-
-void ChildProcess::TakeTerminalBack() {
-  if (foregroundTerminal_ < 0) return;
-  // We are a background group now: the terminal is taken back with SIGTTOU held off.
-  sigset_t ttou, before;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &ttou, &before);
-  tcsetpgrp(foregroundTerminal_, getpgrp());
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  foregroundTerminal_ = -1;
 }
 
 bool ChildProcess::Poll(int timeoutMillis) {
@@ -217,7 +215,6 @@ bool ChildProcess::Poll(int timeoutMillis) {
       end_ = ChildEnd::Exited;
       exitCode_ = 0;
       CloseWatch();
-      TakeTerminalBack();
       return true;
     }
     const int64_t left = deadline - RealMillis();
@@ -268,6 +265,17 @@ ChildEnd ChildProcess::Wait(Clock& clock, int64_t boundMillis,
     }
   }
   return end_;
+}
+
+void ReclaimTerminal(int terminalFd) {
+  if (!isatty(terminalFd)) return;
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(terminalFd, getpgrp());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 ChildEnd RunChild(const ChildOptions& options, Clock& clock, int64_t boundMillis,

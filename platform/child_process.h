@@ -31,9 +31,12 @@ struct ChildOptions {
   int stdoutFd = Null;
   int stderrFd = Null;
   int64_t fileSizeLimit = 0;         // bytes one file of the child may reach; 0 = no limit
-  // A terminal the child uses interactively: its process group is that terminal's foreground
-  // group while it runs (its keys and Ctrl-C reach it, not us); ours is put back at its end.
-  int foregroundTerminal = Null;
+  // A session of its own, with the terminal on its standard input as its controlling
+  // terminal (a door on the caller's line: the line's hang-up reaches it as SIGHUP).
+  bool newSession = false;
+  // Its process group becomes the foreground group of the terminal on its standard input
+  // (a child on the node's own terminal); ReclaimTerminal takes it back afterwards.
+  bool foregroundTerminal = false;
 };
 
 // The argument vector that runs a command line through the shell: /bin/sh -c command.
@@ -85,14 +88,16 @@ class ChildProcess {
   void Reaped(int status);
   void KillGroup(int signal);
   void CloseWatch();
-  void TakeTerminalBack();
 
   pid_t pid_ = -1;
   int pidFd_ = -1;  // readable once the child has ended
-  int foregroundTerminal_ = -1;  // the terminal the child holds, given back at its end
   ChildEnd end_ = ChildEnd::NotStarted;
   int exitCode_ = 0;
 };
+
+// Makes our process group the terminal's foreground group again after a child with
+// foregroundTerminal ended. Nothing when the descriptor is no terminal.
+void ReclaimTerminal(int terminalFd);
 
 // Starts the child and waits for it as ChildProcess::Wait does.
 ChildEnd RunChild(const ChildOptions& options, Clock& clock, int64_t boundMillis,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "platform/network_line.h"
 
@@ -192,6 +193,12 @@ void DosNames::LoadMap() {
     const std::size_t gap = line.find_first_of(" \t");
     const std::string key = UpperAscii(line.substr(0, gap));
     const std::string value = gap == std::string::npos ? "" : Trim(line.substr(gap));
+    if (key == "SPEECH:" && !value.empty()) {
+      speechCommand_.clear();
+      std::istringstream words(value);
+      for (std::string word; words >> word;) speechCommand_.push_back(word);
+      continue;
+    }
     std::string path = value;
     // A network line ("telnet:2323", "tcp:host:port") is an address, not a path.
     if (!path.empty() && path[0] != '/' && !IsNetworkLineValue(path)) {

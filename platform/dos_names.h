@@ -94,6 +94,9 @@ class DosNames {
   // directory that is not there. Empty when the map is not to blame.
   std::vector<std::string> MapTroubleFor(std::string_view dosName) const;
   bool hasMapFile() const { return hasMapFile_; }
+  // The speech program of the voice announcements and its arguments: the map's "SPEECH:"
+  // line split at blanks ("SPEECH: espeak-ng -s 150"), else espeak-ng alone.
+  const std::vector<std::string>& speechCommand() const { return speechCommand_; }
 
   // Resolves a name as the board itself writes it: drive, "\" or "/" separators, "." and
   // "..", relative to the drive's current directory. Device names are recognised in any
@@ -145,6 +148,7 @@ class DosNames {
   std::string startDirectory_;
   bool hasMapFile_ = false;
   std::vector<std::string> mapProblems_;
+  std::vector<std::string> speechCommand_{"espeak-ng"};
   std::map<char, std::string> driveRoots_;          // 'A'..'Z' -> host root
   std::map<std::string, std::string> devicePaths_;  // "COM1", "PRN", "LPT2" ... -> host path
   char currentDrive_ = 'C';

@@ -6,12 +6,12 @@
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/port.h"
 #include "platform/text.h"
 #include "terminal/colours.h"
+#include "terminal/macros.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 
@@ -291,7 +291,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
       fromCaller = true;
     } else if (key < 0 && t.MacroRunning && t.MacroPromptVariable == 0 && !t.AnyKeyPrompt) {
       // c. A running macro supplies the line.
-      node.seams->macros.RunMacroLines(node);
+      RunMacroLines(node);
       if (node.gone()) return LineEnd::Return;
       if (!t.MacroRunning) {
         t.InputWordCount = 0;
@@ -431,7 +431,7 @@ void ReadCallerLine(Node& node) {
     NoteShortAnswer(t);
     // 11. The answer check of a macro.
     node.cycle.CheckResult = TrueValue;
-    node.seams->macros.CheckAnswerInRange(node);
+    CheckAnswerInRange(node);
     if (node.gone()) return;
     if (node.cycle.CheckResult == FalseValue) {
       SendLine(node, "Invalid answer <" + t.InputWords[1] + ">");
@@ -449,7 +449,7 @@ void ReadCallerLine(Node& node) {
     }
     if (t.MacroRunning) {
       t.WordLimit = t.InputWordCount;
-      if (node.seams->macros.MacroFileAtEnd(node)) {
+      if (MacroFileAtEnd(node)) {
         t.MacroRunning = false;
       }
     }

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
-#include "core/seams.h"
+#include "terminal/macros.h"
 #include "terminal/output.h"
+#include "tests/support/macro_files.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -315,36 +315,11 @@ TEST(Input, TypeAheadLinesEchoByTheTypedKeyRules) {
   }
 }
 
-// A macro seam that feeds scripted lines; "?N text" is a numbered prompt into variable N.
-struct ScriptedMacro {
-  std::deque<std::string> lines;
-  void Install(Node& node) {
-    node.cycle.terminal.MacroRunning = true;
-    node.cycle.terminal.MacroEcho = true;
-    node.seams->macros.RunMacroLines = [this](Node& n) {
-      TerminalState& t = n.cycle.terminal;
-      if (lines.empty()) {
-        t.MacroRunning = false;
-        return;
-      }
-      std::string line = lines.front();
-      lines.pop_front();
-      if (line.rfind("?", 0) == 0) {
-        t.MacroPromptVariable = static_cast<int16_t>(line[1] - '0');
-        t.AnyKeyPrompt = true;
-        n.cycle.OutputLine = line.substr(3);
-      } else {
-        n.cycle.OutputLine = line;
-      }
-    };
-  }
-};
-
 TEST(Input, MacroAnswersAsksIntoVariablesAndEnds) {
   TerminalFixture f;
-  ScriptedMacro macro;
-  macro.lines = {"?3 Your name", "HELLO\x1b[2J"};
-  macro.Install(f.node);
+  UseMacros(f.node);
+  WriteMacro(f.dir, "ASK", {"0", "{3 Your name", "HELLO\x1b[2J", "{M@"});
+  ASSERT_TRUE(StartMacro(f.node, "ASK"));
   f.port->QueueInputAt(f.At(1000), "Bob\r");
   std::string out = Ask(f, "Command");
   EXPECT_EQ(f.t().MacroVariables[3], "Bob");
@@ -383,19 +358,19 @@ TEST(Input, AnswersOfferedAsMacroNames) {
               {"kybd", false, false, true}};
   for (const Row& row : rows) {
     TerminalFixture f;
-    std::vector<std::string> offered;
-    f.node.config.MacroExtension = ".MCR";
-    f.node.seams->macros.StartMacro = [&](Node&, const std::string& word) {
-      offered.push_back(word);
-      return false;
-    };
+    UseMacros(f.node);
+    // Each name below would start a macro (that sets variable 1), if it were offered.
+    for (const char* name : {"HELLO", "HELLO.X", "SECRET", "JOHN", "FOO", "DIR/FOO.MCR", "FO",
+                             "CONS", "SCRN", "KYBD"}) {
+      WriteMacro(f.dir, name, {"0", "{:=1 STARTED"});
+    }
     f.t().DotEcho = row.dotEcho;
     f.t().NameLineInput = row.nameLine;
     f.t().WordIndex = 1;
     f.t().WholeLineAnswer = row.nameLine;
     f.port->QueueInput(std::string(row.typed) + "\r");
     Ask(f, "Answer");
-    EXPECT_EQ(!offered.empty(), row.offered) << row.typed;
+    EXPECT_EQ(f.t().MacroVariables[1] == "STARTED", row.offered) << row.typed;
   }
 }
 
@@ -438,11 +413,9 @@ TEST(Input, StackedCIsTheNonStopWordInACommand) {
 TEST(Input, RefusedAnswerIsAskedAgain) {
   TerminalFixture f;
   f.t().AnswerCheckPending = true;
-  f.node.seams->macros.CheckAnswerInRange = [](Node& node) {
-    bool ok = node.cycle.terminal.TypedLine == "5";
-    node.cycle.CheckResult = ok ? TrueValue : FalseValue;
-    if (ok) node.cycle.terminal.AnswerCheckPending = false;
-  };
+  f.t().NumericAnswerRange = true;
+  f.t().AnswerLow = "5";
+  f.t().AnswerHigh = "5";
   f.port->QueueInput("9\r5\r");
   std::string out = Ask(f, "Pick 1-5");
   EXPECT_EQ(f.t().TypedLine, "5");

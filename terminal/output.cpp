@@ -4,7 +4,6 @@
 
 #include "core/node.h"
 #include "core/node_stop.h"
-#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/numbers.h"
@@ -13,6 +12,7 @@
 #include "terminal/colours.h"
 #include "terminal/input.h"
 #include "terminal/serial_line.h"
+#include "terminal/voice.h"
 #include "callers/status_line.h"
 #include "callers/sysop_keys.h"
 
@@ -127,7 +127,7 @@ void WriteLocalLine(Node& node, std::string_view text, int newLines) {
   if (!t.LocalDisplayOn) return;
   WriteLocalText(node, text);
   if (node.config.VoiceType > 0 && t.VoiceEcho && !text.empty()) {
-    node.seams->voice.SpeakPhrase(node, 65, std::string(text));
+    SpeakPhrase(node, VoiceTextPhrase, std::string(text));
   }
   for (int i = 0; i < newLines; ++i) WriteLocalText(node, "\r\n");
 }

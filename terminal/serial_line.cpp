@@ -291,8 +291,13 @@ void SetPortSpeed(Node& node) {
   float target = node.config.KeepPortSpeed
                      ? static_cast<float>(Val(node.config.PortSpeedText))
                      : static_cast<float>(Val(SpeedTableEntry(t.SpeedCode)));
+  // The rate the port runs at, as the drop files and the node record show it.
+  node.cycle.core.PortRateText = TrimBlanks(NumberText(target));
   if (node.config.FossilInUse) {
-    if (target <= 9600) return;  // the driver stays at the rate it was opened with
+    if (target <= 9600) {  // the driver stays at the rate it was opened with
+      node.cycle.core.PortRateText = TrimBlanks(node.config.PortSpeedText);
+      return;
+    }
     if (std::optional<long> rate = FossilDriverRate(FossilConnectSpeedWord(target))) {
       port->SetSpeed(*rate);
     }

@@ -185,6 +185,24 @@ TEST_F(SerialLineTest, SpeedAfterConnect) {
   }
 }
 
+TEST_F(SerialLineTest, ThePortRateTextIsTheRateTheLineRunsAt) {
+  node().config.PortSpeedText = "38400";
+  struct Case {
+    bool fossil;
+    bool keep;
+    int16_t code;
+    const char* rateText;
+  } cases[] = {{false, false, -4, "2400"}, {false, false, -8, "12000"},
+               {true, false, -4, "38400"}, {false, true, -4, "38400"}};
+  for (const Case& c : cases) {
+    node().config.FossilInUse = c.fossil ? TrueValue : FalseValue;
+    node().config.KeepPortSpeed = c.keep ? TrueValue : FalseValue;
+    f.t().SpeedCode = c.code;
+    SetPortSpeed(node());
+    EXPECT_EQ(node().cycle.core.PortRateText, c.rateText) << c.code;
+  }
+}
+
 TEST_F(SerialLineTest, DtrDropHoldsItLowThenHigh) {
   DropDtr(node());
   EXPECT_EQ(port->dtrDrops, 1);

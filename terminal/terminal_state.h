@@ -35,6 +35,7 @@ struct TerminalState {
   bool ChatActive = false;
   bool LocalDisplayOn = true;
   bool VoiceEcho = false;
+  bool VoiceGivenUp = false;         // the speech device failed: silent until the next cycle
   int16_t LocalCursorRow = 24;       // where the local screen writer left the cursor (1-based)
   int16_t LocalCursorColumn = 1;
   bool CtsTrouble = false;
@@ -147,6 +148,20 @@ struct TerminalState {
   std::string MacroTemplate;
   bool AnswerCheckPending = false;
   std::vector<std::string> MacroVariables = std::vector<std::string>(61);  // 1-based
+  // --- the rest of the macro state (terminal/macros) ---
+  bool MacroFixedWidth = false;      // lines appended by ">>" keep their columns (" /FL")
+  int16_t MacroSelect = 0;           // the variable an "ON" block tests; 0 = no block
+  bool MacroSelectMatched = false;   // the current case of the block applies
+  std::string AllowedAnswers;        // "LV": separator + items
+  std::string AnswerLow;             // "NV", "CV": the range
+  std::string AnswerHigh;
+  bool NumericAnswerRange = false;
+  std::string MacroLocation;         // "LO": where the file finder is to look
+  // A "<<" listing waiting at a page end goes on with the options it began with.
+  bool MacroListingLineMode = true;
+  int16_t MacroListingCount = 0;
+  bool MacroListingFixedWidth = false;
+  bool MacroListingOnePerPage = false;
 
 
   // --- serial line and modem (terminal/serial_line, terminal/modem) ---

@@ -73,6 +73,8 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"N)one?", ""},  // the protocol: the default
                                    {"Use TurboKey (Y,[N])?", ""},
+                                   {"Where did you hear of this board?", "a friend"},
+                                   {"What computer do you use?", "a PC"},
                                    {"Check mail in MAIN ([Y],N)?", ""},
                                    {"mail for you", ""},
                                    {"Read them now? ([Y],N)", "n"},
@@ -122,6 +124,8 @@ TEST(LogonSession, MailCheckReadKillAndPersonalMailOnTheSampleBoard) {
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"N)one?", ""},  // the protocol: the default
                                    {"Use TurboKey (Y,[N])?", ""},
+                                   {"Where did you hear of this board?", "a friend"},
+                                   {"What computer do you use?", "a PC"},
                                    {"Check mail in MAIN ([Y],N)?", ""},
                                    {"Please K)ill your old messages", ""},
                                    {"Read them now? ([Y],N)", "n"},

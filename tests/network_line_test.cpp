@@ -29,6 +29,8 @@ Script Registration(const std::string& name, const std::string& city) {
           {"Re-Enter password for Verification", "secret1"},
           {"N)one?", ""},  // the protocol: the default
           {"Use TurboKey (Y,[N])?", ""},
+          {"Where did you hear of this board?", "a friend"},
+          {"What computer do you use?", "a PC"},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }
@@ -304,7 +306,8 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   board.Start(1);
   board.Start(2);
   const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
-                                           "bob five", "bob six", "bob seven", "bob eight", "bob nine"};
+                                           "bob five", "bob six", "bob seven", "bob eight", "bob nine",
+                                           "bob ten", "bob eleven"};
   std::size_t next = 0;
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.

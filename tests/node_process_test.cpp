@@ -248,6 +248,10 @@ TEST(SampleBoard, TheSysopLogsOnAtTheConsoleWithTheSamplesLogonName) {
     node.Type("\r");  // the default protocol
     ASSERT_TRUE(node.WaitFor("TurboKey (Y,[N])", 10000, at));
     node.Type("\r");
+    ASSERT_TRUE(node.WaitFor("hear of this board", 10000, at));  // the new-caller questionnaire
+    node.Type("the sysop\r");
+    ASSERT_TRUE(node.WaitFor("computer", 10000, at));
+    node.Type("a PC\r");
     ASSERT_TRUE(node.WaitFor("Logging SYSOP", 10000, at)) << node.Output().substr(at);
     ASSERT_EQ(kill(node.pid(), SIGTERM), 0);
     EXPECT_EQ(node.WaitExit(10000), 0);

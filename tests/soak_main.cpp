@@ -344,9 +344,12 @@ class CallScript {
     if (killBeforeAnswer) return line_.Type(caller.password + "\r");
     if (!line_.Reply(caller.password, "N)one?", stats_)) return Fail("no protocol question");
     if (!line_.Reply("", "TurboKey", stats_)) return Fail("no TurboKey question");
+    // The new-caller questionnaire.
+    if (!line_.Reply("", "hear of this board", stats_)) return Fail("no questionnaire");
+    if (!line_.Reply("a friend", "computer", stats_)) return Fail("no second question");
     ++caller.logons;
     ++stats_.registrations;
-    return ToPrompt("");
+    return ToPrompt("a PC");
   }
 
   // A known caller logs on, with one wrong password first when `wrongFirst`.

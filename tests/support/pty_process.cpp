@@ -118,6 +118,9 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           {"Re-Enter password for Verification", lower},
           {"N)one?", ""},  // the protocol: the default
           {"Use TurboKey (Y,[N])?", ""},
+          // The sample board's new-caller questionnaire.
+          {"Where did you hear of this board?", "a friend"},
+          {"What computer do you use?", "a PC"},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }

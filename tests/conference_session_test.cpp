@@ -1,0 +1,162 @@
+// The node program's conferences on the sample board, started for real on a
+// pseudo-terminal: a new caller scans for mail, joins a members-only conference and reads
+// there, joins the subboard (the node's set-up runs again under its configuration), comes
+// back to the main board and logs off; an alias conference asks for the alias once.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "callers/user_record.h"
+#include "platform/text.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace morv {
+namespace {
+
+using Script = std::vector<std::pair<std::string, std::string>>;
+
+std::string Plain(const std::string& screen) {
+  return std::regex_replace(screen, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+}
+
+// Runs the script; false (with the screen in `why`) when a prompt does not come.
+bool RunScript(PtyProcess& node, const Script& script, std::string& why) {
+  std::size_t mark = 0;
+  for (const auto& [prompt, reply] : script) {
+    if (!node.WaitFor(prompt, 20000, mark)) {
+      why = "no \"" + prompt + "\":\n" + Plain(node.Output());
+      return false;
+    }
+    mark = node.Output().size();
+    node.Type(reply + "\r");
+  }
+  return true;
+}
+
+// The record of a user file that holds the name.
+bool FindRecord(const std::string& bytes, const std::string& name, UserRecord& found) {
+  for (std::size_t at = 0; at + 128 <= bytes.size(); at += 128) {
+    UserRecord record(bytes.substr(at, 128));
+    if (TrimBlanks(record.UserRecName()) == name) {
+      found = record;
+      return true;
+    }
+  }
+  return false;
+}
+
+const Script kRegister = {
+    {"What is your FIRST name?", "ann lee"},
+    {"Are you 'ANN LEE' ([Y],N)?", ""},
+    {"What is your CITY and STATE?", "springfield il"},
+    {"[R]egister?", ""},
+    {"Enter PASSWORD you'll use to logon again", "Secret1"},
+    {"Re-Enter password for Verification", "secret1"},
+    {"Use TurboKey (Y,[N])?", ""},
+    {"Check mail in MAIN ([Y],N)?", "n"},
+    {"Check conferences for mail/uploads ([Y],N)", "n"},
+    {"Read them now? ([Y],N)", "n"},
+};
+
+// The mail list of the scan (position 74), which the sample board leaves out so that its
+// other sessions are not asked about conferences.
+void WriteMailList(const ScratchDir& dir) {
+  dir.Write("CONFMAIL.DEF",
+            "\"C:\\USERS\",\"C:\\MESSAGES\"\r\n\"C:\\SALESU.DEF\",\"C:\\SALESM.DEF\"\r\n"
+            "\"C:\\SUBU.DEF\",\"C:\\SUBM.DEF\"\r\n");
+}
+
+TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  WriteMailList(dir);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  Script script = kRegister;
+  const Script rest = {
+      {"MAIN command", "j"},
+      {"Join what, L)ist M)ain N)ext", "sales"},
+      {"Check mail in SALES Conference ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "v"},
+      {"command", "r 1"},
+      {"More [Y]es,N)o", "q"},
+      {"Msg # 1-5", "q"},
+      {"command", "j sub"},
+      {"Check mail in SUB Subboard ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "q"},
+      {"QUIT", "c"},
+      {"Check mail in MAIN ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "g"},
+      {"Enter Choice", "g"},
+  };
+  script.insert(script.end(), rest.begin(), rest.end());
+  std::string why;
+  ASSERT_TRUE(RunScript(node, script, why)) << why;
+  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
+  const std::string screen = Plain(node.Output());
+  EXPECT_NE(screen.find("MEMBER privileges granted in SALES"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("SALES NEWS: the spring catalogue is out."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("SALES   :    5 new message(s)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("MEMBER privileges granted in SUB"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Rejoining MAIN"), std::string::npos) << screen;
+
+  UserRecord main, sales, sub;
+  ASSERT_TRUE(FindRecord(dir.Read("USERS"), "ANN LEE", main));
+  ASSERT_TRUE(FindRecord(dir.Read("SALESU.DEF"), "ANN LEE", sales));
+  ASSERT_TRUE(FindRecord(dir.Read("SUBU.DEF"), "ANN LEE", sub));
+  EXPECT_EQ(main.UserRecLastOn().substr(0, 8), sub.UserRecLastOn().substr(0, 8));
+  EXPECT_EQ(sales.Options().LastMessageRead, 1) << "read there";
+  EXPECT_EQ(sub.UserRecSecurity(), 10);
+  EXPECT_EQ(sub.UserRecBankedMinutes(), 0) << "banked time lives in the main record";
+}
+
+TEST(ConferenceSession, AnAliasIsAskedForOnce) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  WriteMailList(dir);
+  {
+    PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+    Script script = kRegister;
+    const Script rest = {
+        {"MAIN command", "j alias"},
+        {"Do you want to use an Alias? (Y,[N])", "y"},
+        {"Enter Alias (31 Char. Max.)", "night rider"},
+        {"Check mail in ALIAS Conference ([Y],N)?", "n"},
+        {"Read them now? ([Y],N)", "n"},
+        {"command", "g"},
+        {"Enter Choice", "g"},
+    };
+    script.insert(script.end(), rest.begin(), rest.end());
+    std::string why;
+    ASSERT_TRUE(RunScript(node, script, why)) << why;
+    EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
+  }
+  EXPECT_EQ(dir.Read("ALIASA.DEF"), "\"ANN LEE\",\"NIGHT RIDER\"\r\n");
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  const Script again = {
+      {"What is your FIRST name?", "ann lee"},
+      {"Enter Password", "secret1"},
+      {"Check mail in MAIN ([Y],N)?", "n"},
+      {"Check conferences for mail/uploads ([Y],N)", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "j alias"},
+      {"Check mail in ALIAS Conference ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "g"},
+      {"Enter Choice", "g"},
+  };
+  std::string why;
+  ASSERT_TRUE(RunScript(node, again, why)) << why;
+  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
+  EXPECT_EQ(Plain(node.Output()).find("want to use an Alias"), std::string::npos);
+  EXPECT_EQ(dir.Read("ALIASA.DEF"), "\"ANN LEE\",\"NIGHT RIDER\"\r\n");
+}
+
+}  // namespace
+}  // namespace morv
