@@ -30,7 +30,9 @@
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
+#include "terminal/macros.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "terminal/serial_line.h"
 #include "transfers/free_space.h"
 #include "transfers/protocols.h"
@@ -326,14 +328,14 @@ void AsciiSend(Node& node, const Found& f, bool first, bool last) {
   }
   if (!PrepareDownload(node, f)) return;
   if (first || !quiet) {
-    if (!x.ProtocolMacroName.empty()) node.seams->macros.StartMacro(node, x.ProtocolMacroName);
+    if (!x.ProtocolMacroName.empty()) StartMacro(node, x.ProtocolMacroName);
     SendLine(node, "^X aborts.  ^S suspends ^Q resumes");
     node.cycle.OutputLine = x.ProtocolName + " SEND of " + f.word + " ready. Press Any Key to start";
     t.PromptTurboKey = 2;
     GetNextAnswer(node);
     t.PromptTurboKey = 0;
     if (Ended(node)) return;
-    node.seams->voice.SpeakPhrase(node, 8, "");
+    SpeakPhrase(node, 8, "");
   }
   const int16_t page = t.PageLength;
   t.PageLength = 0;
@@ -616,7 +618,7 @@ bool AsciiReceive(Node& node, HeldUpload& held) {
     acknowledge = AskYesNo(node, "Acknowledge each line ([Y],N)", true, false);
     if (Ended(node)) return false;
   }
-  if (!x.ProtocolMacroName.empty()) node.seams->macros.StartMacro(node, x.ProtocolMacroName);
+  if (!x.ProtocolMacroName.empty()) StartMacro(node, x.ProtocolMacroName);
   SendLine(node, "Transfer MUST end with a <Ctrl-K>");
   SendLine(node, t.HighlightColor[9] + x.ProtocolName + t.HighlightColor[10] + " RECEIVE" + t.HighlightColor[9] +
                      " of " + t.HighlightColor[10] + NameAndExtension(held.finalName) + t.HighlightColor[9] + " ready" +

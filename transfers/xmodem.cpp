@@ -14,7 +14,9 @@
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/port.h"
+#include "terminal/macros.h"
 #include "terminal/output.h"
+#include "terminal/voice.h"
 #include "terminal/serial_line.h"
 
 namespace morv {
@@ -166,12 +168,12 @@ void PrepareBinaryTransfer(Node& node, std::string_view action) {
   }
   x.RequestChar = x.ChecksumMode ? kNak : 'C';
   if (!x.ProtocolMacroName.empty()) {
-    node.seams->macros.StartMacro(node, x.ProtocolMacroName);
+    StartMacro(node, x.ProtocolMacroName);
   }
   SendLine(node, t.HighlightColor[9] + x.ProtocolName + t.HighlightColor[10] + " " + std::string(action) +
                      t.HighlightColor[9] + " of " + t.HighlightColor[10] + x.RequestedName +
                      t.HighlightColor[9] + " ready.  <Ctrl X> aborts" + t.NormalColor);
-  node.seams->voice.SpeakPhrase(node, action == "SEND" ? 8 : 9, "");
+  SpeakPhrase(node, action == "SEND" ? 8 : 9, "");
 }
 
 void PrepareTransferLine(Node& node) {
