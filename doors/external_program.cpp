@@ -21,6 +21,7 @@
 #include "platform/pumped_pty.h"
 #include "platform/serial_port.h"
 #include "platform/console.h"
+#include "platform/stop_signal.h"
 #include "platform/text.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
@@ -223,6 +224,11 @@ void WaitWatchingCarrier(Node& node, ChildProcess& child, bool watchCarrier) {
   Port& port = *node.platform.port;
   int64_t goneAt = -1;
   while (!child.Poll(kChildPollMillis)) {
+    // A node told to stop does not wait for the program: the call then ends as it always does.
+    if (StopSignalReceived() != 0) {
+      child.Stop(kStopGraceMillis);
+      return;
+    }
     if (watchCarrier && !port.Carrier()) {
       if (goneAt < 0) goneAt = clock.MonotonicMillis();
       if (clock.MonotonicMillis() - goneAt >= kChildAfterHangUpMillis) {
@@ -250,6 +256,10 @@ void RunRelayed(Node& node, NetworkLine& line, ChildOptions& options, ChildProce
   for (;;) {
     const PumpedPty::State state = pty.Pump(line, kWatchSliceMillis);
     if (state == PumpedPty::State::ChildDone && child.Poll(0)) break;
+    if (StopSignalReceived() != 0) {
+      child.Stop(kStopGraceMillis);
+      break;
+    }
     if (state == PumpedPty::State::CallerGone || !line.Carrier()) {
       if (goneAt < 0) goneAt = clock.MonotonicMillis();
       if (clock.MonotonicMillis() - goneAt >= kChildAfterHangUpMillis) {

@@ -8,6 +8,7 @@
 #include "platform/dos_names.h"
 #include "platform/dos_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/macro_files.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {
@@ -206,6 +207,21 @@ TEST_F(LocateTest, LocationsOutOfRangeAndShortRecords) {
   LocateDownloadFile(f.node, name, paths, 2, false, "D");
   EXPECT_NE(f.node.cycle.CheckResult, 0);
   EXPECT_EQ(dir.Read("FIDX.DEF"), before) << "nothing written to an 18-byte index";
+}
+
+TEST_F(LocateTest, AMacroLocationFindsThePathForTheWantedName) {
+  UseMacros(f.node);
+  WriteMacro(dir, "FINDER", {"0", "{ON 1", "{==C.ZIP", "{LO C:\\DEEP\\", "{END ON", "{M@"});
+  std::string loc = "M!FINDER";
+  loc.resize(64, ' ');
+  dir.Write("LIDX.DEF", loc + "\r\n");
+  Index(IndexLongRecord, "   1");
+  const std::vector<std::string> paths = {"C:\\ONE\\", "C:\\UP\\"};
+  std::string name = "C.ZIP";
+  LocateDownloadFile(f.node, name, paths, 2, false, "C.ZIP");  // the request, for the macro
+  EXPECT_NE(f.node.cycle.CheckResult, 0);
+  EXPECT_EQ(name, "C:\\DEEP\\C.ZIP");
+  EXPECT_FALSE(f.node.cycle.terminal.MacroRunning);
 }
 
 TEST_F(LocateTest, WildcardSearchOverPathsAndIndex) {

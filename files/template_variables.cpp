@@ -13,9 +13,7 @@ namespace {
 // The keywords, found by their place in this text of 6-character cells; cell 1 is blank.
 constexpr std::string_view KeywordCells = "      BAUD  CBAUD PORT  PORT# PARITYPROTO NODE  FILE  UPDIR ";
 
-// A replaced value may itself hold tokens and is expanded in turn; a value that holds its own
-// token (a caller's answer "[1]" kept in variable 1) would never end. These bounds end it.
-constexpr int MaxReplacements = 256;
+// A text grows no further than a string of the original could hold.
 constexpr std::size_t MaxTextLength = 32767;
 
 // The leading number of a text as a whole number; none when it is not a number or does not
@@ -67,7 +65,7 @@ void ExpandTemplateVariables(Node& node, std::string& text, bool fixedWidth) {
   const long long variableCount =
       std::min<long long>(node.config.MacroVariableCount, static_cast<long long>(variables.size()) - 1);
   std::size_t p = 0;
-  for (int replacements = 0; replacements < MaxReplacements && p < text.size();) {
+  while (p < text.size()) {
     const std::size_t open = text.find('[', p);
     if (open == std::string::npos) return;
     const std::size_t close = text.find(']', open);
@@ -117,16 +115,19 @@ void ExpandTemplateVariables(Node& node, std::string& text, bool fixedWidth) {
       value = KeywordValue(node, static_cast<int>(cell));
     }
 
+    // The scan goes on after the inserted value, never into it: a caller's answer "[FILE]"
+    // or "[1]" kept in a variable stays as typed.
     const std::size_t tokenLength = tokenEnd - open + 1;
     if (fixedWidth) {
       if (value.size() < tokenLength) value.append(tokenLength - value.size(), ' ');
-      text.replace(open, std::min(value.size(), text.size() - open), value.substr(0, text.size() - open));
+      const std::size_t written = std::min(value.size(), text.size() - open);
+      text.replace(open, written, value.substr(0, written));
+      p = open + written;
     } else {
       if (text.size() - tokenLength + value.size() > MaxTextLength) return;
       text.replace(open, tokenLength, value);
+      p = open + value.size();
     }
-    ++replacements;
-    p = 0;  // inserted values may hold tokens of their own
   }
 }
 

@@ -70,15 +70,15 @@ TEST_F(TemplateVariablesTest, FixedWidthKeepsTheLineLength) {
   EXPECT_EQ(Expand("[1]ab", true), "JOHNS");
 }
 
-TEST_F(TemplateVariablesTest, ValuesAreExpandedInTurnButNeverWithoutEnd) {
+TEST_F(TemplateVariablesTest, InsertedValuesAreNotScannedAgain) {
   t().MacroVariables[2] = "node [NODE]";
-  EXPECT_EQ(Expand("[2]"), "node 3");
+  EXPECT_EQ(Expand("[2] [NODE]"), "node [NODE] 3");
   t().MacroVariables[1] = "[1]";
   EXPECT_EQ(Expand("x[1]y"), "x[1]y");
-  t().MacroVariables[1] = "[1][1]";
-  const std::string grown = Expand("[1]");
-  EXPECT_LE(grown.size(), 32767u);
-  EXPECT_EQ(Expand("[1]", true), "[1]");
+  t().MacroVariables[1] = "[FILE]";
+  EXPECT_EQ(Expand("[1]", true), "[FI");
+  // A longer value runs over the token after it, which is then no token.
+  EXPECT_EQ(Expand("[1]  [NODE]", true), "[FILE]NODE]");
 }
 
 }  // namespace

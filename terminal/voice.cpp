@@ -41,8 +41,6 @@ void PrintLine(Node& node, const std::string& text) {
 
 void OpenVoice(Node& node) {
   Speech& speech = *node.platform.speech;
-  speech.Close();
-  NodeFiles(node).Close(PhraseFile);
   node.cycle.terminal.VoiceGivenUp = false;
   std::string why;
   if (node.config.VoiceType == 1) {
@@ -112,11 +110,14 @@ void SayToProgram(Node& node, std::string text) {
 
 void SpeakPhrase(Node& node, int phrase, const std::string& text) {
   const int type = node.config.VoiceType;
-  if (type != 1 && type != 2) return;
   if (phrase <= 0) {
-    OpenVoice(node);
+    // What the last cycle opened goes, also when voice has been switched off since.
+    node.platform.speech->Close();
+    NodeFiles(node).Close(PhraseFile);
+    if (type == 1 || type == 2) OpenVoice(node);
     return;
   }
+  if (type != 1 && type != 2) return;
   const TerminalState& t = node.cycle.terminal;
   if (t.VoiceGivenUp || !t.LocalDisplayOn) return;
   std::string spoken = phrase < VoiceTextPhrase ? Phrase(node, phrase) : text;

@@ -118,7 +118,7 @@ TEST_F(VoiceTest, TheSynthesizerOnItsSerialLine) {
   ASSERT_GE(master, 0);
   grantpt(master);
   unlockpt(master);
-  Map(std::string("C: .\nCOM2: ") + ptsname(master) + "\n");
+  Map(std::string("C: .\nPRN: PRINTER.LOG\nCOM2: ") + ptsname(master) + "\n");
   f.node.config.VoiceType = 1;
   SpeakPhrase(f.node, 0);
   SpeakPhrase(f.node, 1);
@@ -139,6 +139,7 @@ TEST_F(VoiceTest, TheSynthesizerOnItsSerialLine) {
   termios line{};
   ASSERT_EQ(tcgetattr(master, &line), 0);
   EXPECT_EQ(cfgetospeed(&line), B2400);
+  EXPECT_EQ(log.dir().Read("PRINTER.LOG"), "OPENED COM PORT\r\n");
   f.node.platform.speech->Close();
   close(master);
 }

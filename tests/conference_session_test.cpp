@@ -4,7 +4,6 @@
 // back to the main board and logs off; an alias conference asks for the alias once.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,24 +16,14 @@
 namespace morv {
 namespace {
 
-using Script = std::vector<std::pair<std::string, std::string>>;
+using Script = SessionScript;
 
-std::string Plain(const std::string& screen) {
-  return std::regex_replace(screen, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
-}
-
-// Runs the script; false (with the screen in `why`) when a prompt does not come.
+// Plays the script; false (with the screen in `why`) when a prompt does not come.
 bool RunScript(PtyProcess& node, const Script& script, std::string& why) {
-  std::size_t mark = 0;
-  for (const auto& [prompt, reply] : script) {
-    if (!node.WaitFor(prompt, 20000, mark)) {
-      why = "no \"" + prompt + "\":\n" + Plain(node.Output());
-      return false;
-    }
-    mark = node.Output().size();
-    node.Type(reply + "\r");
-  }
-  return true;
+  std::string missed;
+  if (PlaySession(node, script, missed)) return true;
+  why = "no \"" + missed + "\":\n" + PlainScreen(node.Output());
+  return false;
 }
 
 // The record of a user file that holds the name.
@@ -49,18 +38,12 @@ bool FindRecord(const std::string& bytes, const std::string& name, UserRecord& f
   return false;
 }
 
-const Script kRegister = {
-    {"What is your FIRST name?", "ann lee"},
-    {"Are you 'ANN LEE' ([Y],N)?", ""},
-    {"What is your CITY and STATE?", "springfield il"},
-    {"[R]egister?", ""},
-    {"Enter PASSWORD you'll use to logon again", "Secret1"},
-    {"Re-Enter password for Verification", "secret1"},
-    {"Use TurboKey (Y,[N])?", ""},
-    {"Check mail in MAIN ([Y],N)?", "n"},
-    {"Check conferences for mail/uploads ([Y],N)", "n"},
-    {"Read them now? ([Y],N)", "n"},
-};
+// A new caller's logon; with the mail list written, the conferences are offered to scan.
+const Script kRegister = [] {
+  Script script = NewCallerLogon("ann lee");
+  script.insert(script.end() - 1, {"Check conferences for mail/uploads ([Y],N)", "n"});
+  return script;
+}();
 
 // The mail list of the scan (position 74), which the sample board leaves out so that its
 // other sessions are not asked about conferences.
@@ -86,10 +69,16 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
       {"More [Y]es,N)o", "q"},
       {"Msg # 1-5", "q"},
       {"command", "j sub"},
+      // A new member of the subboard answers its new-caller questionnaire too.
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in SUB Subboard ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"command", "q"},
       {"QUIT", "c"},
+      // Back on the main board the caller, new in this call, is taken through it again.
+      {"Where did you hear of this board?", "a friend"},
+      {"What computer do you use?", "a PC"},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"command", "g"},
@@ -98,8 +87,8 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
   script.insert(script.end(), rest.begin(), rest.end());
   std::string why;
   ASSERT_TRUE(RunScript(node, script, why)) << why;
-  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
-  const std::string screen = Plain(node.Output());
+  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
+  const std::string screen = PlainScreen(node.Output());
   EXPECT_NE(screen.find("MEMBER privileges granted in SALES"), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES NEWS: the spring catalogue is out."), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES   :    5 new message(s)"), std::string::npos) << screen;
@@ -135,7 +124,7 @@ TEST(ConferenceSession, AnAliasIsAskedForOnce) {
     script.insert(script.end(), rest.begin(), rest.end());
     std::string why;
     ASSERT_TRUE(RunScript(node, script, why)) << why;
-    EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
+    EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
   }
   EXPECT_EQ(dir.Read("ALIASA.DEF"), "\"ANN LEE\",\"NIGHT RIDER\"\r\n");
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
@@ -153,8 +142,8 @@ TEST(ConferenceSession, AnAliasIsAskedForOnce) {
   };
   std::string why;
   ASSERT_TRUE(RunScript(node, again, why)) << why;
-  EXPECT_EQ(node.WaitExit(20000), 0) << Plain(node.Output());
-  EXPECT_EQ(Plain(node.Output()).find("want to use an Alias"), std::string::npos);
+  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
+  EXPECT_EQ(PlainScreen(node.Output()).find("want to use an Alias"), std::string::npos);
   EXPECT_EQ(dir.Read("ALIASA.DEF"), "\"ANN LEE\",\"NIGHT RIDER\"\r\n");
 }
 

@@ -3,6 +3,8 @@
 // that reads DOOR.SYS, asks a question on the caller's line and hands back a new level and
 // city; a caller who hangs up inside the door ends it; the same door for a telnet caller,
 // through the node's relay; and the same door at the console.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +20,7 @@
 namespace morv {
 namespace {
 
-using Script = std::vector<std::pair<std::string, std::string>>;
+using Script = SessionScript;
 
 // The registration up to the logon door, as a new caller answers it: the whole logon but its
 // mail questions, which come after the door.
@@ -187,20 +189,30 @@ TEST(DoorSession, TheDoorAtTheConsole) {
   ScratchDir board;
   PrepareBoard(board);
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
-  std::size_t mark = 0;
   Script script = kRegistration;
   script.push_back({"Which city do you call from now? ", "local town"});
   script.insert(script.end(), kToTheEnd.begin(), kToTheEnd.end());
-  for (const auto& [prompt, reply] : script) {
-    ASSERT_TRUE(node.WaitFor(prompt, 20000, mark)) << prompt << "\n" << node.Output();
-    mark = node.Output().size();
-    node.Type(reply + "\r");
-  }
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, script, missed)) << missed << "\n" << node.Output();
   EXPECT_EQ(node.WaitExit(20000), 0) << node.Output();
   const std::string screen = node.Output();
   EXPECT_NE(screen.find("Hello, JANE ROE of SPRINGFIELD IL!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Security changed to 15"), std::string::npos);
   EXPECT_EQ(UserRecord(board, "JANE ROE").substr(62, 10), "LOCAL TOWN");
+}
+
+TEST(DoorSession, ANodeToldToStopDoesNotWaitForTheDoor) {
+  ScratchDir board;
+  PrepareBoard(board);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, board.path());
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, kRegistration, missed)) << missed << "\n" << node.Output();
+  // The door waits for its answer when the stop comes.
+  ASSERT_TRUE(node.WaitFor("Which city do you call from now? ", 20000)) << node.Output();
+  ASSERT_EQ(kill(node.pid(), SIGTERM), 0);
+  EXPECT_EQ(node.WaitExit(20000), 0) << node.Output();
+  EXPECT_NE(board.Read("CALLERS").find("Node stopped by SIGTERM"), std::string::npos);
+  EXPECT_FALSE(board.Exists("DOUT1.DEF"));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "callers/user_hash.h"
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
+#include "tests/support/known_caller.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -112,29 +112,11 @@ class ChatOnALine : public ::testing::Test {
                           {{41, "\"COM1\""}, {214, "1"}, {249, "0"}, {263, "\"ATH0\""}, {248, "0"}});
     dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
     // A caller with a colour terminal, where the look-up finds him.
-    std::string users = dir.Read("USERS");
-    const int16_t records = static_cast<int16_t>(users.size() / UserRecordLength);
-    const UserHash hash = UserNameHash("JOHN SMITH", records);
-    UserRecord john;
-    john.SetUserRecName("JOHN SMITH");
-    john.SetUserRecPassword("SECRET");
-    john.SetUserRecSecurity(20);
-    UserOptions options;
-    options.TimesOn = 5;
-    options.UserFlagsWord = user_flags::LineFeedsOn | user_flags::ExpertMode;
+    UserRecord john = KnownCaller();
+    UserOptions options = john.Options();
     options.ColorByte = EncodeColorByte(ColorChoice{37, false, 2});
     john.SetOptions(options);
-    john.SetUserRecCity("HOMETOWN");
-    john.SetUserRecLastOn("12-31-25 09:00");
-    john.SetUserRecLastCallDate({25, 12, 31});
-    john.SetUserRecDrops(0);
-    john.SetUserRecBankedMinutes(0);
-    john.SetUserRecDownloads(0);
-    john.SetUserRecUploads(0);
-    john.SetUserRecTimeUsed(0);
-    users.replace(static_cast<std::size_t>(hash.start - 1) * UserRecordLength, UserRecordLength,
-                  john.bytes());
-    dir.Write("USERS", users);
+    PlaceInUserFile(dir, john);
     tmux = "tmux -L morv-chat-line-" + std::to_string(getpid()) + " -f /dev/null ";
   }
   ~ChatOnALine() override { (void)std::system((tmux + "kill-server >/dev/null 2>&1").c_str()); }

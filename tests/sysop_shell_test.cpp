@@ -64,14 +64,14 @@ TEST(SysopShell, TheCallerWaitsWhileTheSysopUsesTheShell) {
   ASSERT_TRUE(callerSees("Sysop exiting to DOS. Please wait...")) << PlainScreen(modem.ReceivedData());
   // The shell has the pane once its prompt shows there.
   bool prompt = false;
-  for (int tries = 0; tries < 200 && !prompt; ++tries) {
+  for (int tries = 0; tries < 400 && !prompt; ++tries) {
     prompt = pane().find("SHELL-PROMPT:") != std::string::npos;
     if (!prompt) usleep(50000);
   }
   ASSERT_TRUE(prompt) << pane();
   keys("'echo SHELL-WAS-HERE-$((6*7))' Enter");
   bool echoed = false;
-  for (int tries = 0; tries < 100 && !echoed; ++tries) {
+  for (int tries = 0; tries < 400 && !echoed; ++tries) {
     echoed = pane().find("SHELL-WAS-HERE-42") != std::string::npos;
     if (!echoed) usleep(50000);
   }

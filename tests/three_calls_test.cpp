@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "callers/user_hash.h"
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
+#include "tests/support/known_caller.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -31,29 +31,7 @@ class ThreeCalls : public ::testing::Test {
                                                // the modem reset
     dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
     // A caller of the board, in the slot where the look-up finds him.
-    std::string users = dir.Read("USERS");
-    const int16_t records = static_cast<int16_t>(users.size() / UserRecordLength);
-    const UserHash hash = UserNameHash("JOHN SMITH", records);
-    UserRecord john;
-    john.SetUserRecName("JOHN SMITH");
-    john.SetUserRecPassword("SECRET");
-    john.SetUserRecSecurity(20);
-    UserOptions options;
-    options.TimesOn = 5;
-    options.UserFlagsWord = user_flags::LineFeedsOn | user_flags::ExpertMode;
-    john.SetOptions(options);
-    john.SetUserRecCity("HOMETOWN");
-    john.SetUserRecLastOn("12-31-25 09:00");
-    john.SetUserRecLastCallDate({25, 12, 31});
-    john.SetUserRecDrops(0);
-    john.SetUserRecBankedMinutes(0);
-    john.SetUserRecDownloads(0);
-    john.SetUserRecUploads(0);
-    john.SetUserRecTimeUsed(0);
-    johnSlot = hash.start;
-    users.replace(static_cast<std::size_t>(johnSlot - 1) * UserRecordLength, UserRecordLength,
-                  john.bytes());
-    dir.Write("USERS", users);
+    johnSlot = PlaceInUserFile(dir, KnownCaller());
   }
 
   // Waits until the node has sent `text` to the caller since `from`; keeps the sysop's
