@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "callers/logon_checks.h"
+#include "callers/preferences.h"
 #include "callers/questionnaires.h"
 #include "callers/user_file.h"
+#include "callers/user_profile.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
@@ -628,7 +630,7 @@ Next Register(Node& node) {
   caller.DefaultProtocol = "N";
   // Preferences.
   if (On(config.AskNewCallerPreferences)) {
-    node.seams->preferences.ChangeGraphicsPreferences(node);
+    ChangeGraphicsPreferences(node);
     ChooseTransferProtocol(node, 3);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     const std::string turbo = config.HelpFilePrefix + "TURBO.HLP";
@@ -961,7 +963,7 @@ void ShowLogonScreens(Node& node) {
     PagePause(node);
   }
   if (On(config.ShowProfileAtLogon)) {
-    node.seams->preferences.ShowUserProfile(node);
+    ShowUserProfile(node, false);
     PagePause(node);
   }
 }
@@ -1151,7 +1153,7 @@ Entry MailAndLastSteps(Node& node) {
   const bool quiet = On(messages.QuietJoin);
   // Statistics and the logon mail check.
   if (!quiet && !SubboardEntered(node) && !InConference(node)) {
-    node.seams->preferences.ShowStatistics(node);
+    ShowStatistics(node);
   }
   if (const std::optional<Entry> jump = CallMessageSub(node, 11, config.LogonMailCheckMode == "S",
                                                        false, config.LogonMailCheckMode == "N")) {

@@ -179,8 +179,6 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.terminal.PromptTurboKey = 1;
   node.cycle.caller.IdlePortMode = "C";
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
-  std::vector<std::string> ran;
-  node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -205,7 +203,8 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"confirm M"}));
+  // The caller is told of the changed echo, and the port is switched to it.
+  EXPECT_EQ(nodeFixture->port->output().substr(0, 34), "MORV now set to echo what you type");
   EXPECT_EQ(node.cycle.library.transfer.PortModeNow, "M");
   EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
@@ -225,8 +224,6 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node.cycle.messages.InConference = true;
   node.cycle.messages.SubboardFlag = true;
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
-  int portCalls = 0;
-  node.seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -236,7 +233,8 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   EXPECT_EQ(caller.TextColorNumber, 33);
   EXPECT_EQ(caller.CityText, "MAIN BOARD CITY");        // in a conference
   EXPECT_EQ(caller.IdlePortMode, "C");                  // in a subboard
-  EXPECT_EQ(portCalls, 0);
+  EXPECT_EQ(node.cycle.library.transfer.PortModeNow, "");  // the port is left alone
+  EXPECT_EQ(nodeFixture->port->output().find("to echo what you type"), std::string::npos);
   EXPECT_TRUE(node.cycle.terminal.KeyCheckedOutput); // strict XON
 
   node.cycle.terminal.EightBitLine = true;

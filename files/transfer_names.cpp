@@ -28,16 +28,9 @@ bool InDeviceLists(const std::string& name) {
 
 }  // namespace
 
-TransferNameKind CheckTransferFileName(Node& node, std::string_view rawName) {
-  CallerState& caller = node.cycle.caller;
-  const bool sysop = caller.SysopFlag;
-  auto device = [&](const std::string& n) {
-    caller.SecurityViolationCount = node.config.MaxViolations;
-    caller.ViolationText += n;
-    return TransferNameKind::Device;
-  };
+TransferNameKind TransferNameShape(std::string_view rawName, bool pathAllowed, bool foreignDevices) {
   if (rawName.empty()) return TransferNameKind::Bad;
-  const std::string badChars = sysop ? "[]|<>+=;, ?*" : "/[]|<>+=;, ?*";
+  const std::string badChars = pathAllowed ? "[]|<>+=;, ?*" : "/[]|<>+=;, ?*";
   for (unsigned char c : rawName) {
     if (c >= 128 || badChars.find(static_cast<char>(c)) != std::string::npos) return TransferNameKind::Bad;
   }
@@ -48,15 +41,38 @@ TransferNameKind CheckTransferFileName(Node& node, std::string_view rawName) {
   const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
   const std::size_t dot = file.find('.');
   if (dot != std::string::npos && file.find('.', dot + 1) != std::string::npos) return TransferNameKind::Bad;
-  if (InDeviceLists(name) || DosNames::DeviceOf(file).kind != DosDevice::None) return device(name);
+  if ((foreignDevices && InDeviceLists(name)) || DosNames::DeviceOf(file).kind != DosDevice::None) {
+    return TransferNameKind::Device;
+  }
   const std::string part = dot == std::string::npos ? file : file.substr(0, dot);
   const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
   if (path.size() > 64 || part.empty() || part.size() > 8 || ext.size() > 3) return TransferNameKind::Bad;
-  if (InDeviceLists(part)) return device(name);
-  // Only the sysop reaches below the download and upload paths.
-  if (!path.empty() && !sysop) return TransferNameKind::Bad;
+  if (foreignDevices && InDeviceLists(part)) return TransferNameKind::Device;
+  if (!path.empty() && !pathAllowed) return TransferNameKind::Bad;
   if (path.find("..") != std::string::npos) return TransferNameKind::Bad;
-  if (caller.ViolationText == "Upload " && !sysop) return CheckBadExtension(node, ext, part);
+  return TransferNameKind::Good;
+}
+
+TransferNameKind CheckTransferFileName(Node& node, std::string_view rawName) {
+  CallerState& caller = node.cycle.caller;
+  // Only the sysop reaches below the download and upload paths.
+  const bool sysop = caller.SysopFlag;
+  const TransferNameKind kind = TransferNameShape(rawName, sysop, true);
+  if (kind == TransferNameKind::Device) {
+    caller.SecurityViolationCount = node.config.MaxViolations;
+    caller.ViolationText += UpperCase(std::string(rawName));
+    return kind;
+  }
+  if (kind != TransferNameKind::Good) return kind;
+  if (caller.ViolationText == "Upload " && !sysop) {
+    const std::string name = UpperCase(std::string(rawName));
+    const std::size_t cut = name.find_last_of("\\/:");
+    const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+    const std::size_t dot = file.find('.');
+    const std::string part = dot == std::string::npos ? file : file.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
+    return CheckBadExtension(node, ext, part);
+  }
   return TransferNameKind::Good;
 }
 

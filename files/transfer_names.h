@@ -18,6 +18,10 @@ enum class TransferNameKind { Good = 1, Bad = 2, Device = 3 };
 // (ViolationText "Upload ") by a caller who is not the sysop the bad-extension list is
 // applied too.
 TransferNameKind CheckTransferFileName(Node& node, std::string_view name);
+// The same rules of form alone, with nothing counted or logged: `pathAllowed` as for the
+// sysop; `foreignDevices` takes the device names of the other system the lists carry
+// ("CONS", "SCRN", "KYBD", ...) as devices too, as the transfer check does.
+TransferNameKind TransferNameShape(std::string_view name, bool pathAllowed, bool foreignDevices);
 // The bad-extension list (HelpFilePrefix + "BADEXTS": security,extension,help file per
 // line): Bad when a line names the extension with a security above the caller's.
 TransferNameKind CheckBadExtension(Node& node, const std::string& extension, const std::string& namePart);

@@ -48,6 +48,16 @@ TEST(CheckTransferFileName, DevicesBadNamesAndPaths) {
   }
 }
 
+// The form alone (macro names): only the host's own device names are devices.
+TEST(TransferNameShape, ForeignDeviceNamesOnlyWhereAsked) {
+  EXPECT_EQ(TransferNameShape("CONS.MCR", false, true), TransferNameKind::Device);
+  EXPECT_EQ(TransferNameShape("CONS.MCR", false, false), TransferNameKind::Good);
+  EXPECT_EQ(TransferNameShape("SCRN", false, false), TransferNameKind::Good);
+  EXPECT_EQ(TransferNameShape("NUL.MCR", false, false), TransferNameKind::Device);
+  EXPECT_EQ(TransferNameShape("SUB\\X.MCR", false, false), TransferNameKind::Bad);
+  EXPECT_EQ(TransferNameShape("SUB\\X.MCR", true, false), TransferNameKind::Good);
+}
+
 TEST(CheckTransferFileName, BadExtensionsByLevel) {
   TerminalFixture f;
   ScratchCallersLog log(f.node);

@@ -51,9 +51,13 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
       {"[R]egister?", ""},
       {"Enter PASSWORD you'll use to logon again", "Secret1"},
       {"Re-Enter password for Verification", "secret1"},
+      {"quits)", ""},
+      {"colorized prompts", "n"},
+      {"N)one?", ""},  // the protocol: the default
       {"Use TurboKey (Y,[N])?", ""},
       {"Where did you hear of this board?", "from a friend"},
       {"What computer do you use?", "an old PC"},
+      {"More ", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "a"},

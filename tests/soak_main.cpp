@@ -342,7 +342,9 @@ class CallScript {
     if (!line_.Reply(caller.password, "Verification", stats_)) return Fail("no verification");
     // The Enter after the verification writes the new record.
     if (killBeforeAnswer) return line_.Type(caller.password + "\r");
-    if (!line_.Reply(caller.password, "N)one?", stats_)) return Fail("no protocol question");
+    if (!line_.Reply(caller.password, "quits)", stats_)) return Fail("no graphics question");
+    if (!line_.Reply("", "colorized prompts", stats_)) return Fail("no colour question");
+    if (!line_.Reply("n", "N)one?", stats_)) return Fail("no protocol question");
     if (!line_.Reply("", "TurboKey", stats_)) return Fail("no TurboKey question");
     // The new-caller questionnaire.
     if (!line_.Reply("", "hear of this board", stats_)) return Fail("no questionnaire");
