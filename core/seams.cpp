@@ -34,8 +34,7 @@ DoorSeams::DoorSeams()
     : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
       ShowDoorReturnScreen([](Node&) {}),
       RestoreSessionAfterDoor([](Node&) {}),
-      ChargeResumedMinutes([](Node&) {}),
-      RunExternalProgram([](Node&, const std::string&) {}) {}
+      ChargeResumedMinutes([](Node&) {}) {}
 
 MessageEntrySeams::MessageEntrySeams()
     : AskUploadAddressee([](Node&) { return std::string("ALL"); }),

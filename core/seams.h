@@ -49,9 +49,6 @@ struct DoorSeams {
   std::function<void(Node&)> RestoreSessionAfterDoor;
   // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
   std::function<void(Node&)> ChargeResumedMinutes;
-  // RunExternalProgram: a shell command line run as a child on the caller's line (the upload
-  // test and conversion batches). Without the area: nothing runs.
-  std::function<void(Node&, const std::string& command)> RunExternalProgram;
   DoorSeams();
 };
 

@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "files/directory_listing.h"
 #include "platform/child_process.h"
-#include "platform/clock.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 #include "transfers/transfer_flow.h"
@@ -58,14 +56,6 @@ struct ArchiveFixture : TerminalFixture {
     board().Write("UPLOADS.DIR", "");
     board().Write("BAT/TZIP.BAT", kTestZip);
     board().Write("BAT/CARCZIP.BAT", kConvertArc);
-    node.seams->doors.RunExternalProgram = [](Node&, const std::string& command) {
-      ChildProcess child;
-      ChildOptions options;
-      options.argv = ShellCommand(command);
-      if (!child.Start(options)) return;
-      SystemClock realClock;
-      child.Wait(realClock, 30000);
-    };
   }
   // A zip made by the real zip from files written here.
   std::string Zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) {

@@ -17,6 +17,7 @@
 #include "core/node_lock.h"
 #include "core/seams.h"
 #include "core/time_accounting.h"
+#include "doors/external_program.h"
 #include "files/directory_listing.h"
 #include "files/file_index.h"
 #include "files/transfer_names.h"
@@ -365,8 +366,11 @@ void NotifyPersonalUpload(Node& node, int record, uint16_t flag) {
   node.cycle.ErrorCode = 0;
 }
 
-// Runs a batch command (a shell command line) through the doors' child run.
-void RunBatch(Node& node, const std::string& command) { node.seams->doors.RunExternalProgram(node, command); }
+// Runs a batch command, already a shell command line with its values quoted, as a child on
+// the caller's line.
+void RunBatch(Node& node, const std::string& command) {
+  RunExternalProgram(node, command, CommandCodes::Prepared);
+}
 
 std::string BatchCommand(Node& node, const std::string& batch, const std::vector<std::string>& args) {
   const std::vector<std::string> lines = ReadLines(node, batch, 2);
