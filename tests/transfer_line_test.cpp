@@ -1,6 +1,7 @@
 // The node program on a modem line with lrzsz as the caller's transfer programs: a download
 // by the node's Xmodem to rx, an upload by sx to the node's CRC Xmodem, described before
-// the transfer and entered in the upload directory.
+// the transfer, tested by the sample board's ZIP batch and entered in the sample's upload
+// directory file.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "callers/user_hash.h"
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
+#include "tests/support/known_caller.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -28,30 +29,16 @@ class TransferLine : public ::testing::Test {
   TransferLine() : modem(dir / "modem-line") {
     CopySampleBoard(dir.path());
     dir.MakeDir("UPLOAD");
-    dir.Write("FILES/UPLOADS.DIR", "");
     SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""},
-                                              {13, "\"C:\\FILES\\UPLOADS.DIR\""},
                                               {214, "1"},
                                               {249, "0"},
                                               {248, "0"},
                                               {250, "-1"}});
     dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    std::string users = dir.Read("USERS");
-    const int16_t records = static_cast<int16_t>(users.size() / UserRecordLength);
-    const UserHash hash = UserNameHash("JOHN SMITH", records);
-    UserRecord john;
-    john.SetUserRecName("JOHN SMITH");
-    john.SetUserRecPassword("SECRET");
+    // The known caller, at level 100.
+    UserRecord john = KnownCaller();
     john.SetUserRecSecurity(100);
-    UserOptions options;
-    options.TimesOn = 5;
-    options.UserFlagsWord = user_flags::LineFeedsOn | user_flags::ExpertMode;
-    john.SetOptions(options);
-    john.SetUserRecCity("HOMETOWN");
-    john.SetUserRecLastOn("12-31-25 09:00");
-    john.SetUserRecLastCallDate({25, 12, 31});
-    users.replace(static_cast<std::size_t>(hash.start - 1) * UserRecordLength, UserRecordLength, john.bytes());
-    dir.Write("USERS", users);
+    PlaceInUserFile(dir, john);
   }
 
   bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
@@ -83,9 +70,7 @@ class TransferLine : public ::testing::Test {
   std::unique_ptr<PtyProcess> node;
 };
 
-// Disabled: the transfers both ways pass, but the upload's directory entry is not found in
-// the upload directory file on this path yet (open, see the transfer notes).
-TEST_F(TransferLine, DISABLED_DownloadToRxAndUploadFromSx) {
+TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
   ASSERT_TRUE(modem.ready());
   ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
@@ -126,8 +111,10 @@ TEST_F(TransferLine, DISABLED_DownloadToRxAndUploadFromSx) {
   ASSERT_GE(got.size(), sent.size());
   EXPECT_EQ(got.substr(0, sent.size()), sent);
 
-  // The upload: described first, then sent by sx.
-  dir.Write("NEWFILE.ZIP", std::string(3000, 'u'));
+  // The upload, a real archive that passes the board's test batch: described first, then
+  // sent by sx.
+  const std::string zip = dir.Read("FILES/GAMES.ZIP");
+  dir.Write("NEWFILE.ZIP", zip);
   from = modem.ReceivedData().size();
   Type("U NEW.ZIP C\r");
   ASSERT_TRUE(CallerSees("Describe ", from)) << modem.ReceivedData().substr(from);
@@ -145,11 +132,11 @@ TEST_F(TransferLine, DISABLED_DownloadToRxAndUploadFromSx) {
   EXPECT_EQ(Run("DIR=" + dir.path() + " sx -b -q NEWFILE.ZIP"), 0);
   ASSERT_TRUE(node->WaitFor("Thanks for the upload!", 30000)) << PlainScreen(node->Output());
   const std::string arrived = dir.Read("UPLOAD/NEW.ZIP");
-  ASSERT_GE(arrived.size(), 3000u);
-  EXPECT_EQ(arrived.substr(0, 3000), std::string(3000, 'u'));
+  ASSERT_GE(arrived.size(), zip.size());
+  EXPECT_EQ(arrived.substr(0, zip.size()), zip);
   EXPECT_FALSE(dir.Exists("UPLOAD/NEW.ZIP.UP~"));
-  EXPECT_NE(dir.Read("FILES/UPLOADS.DIR").find("An upload over the modem line"), std::string::npos)
-      << dir.Read("FILES/UPLOADS.DIR") << "\n---\n" << modem.ReceivedData().substr(from);
+  EXPECT_NE(dir.Read("FILES/UPLOAD.DIR").find("An upload over the modem line"), std::string::npos)
+      << dir.Read("FILES/UPLOAD.DIR") << "\n---\n" << modem.ReceivedData().substr(from);
 
   from = modem.ReceivedData().size();
   Type("G\r");
