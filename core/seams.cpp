@@ -33,8 +33,7 @@ MessageEntrySeams::MessageEntrySeams()
 
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
-      RunLibraryDiskCommand([](Node&, int) {}),
-      FreeSpaceText([](Node&, const std::string&) { return std::string(); }) {}
+      RunLibraryDiskCommand([](Node&, int) {}) {}
 
 MainBoardSeams::MainBoardSeams()
     : ShowBulletins([](Node&) {}), OfferNewBulletins([](Node&) {}), RunCommand(PromptAgain) {}

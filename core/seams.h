@@ -61,8 +61,6 @@ struct LibraryDiskSeams {
   std::function<void(Node&, int mode)> ListCdRomDisks;
   // RunLibraryDiskCommand with a step (1 the selected disk at the prompt). Without: nothing.
   std::function<void(Node&, int step)> RunLibraryDiskCommand;
-  // FreeSpaceText of a file's drive: a text that begins with its free bytes. Without: "".
-  std::function<std::string(Node&, const std::string& file)> FreeSpaceText;
   LibraryDiskSeams();
 };
 
