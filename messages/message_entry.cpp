@@ -13,6 +13,7 @@
 #include "core/node.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "messages/conferences.h"
 #include "messages/message_commands.h"
 #include "messages/full_screen_editor.h"
 #include "messages/line_editor.h"
@@ -631,7 +632,21 @@ class MessageEntry {
     sender_ = r_.kind == Kind::Forward && !r_.sender.empty() ? r_.sender : c_.CallerName;
     if (const int16_t code = LoadMessageIndex(node_)) return code;
 
-    const MessageRoom room = Room();
+    MessageRoom room = Room();
+    if (!IsComment() && room == MessageRoom::kJoinConference) {
+      // A main board kept for one message sends its writers to a conference; the entry
+      // goes on there. A subboard needs the node set-up first: the message part's caller
+      // acts on the outcome left in ConferenceCommandCode.
+      const int16_t outcome = RunConferenceEntry(node_, conference_entry::AskAndJoin);
+      if (outcome != conference_outcome::Joined) {
+        if (outcome != conference_outcome::NodeSetup) node_.cycle.core.ConferenceCommandCode = 0;
+        return GoneExit(node_);
+      }
+      node_.cycle.core.ConferenceCommandCode = 0;
+      if (r_.kind != Kind::Forward || r_.sender.empty()) sender_ = c_.CallerName;  // an alias
+      if (const int16_t code = LoadMessageIndex(node_)) return code;
+      room = Room();
+    }
     if (IsComment() && (room != MessageRoom::kRoom || node_.config.CommentsAsMessages == 0)) {
       const std::string& letters = node_.cycle.core.CommandLetters;
       const std::string letter =
