@@ -185,9 +185,16 @@ TEST(Statistics, UsersAndMessageRecordFigures) {
   m.MaxActiveMessages = 200;
   m.NextFreeRecord = 20;
   m.LastMessageRecord = 500;
+  f.node.cycle.core.FreeSpaceFile = "C:\\FREESPAC.UPL";
+  f.node.cycle.core.CommandWord = "STATS";
   f.port->QueueInput("\r\r");
   ShowStatistics(f.node);
   std::string out = f.Out();
+  // The upload drive's free space through its marker file, made when missing.
+  EXPECT_TRUE(Holds(out, "Upload Disk has ")) << out;
+  EXPECT_TRUE(Holds(out, " Bytes free\r\n")) << out;
+  EXPECT_TRUE(f.dir.Exists("FREESPAC.UPL"));
+  EXPECT_EQ(f.node.cycle.core.CommandWord, "STATS");
   EXPECT_TRUE(Holds(out, "USERS: used 4 avl 34  MSGS: used 3 avl 197  MSG REC: used 19 avl 479\r\n")) << out;
   EXPECT_TRUE(Holds(out, "Next Msg Number ...  1\r\n"));
   EXPECT_TRUE(Holds(out, "NO Messages Read Yet! "));

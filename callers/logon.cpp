@@ -21,6 +21,7 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/seams.h"
+#include "transfers/protocols.h"
 #include "files/file_section.h"
 #include "files/marking.h"
 #include "core/node_lock.h"
@@ -631,7 +632,7 @@ Next Register(Node& node) {
   // Preferences.
   if (On(config.AskNewCallerPreferences)) {
     ChangeGraphicsPreferences(node);
-    node.seams->transfers.ChooseTransferProtocol(node, 3);
+    ChooseTransferProtocol(node, 3);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     const std::string turbo = config.HelpFilePrefix + "TURBO.HLP";
     if (!FileExists(node, turbo) || !ShowFile(node, turbo, DisplayStyle::Unstoppable)) {
@@ -896,7 +897,7 @@ Next Common(Node& node) {
     }
     BuildLineEnd(node);
     ShowSectionPrompts(node);
-    node.seams->transfers.ChooseTransferProtocol(node, 2);
+    ChooseTransferProtocol(node, 2);
     if (IsSysopLogonName(node, caller.CallerName)) {
       caller.CallerName = "SYSOP";
       caller.CallerFirstName = "SysOp";

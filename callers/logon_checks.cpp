@@ -10,6 +10,7 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
+#include "transfers/protocols.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"
@@ -729,7 +730,7 @@ void ChangePersonalInfo(Node& node) {
     SendLine(node, granted);
     caller.SysopFlag = entry.Level >= config.SysopSecurity;
     ShowSectionPrompts(node);
-    node.seams->transfers.ChooseTransferProtocol(node, 2);
+    ChooseTransferProtocol(node, 2);
     if (TrimBlanks(caller.CallerName) == "SYSOP" && t.InputWords.size() > 1) {
       t.InputWords[1] = "********";
     }

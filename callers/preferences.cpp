@@ -6,12 +6,12 @@
 #include "callers/logon_checks.h"
 #include "core/command_loop.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/colours.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "transfers/protocols.h"
 
 namespace morv {
 
@@ -247,7 +247,7 @@ void ChangeEchoSetting(Node& node) {
     if (node.gone() || answer.empty()) return;
     if (std::string("ICM").find(answer[0]) == std::string::npos) continue;
     caller.IdlePortMode = std::string(1, answer[0]);
-    node.seams->transfers.SwitchPortMode(node);
+    SwitchPortMode(node, caller.IdlePortMode);
     ConfirmEchoSetting(node);
     return;
   }

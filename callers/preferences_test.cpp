@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "callers/user_file.h"
-#include "core/seams.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {
@@ -185,15 +184,13 @@ TEST(Graphics, ColorizedPromptsAnswerSetsHighlighting) {
 
 TEST(Echo, IntermediateHostTakenWhenNotOffered) {
   Prefs f;
-  std::vector<std::string> switched;
-  f.node.seams->transfers.SwitchPortMode = [&](Node& n) { switched.push_back(n.cycle.caller.IdlePortMode); };
   f.port->QueueInput("x\ri\r");
   ChangeEchoSetting(f.node);
   const std::string out = f.Out();
   EXPECT_TRUE(Prefs::Holds(out, "MORV now set to echo what you type"));
   EXPECT_TRUE(Prefs::Holds(out, "Change to M)ORV, C)aller's software ([ENTER] quits)"));
   EXPECT_TRUE(Prefs::Holds(out, "Intermediate host now set to echo what you type"));
-  EXPECT_EQ(switched, std::vector<std::string>{"I"});
+  EXPECT_EQ(f.node.cycle.library.transfer.PortModeNow, "I");
 
   f.node.config.InterimModeOnText = "ATE1";
   f.port->QueueInput("C\r");

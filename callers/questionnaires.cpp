@@ -18,6 +18,7 @@
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "transfers/protocols.h"
 #include "terminal/caller_text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
@@ -416,7 +417,7 @@ bool RunQuestionnaire(Node& node, const std::string& name) {
     caller.UserRecordBuffer.SetUserRecSecurity(level);
     if (node.gone()) return false;
     ShowSectionPrompts(node);
-    node.seams->transfers.ChooseTransferProtocol(node, 2);
+    ChooseTransferProtocol(node, 2);
     WarnOfEvent(node);
     node.cycle.ErrorCode = 0;
   }

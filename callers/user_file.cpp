@@ -16,6 +16,7 @@
 #include "core/node_lock.h"
 #include "core/seams.h"
 #include "messages/message_file.h"
+#include "transfers/protocols.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -321,7 +322,7 @@ void LoadCallerSettings(Node& node) {
 
   caller.LastMessageRead = options.LastMessageRead;
   caller.DefaultProtocol = std::string(1, ProtocolFromOption(options.DefaultProtocol));
-  node.seams->transfers.ValidateProtocol(node);
+  SetDefaultProtocol(node);
 
   const ColorChoice colour = DecodeColorByte(options.ColorByte);
   caller.TextColorNumber = colour.TextColorNumber;
@@ -365,7 +366,7 @@ void LoadCallerSettings(Node& node) {
     const bool changed = letter != caller.IdlePortMode;
     caller.IdlePortMode = letter;
     if (changed) ConfirmEchoSetting(node);
-    node.seams->transfers.SwitchPortMode(node);
+    SwitchPortMode(node, caller.IdlePortMode);
   }
 
   terminal.NullText = terminal.NullsOn ? std::string(5, '\0') : std::string();

@@ -85,7 +85,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   caller.UserRecordBuffer = UserRecord(std::string(128, 'x'));
   caller.TimesOn = 7;
   caller.LastMessageRead = 1234;
-  caller.DefaultProtocol = "Z";
+  caller.DefaultProtocol = "Y";
   caller.TextColorNumber = 32;
   caller.TextBright = "1";
   terminal.GraphicsMode = 2;
@@ -107,7 +107,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
 
   const std::string& bytes = caller.UserRecordBuffer.bytes();
   EXPECT_EQ(bytes.substr(48, 14),
-            Bytes({7, 0, 0xD2, 0x04, 'Z', 3 * 32 - 63 + 21 + 2, 60, 0,
+            Bytes({7, 0, 0xD2, 0x04, 'Y', 3 * 32 - 63 + 21 + 2, 60, 0,
                    0xA7, 0x2E,  // 1 + 2 + 4 + 32 + 128 + 512 + 1024 + 2048 + 8192
                    0x98, 0x5B, 40, 'I'}));
   std::string outside = bytes;
@@ -122,7 +122,7 @@ TEST(CallerSettings, PackedPreferencesComeBackUnpacked) {
   const CallerState& loaded = other.cycle.caller;
   const TerminalState& shown = other.cycle.terminal;
   EXPECT_EQ(loaded.LastMessageRead, 1234);
-  EXPECT_EQ(loaded.DefaultProtocol, "Z");
+  EXPECT_EQ(loaded.DefaultProtocol, "Y");
   EXPECT_EQ(loaded.TextColorNumber, 32);
   EXPECT_EQ(loaded.TextBright, "1");
   EXPECT_EQ(shown.GraphicsMode, 2);
@@ -181,11 +181,6 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.terminal.PromptTurboKey = 1;
   node.cycle.caller.IdlePortMode = "C";
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
-  std::vector<std::string> ran;
-  node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  node.seams->transfers.SwitchPortMode = [&](Node& n) {
-    ran.push_back("port after " + nodeFixture->port->output().substr(0, 12) + " " + n.cycle.caller.IdlePortMode);
-  };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -210,8 +205,9 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  // The caller is told of the changed echo before the port is switched to it.
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "port after MORV now set M"}));
+  // The caller is told of the changed echo, and the port is switched to it.
+  EXPECT_EQ(nodeFixture->port->output().substr(0, 34), "MORV now set to echo what you type");
+  EXPECT_EQ(node.cycle.library.transfer.PortModeNow, "M");
   EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
 
@@ -230,8 +226,6 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node.cycle.messages.InConference = true;
   node.cycle.messages.SubboardFlag = true;
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
-  int portCalls = 0;
-  node.seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -241,7 +235,7 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   EXPECT_EQ(caller.TextColorNumber, 33);
   EXPECT_EQ(caller.CityText, "MAIN BOARD CITY");        // in a conference
   EXPECT_EQ(caller.IdlePortMode, "C");                  // in a subboard
-  EXPECT_EQ(portCalls, 0);
+  EXPECT_EQ(node.cycle.library.transfer.PortModeNow, "");  // the port is left alone
   EXPECT_EQ(nodeFixture->port->output().find("to echo what you type"), std::string::npos);
   EXPECT_TRUE(node.cycle.terminal.KeyCheckedOutput); // strict XON
 

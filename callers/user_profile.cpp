@@ -6,11 +6,11 @@
 #include "callers/logon.h"
 #include "callers/preferences.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/output.h"
+#include "transfers/free_space.h"
 
 namespace morv {
 
@@ -68,7 +68,7 @@ void ShowUserProfile(Node& node, bool full) {
 void ShowStatistics(Node& node) {
   const NodeConfig& config = node.config;
   const CallerState& c = node.cycle.caller;
-  const CoreState& core = node.cycle.core;
+  CoreState& core = node.cycle.core;
   const MessageState& m = node.cycle.messages;
   if (node.gone()) return;
   SendLineEnds(node, 1);
@@ -94,7 +94,14 @@ void ShowStatistics(Node& node) {
     if (node.gone()) return;
   }
   SendLineEnds(node, 1);
-  SendLine(node, "Upload Disk has" + node.seams->libraryDisks.FreeSpaceText(node, core.FreeSpaceFile));
+  // The free space is measured on the drive of the file CommandWord names; the command the
+  // caller typed keeps its word.
+  const std::string typed = core.CommandWord;
+  core.CommandWord = core.FreeSpaceFile;
+  ReportUploadFreeSpace(node);
+  core.CommandWord = typed;
+  if (node.gone()) return;
+  SendLine(node, "Upload Disk has" + node.cycle.library.transfer.FreeSpaceText);
   std::string system = "Running under DOS Version " + core.DosVersionText;
   if (!core.DesqviewVersionText.empty()) system += " and DESQview Version " + core.DesqviewVersionText;
   SendLine(node, system);

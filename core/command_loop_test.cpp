@@ -207,6 +207,7 @@ TEST_F(CommandLoopTest, StackedAnswersSkipTheMenuAndFeedTheNextPrompts) {
   EXPECT_EQ(s().SectionNumber, FileSection);
   ClearShown();
   Output();
+  Type("");  // no file named at the upload's question
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Shown().empty()) << "no menu while stacked answers remain";
   EXPECT_EQ(Output().find("FILE command"), std::string::npos) << "no prompt either";

@@ -20,6 +20,7 @@
 #include "terminal/menus.h"
 #include "terminal/output.h"
 #include "terminal/voice.h"
+#include "transfers/protocols.h"
 
 namespace morv {
 
@@ -95,8 +96,9 @@ Entry ViewArchiveCommand(Node& node, int16_t) {
 
 Entry ProtocolCommand(Node& node, int16_t) {
   CallerState& caller = node.cycle.caller;
-  TransferSeams& transfers = node.seams->transfers;
-  ProtocolLists lists = transfers.CurrentProtocols(node);
+  TransferState& lists = node.cycle.library.transfer;
+  if (!lists.OfferBuilt) SetDefaultProtocol(node);
+  if (node.gone()) return Finish(node);
   // A blank marks a line not offered, so only a code that is no blank can be found.
   std::size_t n = std::string::npos;
   if (!caller.DefaultProtocol.empty() && caller.DefaultProtocol[0] != ' ') {
@@ -108,10 +110,12 @@ Entry ProtocolCommand(Node& node, int16_t) {
   SendLine(node, "Current Protocol: " + current);
   if (node.gone()) return Finish(node);
   node.cycle.OutputLine = "Default ";
-  transfers.ChooseTransferProtocol(node, 3);
+  // Only a choice made now becomes the default: an earlier transfer's code does not.
+  node.cycle.library.UsedProtocolCode.clear();
+  ChooseTransferProtocol(node, 3, !caller.ExpertMode);
   if (node.gone()) return Finish(node);
-  lists = transfers.CurrentProtocols(node);
-  if (!lists.UsedProtocolCode.empty()) caller.DefaultProtocol = lists.UsedProtocolCode.substr(0, 1);
+  const std::string& used = node.cycle.library.UsedProtocolCode;
+  if (!used.empty()) caller.DefaultProtocol = used.substr(0, 1);
   int16_t abortCounter = 0;
   const std::string line = ("Protocol: " + lists.ProtocolName).substr(0, ProtocolNameMost);
   EmitTextBuffer(node, line, abortCounter);

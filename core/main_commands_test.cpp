@@ -258,28 +258,30 @@ TEST(MainCommands, TheCommentsFile) {
   EXPECT_LT(hint, out.find("From JANE: thanks for the board"));
 }
 
+// The node's own protocols (no protocol file): A, X, C and Y.
 TEST(MainCommands, ProtocolShowsTheCurrentCodeAndKeepsTheChoice) {
   struct Case {
     const char* preset;
     const char* current;
-  } cases[] = {{"Z", "Z"}, {"Q", "X"}, {" ", "X"}};  // Q is no longer offered: the N line's
+  } cases[] = {{"X", "X"}, {"Q", "N"}, {" ", "N"}};  // not offered: the N line's code
   for (const Case& c : cases) {
     CommandFixture f;
     f.node.cycle.caller.DefaultProtocol = c.preset;
-    ProtocolLists lists{"AXZ", " N ", "", ""};
-    f.node.seams->transfers.CurrentProtocols = [&lists](Node&) { return lists; };
-    f.node.seams->transfers.ChooseTransferProtocol = [&lists](Node& n, int mode) {
-      EXPECT_EQ(mode, 3);
-      EXPECT_EQ(n.cycle.OutputLine, "Default ");
-      lists.UsedProtocolCode = "A";
-      lists.ProtocolName = "Ymodem-G";
-    };
+    f.Type("a");
     EXPECT_EQ(ProtocolCommand(f.node, 30), Entry::CommandLoopTop);
     const std::string out = f.port->TakeOutput();
-    EXPECT_NE(out.find(std::string("Current Protocol: ") + c.current), std::string::npos) << c.preset;
-    EXPECT_NE(out.find("Protocol: Ymodem-G\r\n"), std::string::npos);
+    EXPECT_NE(out.find(std::string("Current Protocol: ") + c.current + "\r\n"), std::string::npos)
+        << c.preset << "\n" << out;
+    EXPECT_NE(out.find("Protocol: Ascii\r\n"), std::string::npos) << out;
     EXPECT_EQ(f.node.cycle.caller.DefaultProtocol, "A");
   }
+  // Nothing chosen: an earlier transfer's code does not become the default.
+  CommandFixture f;
+  f.node.cycle.caller.DefaultProtocol = "X";
+  f.node.cycle.library.UsedProtocolCode = "C";
+  f.Type("q");
+  ProtocolCommand(f.node, 30);
+  EXPECT_EQ(f.node.cycle.caller.DefaultProtocol, "X");
 }
 
 TEST(MainCommands, PageLength) {

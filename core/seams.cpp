@@ -9,14 +9,7 @@
 namespace morv {
 
 TransferSeams::TransferSeams()
-    : ValidateProtocol([](Node&) {}),
-      ChooseTransferProtocol([](Node&, int) {}),
-      SwitchPortMode([](Node&) {}),
-      FinishPendingTransfer([](Node&) {}),
-      CheckDownloadTimeLock([](Node&) { return true; }),
-      CurrentProtocols([](Node& node) {
-        return ProtocolLists{"N", "N", node.cycle.caller.DefaultProtocol, ""};
-      }) {}
+    : FinishPendingTransfer([](Node&) {}), CheckDownloadTimeLock([](Node&) { return true; }) {}
 
 DoorSeams::DoorSeams()
     : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
@@ -24,10 +17,13 @@ DoorSeams::DoorSeams()
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}) {}
 
+MessageEntrySeams::MessageEntrySeams()
+    : AskUploadAddressee([](Node&) { return std::string("ALL"); }),
+      TakeDescriptionLines([](Node&, const std::string&, int, int) { return std::vector<std::string>(); }) {}
+
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
-      RunLibraryDiskCommand([](Node&, int) {}),
-      FreeSpaceText([](Node&, const std::string&) { return std::string(); }) {}
+      RunLibraryDiskCommand([](Node&, int) {}) {}
 
 ArchiveSeams::ArchiveSeams() : ViewArchive([](Node&) {}) {}
 

@@ -14,31 +14,14 @@ namespace morv {
 
 struct Node;
 
-// The protocols offered to the caller.
-struct ProtocolLists {
-  std::string ProtocolCodes;    // a code letter per line, blank where the line is not offered
-  std::string ProtocolLetters;  // the internal letter per line, blank for an outside program
-  std::string UsedProtocolCode; // the code chosen last
-  std::string ProtocolName;     // its shown name
-};
-
 // Transfers and protocols.
 struct TransferSeams {
-  // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
-  std::function<void(Node&)> ValidateProtocol;
-  // ChooseTransferProtocol in a mode (2 the caller's default, 3 the question). Without: nothing.
-  std::function<void(Node&, int mode)> ChooseTransferProtocol;
-  // SwitchPortMode: the port set for the echo letter IdlePortMode. Without: nothing.
-  std::function<void(Node&)> SwitchPortMode;
   // An external protocol's results left from before a restart, processed in place of
   // opening the port. Without the area: nothing (the port is opened as usual).
   std::function<void(Node&)> FinishPendingTransfer;
   // CheckDownloadTimeLock: true when the caller may go on (a refusal was told). Without the
   // area there is no download time lock: true.
   std::function<bool(Node&)> CheckDownloadTimeLock;
-  // The protocol lists as ChooseTransferProtocol left them. Without the area: only the
-  // built-in "N" line, and the code chosen is the caller's default.
-  std::function<ProtocolLists(Node&)> CurrentProtocols;
   TransferSeams();
 };
 
@@ -56,14 +39,24 @@ struct DoorSeams {
   DoorSeams();
 };
 
+// Message entry's questions that uploads use.
+struct MessageEntrySeams {
+  // The addressee question of a personal upload: "ALL" or a caller's name (several names
+  // go into the NWRK work file as name,record lines). Without the area: "ALL".
+  std::function<std::string(Node&)> AskUploadAddressee;
+  // The line editor for an extended description (subject, line limit, right margin): the
+  // lines typed. Without the area: none.
+  std::function<std::vector<std::string>(Node&, const std::string& subject, int lines, int margin)>
+      TakeDescriptionLines;
+  MessageEntrySeams();
+};
+
 // Library disks and CD-ROM.
 struct LibraryDiskSeams {
   // ListCdRomDisks in a mode (1 load the first disk, 3 leave the CD-ROM). Without: nothing.
   std::function<void(Node&, int mode)> ListCdRomDisks;
   // RunLibraryDiskCommand with a step (1 the selected disk at the prompt). Without: nothing.
   std::function<void(Node&, int step)> RunLibraryDiskCommand;
-  // FreeSpaceText of a file's drive: a text that begins with its free bytes. Without: "".
-  std::function<std::string(Node&, const std::string& file)> FreeSpaceText;
   LibraryDiskSeams();
 };
 
@@ -77,6 +70,7 @@ struct ArchiveSeams {
 struct Seams {
   TransferSeams transfers;
   DoorSeams doors;
+  MessageEntrySeams messageEntry;
   LibraryDiskSeams libraryDisks;
   ArchiveSeams archive;
 };

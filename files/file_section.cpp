@@ -6,6 +6,7 @@
 #include "files/directory_listing.h"
 #include "platform/text.h"
 #include "terminal/output.h"
+#include "transfers/transfer_flow.h"
 
 namespace morv {
 
@@ -44,7 +45,7 @@ void RunFileSection(Node& node) {
       AskNewFilesDate(node);
       break;
     default:
-      // Downloads, uploads and an external protocol's results are the transfer's steps.
+      RunTransferEntry(node, code);
       break;
   }
   node.cycle.terminal.OutputStopped = false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "transfers/transfer_state.h"
+
 namespace morv {
 
 struct LibraryState {
@@ -79,6 +81,8 @@ struct LibraryState {
   bool BatchUploadActive = false;     // a batch upload is running
   bool BatchTransferActive = false;   // a batch download is running
   std::string BatchDownloadListFile;  // the list of files a batch download sends
+  // --- the transfer (transfers/) ---
+  TransferState transfer;
 };
 
 }  // namespace morv

@@ -22,6 +22,7 @@
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "transfers/protocols.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/menus.h"
@@ -283,7 +284,7 @@ int16_t ReturnToMainConference(Node& node) {
       LoadCallerSettings(node);
       caller.MainUserRecordNumber = caller.CallerRecordNumber;
       ShowSectionPrompts(node);
-      node.seams->transfers.ChooseTransferProtocol(node, 2);
+      ChooseTransferProtocol(node, 2);
     } else {
       caller.CallerRecordNumber = 0;
     }

@@ -371,6 +371,7 @@ TEST(Input, AnswersOfferedAsMacroNames) {
     f.port->QueueInput(std::string(row.typed) + "\r");
     Ask(f, "Answer");
     EXPECT_EQ(f.t().MacroVariables[1] == "STARTED", row.offered) << row.typed;
+    EXPECT_EQ(f.node.cycle.caller.SecurityViolationCount, 0) << row.typed << ": no violation";
   }
 }
 

@@ -319,8 +319,9 @@ bool StartMacro(Node& node, const std::string& name) {
   if (file.find('.') == std::string::npos) file += node.config.MacroExtension;
   if (directory.empty()) directory = node.config.MacroDirectory;
   std::string full = directory + file;
-  // A device counts as no file here, and no violation either.
-  if (CheckTransferFileName(node, file) != TransferNameKind::Good ||
+  // A device counts as no file here, and no violation either; another system's device names
+  // are plain names.
+  if (TransferNameShape(file, false, false) != TransferNameKind::Good ||
       !CheckFileNameCharacters(full) || static_cast<int>(full.size()) > MaxMacroPathLength) {
     return false;
   }

@@ -73,6 +73,7 @@ TEST(LogonSession, RegisterCallAgainAndFiveWrongPasswords) {
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"quits)", ""},
                                    {"colorized prompts", "n"},
+                                   {"N)one?", ""},  // the protocol: the default
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Where did you hear of this board?", "a friend"},
                                    {"What computer do you use?", "a PC"},
@@ -128,6 +129,7 @@ TEST(LogonSession, MailCheckReadKillAndPersonalMailOnTheSampleBoard) {
                                    {"Re-Enter password for Verification", "secret1"},
                                    {"quits)", ""},
                                    {"colorized prompts", "n"},
+                                   {"N)one?", ""},  // the protocol: the default
                                    {"Use TurboKey (Y,[N])?", ""},
                                    {"Where did you hear of this board?", "a friend"},
                                    {"What computer do you use?", "a PC"},

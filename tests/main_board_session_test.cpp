@@ -64,6 +64,7 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
         {"Re-Enter password for Verification", "secret1\r"},
         {"quits)", "c\r"},  // colour graphics
         {"colorized prompts", "n\r"},
+        {"N)one?", "\r"},
         {"Use TurboKey (Y,[N])?", "\r"},
         {"Where did you hear of this board?", "a friend\r"},
         {"What computer do you use?", "a PC\r"},
@@ -89,6 +90,7 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
         // The utility section: the protocol and the page length.
         {"MAIN command", "u\r"},
         {"UTIL command", "f\r"},
+        {"N)one?", "x\r"},
         {"UTIL command", "l\r"},
         {"Change Page Length from  23 to ( 0 - 255, [Q]uit)", "40\r"},
         {"UTIL command", "q\r"},
@@ -110,6 +112,7 @@ TEST(MainBoardSession, BulletinsPageProtocolPageLengthAndComments) {
   EXPECT_NE(screen.find("KIM ASSIST: the sample board is up."), std::string::npos) << screen;
   EXPECT_EQ(board.Read("COMMENTS"), "");
   EXPECT_NE(screen.find("Current Protocol: N"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Protocol: Xmodem"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Set to  40"), std::string::npos) << screen;
 
   const UserRecord owl = RecordOf(board / "USERS", "NIGHT OWL");

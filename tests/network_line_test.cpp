@@ -29,6 +29,7 @@ Script Registration(const std::string& name, const std::string& city) {
           {"Re-Enter password for Verification", "secret1"},
           {"quits)", ""},
           {"colorized prompts", "n"},
+          {"N)one?", ""},  // the protocol: the default
           {"Use TurboKey (Y,[N])?", ""},
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
@@ -311,7 +312,7 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
                                            "bob five", "bob six", "bob seven", "bob eight", "bob nine",
                                            "bob ten", "bob eleven", "bob twelve", "bob thirteen", "bob fourteen",
-                                           "bob fifteen"};
+                                           "bob fifteen", "bob sixteen", "bob seventeen"};
   std::size_t next = 0;
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.

@@ -248,6 +248,8 @@ TEST(SampleBoard, TheSysopLogsOnAtTheConsoleWithTheSamplesLogonName) {
     node.Type("\r");
     ASSERT_TRUE(node.WaitFor("colorized prompts", 10000, at));
     node.Type("n\r");
+    ASSERT_TRUE(node.WaitFor("N)one?", 10000, at));
+    node.Type("\r");  // the default protocol
     ASSERT_TRUE(node.WaitFor("TurboKey (Y,[N])", 10000, at));
     node.Type("\r");
     ASSERT_TRUE(node.WaitFor("hear of this board", 10000, at));  // the new-caller questionnaire

@@ -85,6 +85,7 @@ TEST(PreferencesSession, SysopMaintainsUsersAndACallerChangesPreferences) {
     ASSERT_TRUE(sysop.Step("Re-Enter", "owlpass"));
     ASSERT_TRUE(sysop.Step("quits)", ""));
     ASSERT_TRUE(sysop.Step("colorized prompts", "n"));
+    ASSERT_TRUE(sysop.Step("N)one?", ""));  // the protocol: the default
     ASSERT_TRUE(sysop.Step("TurboKey (Y,[N])", ""));
     ASSERT_TRUE(sysop.Step("hear of this board?", "the manual"));
     ASSERT_TRUE(sysop.Step("What computer do you use?", "a PC"));

@@ -53,6 +53,7 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
       {"Re-Enter password for Verification", "secret1"},
       {"quits)", ""},
       {"colorized prompts", "n"},
+      {"N)one?", ""},  // the protocol: the default
       {"Use TurboKey (Y,[N])?", ""},
       {"Where did you hear of this board?", "from a friend"},
       {"What computer do you use?", "an old PC"},

@@ -20,6 +20,13 @@
 //   HANGUP            drop carrier and close the line, with a new line behind the link;
 //                     back in command mode
 //   QUIT              close the line and end
+//   RUN [FLIP=n] [DIR=path] <program> <args>
+//                     runs a caller-side program until it ends: it reads a terminal of its
+//                     own and writes into a pipe (transfer programs flush their terminal as
+//                     they end, which would drop a last byte not yet passed on), both joined
+//                     to the line; FLIP=n inverts the n-th byte (1-based) the program sends
+//                     towards the node; DIR=path is its working directory. Answered with
+//                     "RAN <exit status>" (-1 when it could not start or was killed)
 // Each command is acknowledged with "OK <command word>" once it has been carried out.
 //
 // Events (standard output):
@@ -36,7 +43,9 @@
 // anything else gets "OK". Lines that do not begin with "AT" are ignored (reported as CMD).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +55,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pty_lines.h"
 #include "tests/support/line_escape.h"
@@ -266,6 +276,9 @@ class Modem {
       bool opened = OpenLine();
       if (old >= 0) close(old);
       if (!opened) return false;
+    } else if (word == "RUN") {
+      Event("RAN " + std::to_string(RunProgram(rest)));
+      return true;
     } else if (word == "QUIT") {
       CloseLine();
       if (!link_.empty()) unlink(link_.c_str());
@@ -277,6 +290,110 @@ class Modem {
     }
     Event("OK " + word);
     return true;
+  }
+
+  // The program runs on a pseudo-terminal of its own (transfer programs want a terminal);
+  // the modem carries the bytes between it and the line.
+  int RunProgram(const std::string& rest) {
+    std::vector<std::string> args;
+    long flip = 0;
+    std::size_t at = 0;
+    while (at < rest.size()) {
+      std::size_t end = rest.find(' ', at);
+      if (end == std::string::npos) end = rest.size();
+      if (end > at) args.push_back(rest.substr(at, end - at));
+      at = end + 1;
+    }
+    std::string directory;
+    while (!args.empty() && (args[0].compare(0, 5, "FLIP=") == 0 || args[0].compare(0, 4, "DIR=") == 0)) {
+      if (args[0][0] == 'F') flip = std::atol(args[0].c_str() + 5);
+      else directory = args[0].substr(4);
+      args.erase(args.begin());
+    }
+    if (args.empty() || master_ < 0) return -1;
+    int child = posix_openpt(O_RDWR | O_NOCTTY);
+    if (child < 0 || grantpt(child) != 0 || unlockpt(child) != 0) return -1;
+    fcntl(child, F_SETFD, FD_CLOEXEC);
+    const std::string slave = ptsname(child);
+    int output[2];
+    if (pipe(output) != 0) return -1;
+    fcntl(output[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      setsid();
+      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
+      int fd = open(slave.c_str(), O_RDWR);
+      if (fd < 0) _exit(127);
+      termios raw{};
+      if (tcgetattr(fd, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(fd, TCSANOW, &raw);
+      }
+      dup2(fd, 0);
+      dup2(output[1], 1);
+      close(output[1]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    long sentToNode = 0;
+    int status = -1;
+    bool exited = false;
+    for (;;) {
+      pollfd fds[2] = {{master_, POLLIN, 0}, {output[0], POLLIN, 0}};
+      poll(fds, 2, 50);
+      char buffer[4096];
+      if (fds[0].revents & POLLIN) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0 && exited) {
+          // The program has ended: what the node sends now is for the caller's screen.
+          Event("DATA " + Escape(std::string_view(buffer, static_cast<std::size_t>(n))));
+        } else if (n > 0) {
+          for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(child, buffer + done, static_cast<std::size_t>(n - done));
+            if (w <= 0) break;
+            done += w;
+          }
+        }
+      }
+      bool childOutput = false;
+      if (fds[1].revents & POLLIN) {
+        ssize_t n = read(output[0], buffer, sizeof buffer);
+        if (n > 0) {
+          childOutput = true;
+          for (ssize_t i = 0; i < n; ++i) {
+            if (++sentToNode == flip) buffer[i] = static_cast<char>(~buffer[i]);
+          }
+          Send(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+      }
+      if (!exited) {
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+          exited = true;
+          status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+      } else if (!childOutput) {
+        break;  // ended and everything it wrote is on the line
+      }
+      if (fds[0].revents & POLLHUP) {
+        // The node let go of the line: the program's caller is gone.
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        status = -1;
+        break;
+      }
+    }
+    close(child);
+    close(output[0]);
+    return status;
   }
 
   std::string link_;

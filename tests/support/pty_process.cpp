@@ -118,6 +118,7 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           {"Re-Enter password for Verification", lower},
           {"quits)", ""},              // the graphics mode: unchanged
           {"colorized prompts", "n"},
+          {"N)one?", ""},  // the protocol: the default
           {"Use TurboKey (Y,[N])?", ""},
           // The sample board's new-caller questionnaire.
           {"Where did you hear of this board?", "a friend"},

@@ -93,6 +93,18 @@ bool ScriptedModem::Command(std::string_view word, std::string_view bytes) {
   return !WaitFor(ack).empty();
 }
 
+bool ScriptedModem::Post(std::string_view text) {
+  std::string line(text);
+  line += "\n";
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    ssize_t n = write(toModem_, rest.data(), rest.size());
+    if (n <= 0) return false;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool ScriptedModem::ReadEvent(std::string& line, int boundMillis) {
   int64_t until = MonotonicMillis() + boundMillis;
   for (;;) {

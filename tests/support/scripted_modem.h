@@ -27,6 +27,9 @@ class ScriptedModem {
   // Sends a command line ("RING 2", "SEND \r\nCONNECT 2400\r\n") and waits for its "OK".
   // Bytes after SEND and ANSWER are escaped here. False when no acknowledgement came.
   bool Command(std::string_view word, std::string_view bytes = {});
+  // Writes a command line without waiting for an answer (RUN answers "RAN" when its program
+  // ends). False when the modem is gone.
+  bool Post(std::string_view line);
   // Waits for the next event that begins with `prefix`; the events passed over on the way
   // are not looked at again (they stay in events()). The whole event line, or "" when none
   // came within the bound.

@@ -1,0 +1,152 @@
+// The node program on a modem line with lrzsz as the caller's transfer programs: a download
+// by the node's Xmodem to rx, an upload by sx to the node's CRC Xmodem, described before
+// the transfer, tested by the sample board's ZIP batch and entered in the sample's upload
+// directory file.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <string>
+#include <vector>
+
+#include "callers/user_record.h"
+#include "tests/support/config_values.h"
+#include "tests/support/known_caller.h"
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
+
+namespace morv {
+namespace {
+
+bool HaveLrzsz() { return ::access("/usr/bin/rx", X_OK) == 0 && ::access("/usr/bin/sx", X_OK) == 0; }
+
+class TransferLine : public ::testing::Test {
+ protected:
+  TransferLine() : modem(dir / "modem-line") {
+    CopySampleBoard(dir.path());
+    dir.MakeDir("UPLOAD");
+    SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""},
+                                              {214, "1"},
+                                              {249, "0"},
+                                              {248, "0"},
+                                              {250, "-1"}});
+    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
+    // The known caller, at level 100.
+    UserRecord john = KnownCaller();
+    john.SetUserRecSecurity(100);
+    PlaceInUserFile(dir, john);
+  }
+
+  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
+    for (int waited = 0; waited < boundMillis; waited += 50) {
+      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
+      modem.WaitFor("DATA ", 50);
+      node->WaitFor("\x01\x02", 1);
+    }
+    return false;
+  }
+  std::string WaitEvent(const std::string& prefix, int boundMillis = 30000) {
+    for (int waited = 0; waited < boundMillis; waited += 100) {
+      std::string event = modem.WaitFor(prefix, 100);
+      if (!event.empty()) return event;
+      node->WaitFor("\x01\x02", 1);
+    }
+    return "";
+  }
+  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
+  // Runs the caller's program on the line; its exit status.
+  int Run(const std::string& args) {
+    if (!modem.Post("RUN " + args)) return -2;
+    const std::string ran = WaitEvent("RAN ", 120000);
+    return ran.empty() ? -3 : std::atoi(ran.c_str() + 4);
+  }
+
+  ScratchDir dir;
+  ScriptedModem modem;
+  std::unique_ptr<PtyProcess> node;
+};
+
+TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("john\r");
+  ASSERT_TRUE(CallerSees("LAST name", from));
+  Type("smith\r");
+  ASSERT_TRUE(CallerSees("Password", from));
+  Type("secret\r");
+  const std::size_t logon = modem.ReceivedData().size();
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", logon, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+
+  // The download in the file section: names and the protocol letter on the command line,
+  // no question.
+  from = modem.ReceivedData().size();
+  Type("F\r");
+  ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
+  from = modem.ReceivedData().size();
+  Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from))
+      << modem.ReceivedData().substr(from) << "\n---\n" << PlainScreen(node->Output()).substr(PlainScreen(node->Output()).size() > 1500 ? PlainScreen(node->Output()).size() - 1500 : 0);
+  EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT.ZIP"), 0);
+  // What the node sends right after the transfer may reach the caller's program, not its
+  // screen: the sysop's screen tells.
+  ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
+  const std::string sent = dir.Read("FILES/ARCHIVE.ZIP");
+  const std::string got = dir.Read("GOT.ZIP");
+  ASSERT_GE(got.size(), sent.size());
+  EXPECT_EQ(got.substr(0, sent.size()), sent);
+
+  // The upload, a real archive that passes the board's test batch: described first, then
+  // sent by sx.
+  const std::string zip = dir.Read("FILES/GAMES.ZIP");
+  dir.Write("NEWFILE.ZIP", zip);
+  from = modem.ReceivedData().size();
+  Type("U NEW.ZIP C\r");
+  ASSERT_TRUE(CallerSees("Describe ", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("? ", from));
+  Type("An upload over the modem line\r");
+  bool ready = false;
+  for (int i = 0; i < 10 && !ready; ++i) {
+    const std::size_t mark = modem.ReceivedData().size();
+    ready = CallerSees("<Ctrl X> aborts", from, 3000);
+    if (ready) break;
+    const std::string tail = modem.ReceivedData().substr(mark > 60 ? mark - 60 : 0);
+    Type(tail.find("category (D=default") != std::string::npos ? "D\r" : "N\r");
+  }
+  ASSERT_TRUE(ready) << modem.ReceivedData().substr(from);
+  EXPECT_EQ(Run("DIR=" + dir.path() + " sx -b -q NEWFILE.ZIP"), 0);
+  ASSERT_TRUE(node->WaitFor("Thanks for the upload!", 30000)) << PlainScreen(node->Output());
+  const std::string arrived = dir.Read("UPLOAD/NEW.ZIP");
+  ASSERT_GE(arrived.size(), zip.size());
+  EXPECT_EQ(arrived.substr(0, zip.size()), zip);
+  EXPECT_FALSE(dir.Exists("UPLOAD/NEW.ZIP.UP~"));
+  EXPECT_NE(dir.Read("FILES/UPLOAD.DIR").find("An upload over the modem line"), std::string::npos)
+      << dir.Read("FILES/UPLOAD.DIR") << "\n---\n" << modem.ReceivedData().substr(from);
+
+  from = modem.ReceivedData().size();
+  Type("G\r");
+  ASSERT_TRUE(CallerSees("Enter Choice", from));
+  Type("G\r");
+  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  const std::string log = dir.Read("CALLERS");
+  EXPECT_NE(log.find("ARCHIVE.ZIP Downloaded"), std::string::npos);
+  EXPECT_NE(log.find("NEW.ZIP >> uploaded <<"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morv

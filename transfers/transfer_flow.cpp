@@ -1,0 +1,879 @@
+#include "transfers/transfer_flow.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "callers/logon_checks.h"
+#include "callers/security.h"
+#include "core/callers_log.h"
+#include "core/file_helpers.h"
+#include "core/node.h"
+#include "core/seams.h"
+#include "core/time_accounting.h"
+#include "files/directory_listing.h"
+#include "files/download_request.h"
+#include "files/file_index.h"
+#include "files/marking.h"
+#include "files/system_files.h"
+#include "files/transfer_names.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/locks.h"
+#include "platform/numbers.h"
+#include "platform/port.h"
+#include "platform/text.h"
+#include "terminal/display_files.h"
+#include "terminal/input.h"
+#include "terminal/macros.h"
+#include "terminal/output.h"
+#include "terminal/voice.h"
+#include "terminal/serial_line.h"
+#include "transfers/free_space.h"
+#include "transfers/protocols.h"
+#include "transfers/upload_completion.h"
+#include "transfers/xmodem.h"
+
+namespace morv {
+
+namespace {
+
+constexpr char kAsciiBinaryExtensions[] = "...WRK.FW .ARC.EXE.COM.OBJ.WKS.LBR.ZIP.PAK.ZOO.LZH.ARJ.GIF.MAC.";
+constexpr int kMaxNameRetries = 10;
+
+TransferState& Xfer(Node& node) { return node.cycle.library.transfer; }
+
+bool AllDigits(const std::string& word) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+bool Stopped(Node& node) { return node.cycle.core.FileSectionCode > FileResultDone; }
+
+// A caller gone while the section runs ends it with the carrier result.
+bool Ended(Node& node) {
+  if (Stopped(node)) return true;
+  if (node.gone()) {
+    node.cycle.core.FileSectionCode = FileResultInputEnded;
+    return true;
+  }
+  return false;
+}
+
+std::string Id(Node& node) { return node.cycle.core.commandLine.NodeId; }
+std::string WorkName(Node& node, const std::string& stem) { return node.cycle.core.NodeWorkPath + stem; }
+
+std::string TimeNow(Node& node) { return TimeOfDayText(node.platform.clock->Now()); }
+
+// Removes the per-request work files of this node.
+void DeleteWorkFiles(Node& node) {
+  for (const std::string& stem : {"NWRK" + Id(node), "NFUP" + Id(node), "NFUP" + Id(node) + ".LST",
+                                  "NODE" + Id(node) + "DIZ"}) {
+    DeleteFileIfExists(node, WorkName(node, stem));
+  }
+  node.cycle.ErrorCode = 0;
+}
+
+std::string HostPath(Node& node, const std::string& dosName, bool create) {
+  ResolvedName r = NodeNames(node).Resolve(dosName, create ? DosNames::Purpose::Create : DosNames::Purpose::Existing);
+  if (!r.ok() || r.isDevice()) return std::string();
+  return r.hostPath;
+}
+
+double FileLength(Node& node, const std::string& dosName) {
+  const std::string host = HostPath(node, dosName, false);
+  struct stat st {};
+  if (host.empty() || ::stat(host.c_str(), &st) != 0) return -1;
+  return static_cast<double>(st.st_size);
+}
+
+std::string NameAndExtension(const std::string& fullName) {
+  const FileSpec spec = SplitFileSpec(fullName, true);
+  return spec.name + spec.extension;
+}
+
+// The words of the request: InputWords from `first` to WordLimit, blanks and commas out.
+std::vector<std::string> RequestWords(Node& node, int first) {
+  TerminalState& t = node.cycle.terminal;
+  std::vector<std::string> words;
+  const int capacity = static_cast<int>(t.InputWords.size()) - 1;
+  for (int i = first; i <= t.WordLimit && i <= capacity && i >= 1; ++i) {
+    std::string w;
+    for (char c : t.InputWords[static_cast<std::size_t>(i)]) {
+      if (c != ',' && c != ' ') w += c;
+    }
+    w = UpperCase(w);
+    if (!w.empty()) words.push_back(w);
+  }
+  t.WordLimit = 0;
+  return words;
+}
+
+// A last word that is a protocol code becomes the preset (unless it maps to "N").
+void TakePresetProtocol(Node& node, std::vector<std::string>& words) {
+  TransferState& x = Xfer(node);
+  x.PresetProtocol.clear();
+  if (words.size() < 2 || words.back().size() != 1) return;
+  if (!x.OfferBuilt) SetDefaultProtocol(node);
+  const std::size_t at = x.ProtocolCodes.find(words.back()[0]);
+  if (at == std::string::npos || words.back() == " ") return;
+  if (at < x.ProtocolLetters.size() && x.ProtocolLetters[at] != 'N') x.PresetProtocol = words.back();
+  words.pop_back();
+}
+
+// The names typed after the command word, or asked for; afterwards WordIndex is the first
+// name and WordLimit the last. False when none came.
+bool AskRequestNames(Node& node, const std::string& command, const std::string& hint, std::string& list) {
+  TerminalState& t = node.cycle.terminal;
+  if (t.WordLimit > t.WordIndex && t.WordIndex >= 1) {
+    ++t.WordIndex;
+    return true;
+  }
+  std::string answer = command;
+  AskFileCommand(node, command, answer, true, hint, list, false);
+  if (Ended(node) || answer.empty() || t.InputWordCount < 1) return false;
+  t.WordLimit = static_cast<int16_t>(t.WordIndex + t.InputWordCount - 1);
+  return true;
+}
+
+bool ChooseProtocol(Node& node) {
+  TransferState& x = Xfer(node);
+  ChooseTransferProtocol(node, 2);
+  if (Ended(node)) return false;
+  if (x.CommandNumber == 0) {
+    ChooseTransferProtocol(node, 1);
+    if (node.gone()) {
+      node.cycle.core.FileSectionCode = FileResultCarrierLost;
+      return false;
+    }
+  }
+  return !Stopped(node);
+}
+
+void PortToTransferMode(Node& node) { SwitchPortMode(node, "M"); }
+void PortAfterTransfer(Node& node) {
+  RestoreTransferLine(node);
+  if (node.config.PortModeSetting == "I") SwitchPortMode(node, "I");
+}
+
+// ---- downloads --------------------------------------------------------------------------------
+
+struct Found {
+  std::string word;      // as typed (the shown name)
+  std::string fullName;  // with its path
+};
+
+// Steps 6.1 to 6.8 of one word: the file found, or nothing (the reason told and logged).
+bool FindDownload(Node& node, std::string word, Found& found) {
+  CallerState& caller = node.cycle.caller;
+  LibraryState& library = node.cycle.library;
+  const NodeConfig& c = node.config;
+  for (int tries = 0; tries < kMaxNameRetries; ++tries) {
+    if (word.find_first_of("*?") != std::string::npos) {
+      if (word.find("..") != std::string::npos || word.find('?') != std::string::npos) {
+        if (word.find('?') != std::string::npos) SendLine(node, "? Character Not Allowed when Downloading");
+        return false;
+      }
+      // Wildcards are the wildcard search's (marking); a name with them is not a file here.
+      return false;
+    }
+    caller.ViolationText = "Download ";
+    if (AllDigits(word) && !library.NumberedNames.empty()) {
+      const std::vector<std::string> names = MarkedNames(library.NumberedNames);
+      const long n = std::stol(word.substr(0, 6));
+      if (n >= 1 && n <= static_cast<long>(names.size())) word = names[static_cast<std::size_t>(n - 1)];
+    }
+    const TransferNameKind kind = CheckTransferFileName(node, word);
+    if (kind == TransferNameKind::Device) {
+      RecordSecurityViolation(node);
+      if (caller.LockOutPending) node.cycle.core.FileSectionCode = FileResultViolation;
+      return false;
+    }
+    bool ok = false;
+    std::string located;
+    std::string bare;
+    if (kind == TransferNameKind::Good) {
+      std::string name = word;
+      if (name.find('.') == std::string::npos) {
+        bare = name;
+        name += "." + c.DefaultArchiveExtension;
+      }
+      const int count = static_cast<int>(c.DownloadPaths.size());
+      int paths = count > 0 ? count - 1 : 0;
+      if (count > 0 && caller.CallerSecurity >= c.LastDownloadPathSecurity && c.UploadAreaListed != 0) paths = count;
+      auto look = [&](const std::string& n, const std::vector<std::string>& where, int howMany) {
+        located = n;
+        LocateDownloadFile(node, located, where, howMany, false, library.PersonalDirectory ? "P" : "D");
+        return node.cycle.CheckResult != 0;
+      };
+      ok = look(name, c.DownloadPaths, paths);
+      if (!ok && !bare.empty()) ok = look(bare, c.DownloadPaths, paths);
+      // In the personal directory a name is looked for in the personal uploads too; a
+      // list-only directory elsewhere hands nothing out.
+      if (!ok && library.PersonalDirectory && !c.PersonalUploadPath.empty()) {
+        ok = look(name, {c.PersonalUploadPath}, 1);
+        if (!ok && !bare.empty()) ok = look(bare, {c.PersonalUploadPath}, 1);
+      }
+      if (!ok && caller.ViolationText != "Download ") {
+        // The protected-files list refused it.
+        RecordSecurityViolation(node);
+        if (caller.LockOutPending) node.cycle.core.FileSectionCode = FileResultViolation;
+        return false;
+      }
+      if (ok) word = bare.empty() || located.find(bare + ".") != std::string::npos ? name : bare;
+    }
+    if (ok) {
+      node.cycle.core.CommandWord = located;
+      if (IsSystemFile(node, true) == IsASystemFile) {
+        caller.ViolationText = "Download " + word;
+        RecordSecurityViolation(node);
+        if (caller.LockOutPending) node.cycle.core.FileSectionCode = FileResultViolation;
+        return false;
+      }
+      found.word = NameAndExtension(located);
+      found.fullName = located;
+      return true;
+    }
+    Xfer(node).RequestedName = word;
+    WriteCallersLog(node, word + " not found!", LogKind::Untimed);
+    SendLine(node, word + " not found!");
+    node.cycle.OutputLine = node.cycle.terminal.TextColor[1] + " Enter Correct name" + node.cycle.terminal.NormalColor;
+    GetNextAnswer(node);
+    if (Ended(node)) return false;
+    word = UpperCase(TrimBlanks(node.cycle.terminal.TypedLine));
+    if (word.empty()) return false;
+  }
+  return false;
+}
+
+// Part of the file preparation: time estimate, the time and ratio checks.
+bool PrepareDownload(Node& node, const Found& f) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  const double bytes = FileLength(node, f.fullName);
+  if (bytes < 0) return false;
+  const double blocks = static_cast<double>(static_cast<long>((bytes + x.EstimateBlockSize - 1) / x.EstimateBlockSize));
+  const double seconds = EstimateTransferTime(node, blocks, bytes, x.EstimateBlockSize, x.TransferEfficiency, true);
+  if (!CheckRequestTime(node, f.word, seconds)) return false;
+  if (Stopped(node)) return false;
+  library.RequestFiles = 1;
+  library.RequestBytes = bytes;
+  CheckDownloadLimits(node, true);
+  library.RequestFiles = 0;
+  library.RequestBytes = 0;
+  return node.cycle.CheckResult != 0 && !Stopped(node);
+}
+
+// The end of every download: port and line back, success texts, the log line and the
+// counters of what was sent.
+void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  CallerState& caller = node.cycle.caller;
+  TerminalState& t = node.cycle.terminal;
+  PortAfterTransfer(node);
+  const bool ratiosFree = node.config.RatiosActive != 0 && caller.Limits.RatioLimit > 0 && library.FreeDownload;
+  if (x.TransferSucceeded) {
+    PlayTune(node, 6);
+    if (!node.config.QuietPersonalDownloads || lastOfRequest) {
+      SendLine(node, t.HighlightColor[3] + "Download successful!" + t.NormalColor);
+      MergeIntoMarkedList(node);
+      if (ratiosFree) SendLine(node, t.HighlightColor[9] + "but not counted against ratios" + t.NormalColor);
+    }
+  }
+  // Only what this step adds is counted: nothing earlier in the request stays in the totals.
+  library.RequestFiles = 0;
+  library.RequestBytes = 0;
+  double length = FileLength(node, f.fullName);
+  if (length < 0) length = 0;
+  const std::string result = x.TransferSucceeded ? " Downloaded" : " Aborted";
+  if (x.TransferSucceeded) {
+    library.RequestBytes += length;
+    library.RequestFiles += 1;
+  }
+  WriteCallersLog(node, f.word + result + " at " + TimeNow(node) + " using " + node.cycle.library.UsedProtocolCode +
+                            NumberText(static_cast<float>(length)),
+                  LogKind::Untimed);
+  if (!ratiosFree) {
+    caller.CallerDownloads = static_cast<int16_t>(caller.CallerDownloads + library.RequestFiles);
+    caller.TodayDownloads += static_cast<float>(library.RequestFiles);
+    caller.CallerDownloadBytes += static_cast<float>(library.RequestBytes);
+    caller.TodayDownloadBytes += static_cast<float>(library.RequestBytes);
+    x.SessionDownloadFiles += library.RequestFiles;
+    x.SessionDownloadBytes += library.RequestBytes;
+  }
+  library.RequestFiles = 0;
+  library.RequestBytes = 0;
+  if (x.TransferSucceeded && !caller.ExpertMode && lastOfRequest) {
+    SendLineEnds(node, 1);
+    PauseForMore(node, "", false, false, false);
+  }
+}
+
+void AsciiSend(Node& node, const Found& f, bool first, bool last) {
+  TransferState& x = Xfer(node);
+  TerminalState& t = node.cycle.terminal;
+  const bool quiet = node.config.QuietPersonalDownloads != 0;
+  x.TransferSucceeded = false;
+  if (IsBinaryForAscii(node, f.word)) {
+    SendLine(node, "Switch to a non-ascii protocol");
+    return;
+  }
+  if (!PrepareDownload(node, f)) return;
+  if (first || !quiet) {
+    if (!x.ProtocolMacroName.empty()) StartMacro(node, x.ProtocolMacroName);
+    SendLine(node, "^X aborts.  ^S suspends ^Q resumes");
+    node.cycle.OutputLine = x.ProtocolName + " SEND of " + f.word + " ready. Press Any Key to start";
+    t.PromptTurboKey = 2;
+    GetNextAnswer(node);
+    t.PromptTurboKey = 0;
+    if (Ended(node)) return;
+    SpeakPhrase(node, 8, "");
+  }
+  const int16_t page = t.PageLength;
+  t.PageLength = 0;
+  int16_t abort = 0;
+  TypeTextFile(node, f.fullName, abort, false);
+  NodeFiles(node).Close(2);
+  node.cycle.ErrorCode = 0;
+  t.PageLength = page;
+  if (Ended(node)) return;
+  if (last || !quiet) {
+    SendToCaller(node, std::string(1, '\x1a'));
+    if (!IsLocalLogon(node)) {
+      for (int i = 0; i < 5; ++i) {
+        SendToCaller(node, "\a");
+        node.platform.clock->SleepMillis(3000);
+      }
+    }
+  }
+  x.TransferSucceeded = true;
+  EndOfDownload(node, f, last);
+}
+
+void InternalSend(Node& node, const Found& f, bool last) {
+  TransferState& x = Xfer(node);
+  x.TransferSucceeded = false;
+  if (!PrepareDownload(node, f)) return;
+  x.RequestedName = f.word;
+  PrepareBinaryTransfer(node, "SEND");
+  if (Ended(node)) return;
+  if (node.cycle.core.LocalSession || IsLocalLogon(node)) {
+    SendLine(node, "Protocol not available in local mode");
+    return;
+  }
+  node.cycle.terminal.WorkFileName = f.fullName;
+  SendXmodem(node);
+  if (Stopped(node)) return;
+  EndOfDownload(node, f, last);
+}
+
+void DownloadWords(Node& node) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
+  TakePresetProtocol(node, words);
+  if (!library.MarkedFiles.empty() && !words.empty() && words.back() != "M" &&
+      words.back().find('.') == std::string::npos) {
+    const bool yes = AskYesNo(node, node.cycle.terminal.TextColor[1] + "ADD your Marked Files to this DOWNLOAD? [Y],N ", true, false);
+    if (Ended(node)) return;
+    if (yes) words.push_back("M");
+  }
+  std::vector<std::string> expanded;
+  for (const std::string& w : words) {
+    if (w == "M") {
+      library.PendingMarkedFiles = library.MarkedFiles;
+      for (const std::string& n : MarkedNames(library.MarkedFiles)) expanded.push_back(n);
+      library.MarkedFiles.clear();
+    } else {
+      expanded.push_back(w);
+    }
+  }
+  library.RequestFiles = 0;
+  library.RequestBytes = 0;
+  bool protocolChosen = false;
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    if (Stopped(node)) break;
+    Found f;
+    if (!FindDownload(node, expanded[i], f)) {
+      if (Stopped(node)) break;
+      continue;
+    }
+    x.RequestedName = f.word;
+    if (!protocolChosen) {
+      if (!ChooseProtocol(node)) break;
+      protocolChosen = x.BatchProtocol;
+    }
+    const char letter = x.ProtocolLetter.empty() ? 'N' : x.ProtocolLetter[0];
+    x.TransferDirection = 1;
+    PortToTransferMode(node);
+    const bool first = i == 0;
+    const bool last = i + 1 == expanded.size();
+    if (letter == 'A') {
+      AsciiSend(node, f, first, last);
+    } else if (letter == 'X' || letter == 'C' || letter == 'Y') {
+      InternalSend(node, f, last);
+    } else {
+      // "N", or a protocol that runs an outside program (not on this board yet).
+      PortAfterTransfer(node);
+      MergeIntoMarkedList(node);
+      break;
+    }
+    RedrawStatusLine(node);
+    if (!node.gone() && node.cycle.ModeWord != 1) node.cycle.ModeWord = 1;
+  }
+  if (!library.PendingMarkedFiles.empty() && !Stopped(node)) MergeIntoMarkedList(node);
+  x.PresetProtocol.clear();
+}
+
+void DownloadDialogue(Node& node) {
+  LibraryState& library = node.cycle.library;
+  if (!node.cycle.caller.ExpertMode) {
+    const std::string help = node.config.HelpFilePrefix + "DNMSG.HLP";
+    if (FileExists(node, help)) ShowDisplayFile(node, help, DisplayStyle::NoPauses);
+    if (Ended(node)) return;
+  }
+  library.PendingMarkedFiles.clear();
+  if (!AskRequestNames(node, "D", "#'s or file", library.MarkedFiles)) {
+    DeleteWorkFiles(node);
+    return;
+  }
+  DownloadWords(node);
+}
+
+// ---- uploads ------------------------------------------------------------------------------------
+
+// The uploads path (position 255) as a directory prefix.
+std::string UploadDirectory(Node& node) {
+  std::string p = node.config.UploadPath;
+  if (!p.empty() && p.back() != '\\' && p.back() != ':') p += "\\";
+  return p;
+}
+
+bool NotBelow(Node& node, int level) { return node.cycle.caller.CallerSecurity >= level || node.cycle.caller.SysopFlag; }
+
+// True when the caller's name is one of the forbidden names (HACK.COL).
+bool ForbiddenName(Node& node, const std::string& namePart) {
+  const std::string list = node.config.FmsDirectoryName + "HACK.COL";
+  if (!FileExists(node, list)) return false;
+  FileTable& files = NodeFiles(node);
+  if (files.Open(2, list, FileMode::Input) != 0) {
+    node.cycle.ErrorCode = 0;
+    return false;
+  }
+  bool hit = false;
+  std::string line;
+  for (int n = 0; n < 10000 && files.ReadLine(2, line) == 0; ++n) {
+    if (line.empty() || line[0] == ';' || line[0] == ' ') continue;
+    if (UpperCase(TrimBlanks(line)) == namePart) {
+      hit = true;
+      break;
+    }
+  }
+  files.Close(2);
+  node.cycle.ErrorCode = 0;
+  if (hit) ShowFile(node, node.config.HelpFilePrefix + "HACK.HLP", DisplayStyle::NoPauses);
+  return hit;
+}
+
+// Checks one upload name; false when it is dropped (the name may be corrected on the way).
+bool CheckUploadName(Node& node, std::string& name) {
+  CallerState& caller = node.cycle.caller;
+  for (int tries = 0; tries < kMaxNameRetries; ++tries) {
+    name = UpperCase(TrimBlanks(name));
+    if (!name.empty() && name.find('.') == std::string::npos) name += "." + node.config.DefaultArchiveExtension;
+    caller.ViolationText = "Upload ";
+    const FileSpec spec = SplitFileSpec(name, true);
+    TransferNameKind kind = spec.name.empty() ? TransferNameKind::Bad : CheckTransferFileName(node, name);
+    if (kind == TransferNameKind::Device) {
+      RecordSecurityViolation(node);
+      if (caller.LockOutPending) node.cycle.core.FileSectionCode = FileResultViolation;
+      return false;
+    }
+    if (kind == TransferNameKind::Good && ForbiddenName(node, spec.name)) kind = TransferNameKind::Bad;
+    if (Ended(node)) return false;
+    if (kind == TransferNameKind::Good) return true;
+    SendLine(node, "Invalid file name <" + name + ">");
+    node.cycle.OutputLine = "Correct name of file to upload";
+    GetNextAnswer(node);
+    if (Ended(node)) return false;
+    name = node.cycle.terminal.TypedLine;
+    if (TrimBlanks(name).empty()) return false;
+  }
+  return false;
+}
+
+// Looks for the name among the download paths (and the personal uploads); the full name
+// found, or "".
+std::string PresentAs(Node& node, const std::string& name) {
+  const NodeConfig& c = node.config;
+  std::string located = name;
+  LocateDownloadFile(node, located, c.DownloadPaths, static_cast<int>(c.DownloadPaths.size()), false, "U");
+  if (node.cycle.CheckResult != 0) return located;
+  if (!c.PersonalUploadPath.empty() && NotBelow(node, c.PersonalUploadSecurity)) {
+    located = name;
+    LocateDownloadFile(node, located, {c.PersonalUploadPath}, 1, false, "U");
+    if (node.cycle.CheckResult != 0) return located;
+  }
+  return std::string();
+}
+
+enum class Presence { New, Dropped, EntryOnly };
+
+// Steps 4 to 6: a name already here is overwritten (after a yes), refused as a duplicate, or
+// entered without a transfer.
+Presence CheckPresence(Node& node, const std::string& name, std::string& fullName) {
+  TransferState& x = Xfer(node);
+  const NodeConfig& c = node.config;
+  std::string present = PresentAs(node, name);
+  bool otherExtension = false;
+  const FileSpec spec = SplitFileSpec(name, true);
+  if (present.empty()) {
+    for (std::string ext : {c.DefaultArchiveExtension}) {
+      if (ext.empty() || "." + ext == spec.extension) continue;
+      present = PresentAs(node, spec.name + "." + ext);
+      if (!present.empty()) otherExtension = true;
+    }
+  }
+  if (present.empty()) return Presence::New;
+  bool overwrite = false;
+  if (NotBelow(node, c.OverwriteSecurity) && !x.BypassUploadChecks) {
+    overwrite = AskYesNo(node, otherExtension ? NameAndExtension(present) + " already here, upload anyway (Y,[N])"
+                                              : "Overwrite file (Y,[N])",
+                         false, false);
+    if (Ended(node)) return Presence::Dropped;
+  }
+  if (overwrite) {
+    // The old file stays until the new one has arrived and passed its checks.
+    fullName = otherExtension ? std::string() : present;
+    return Presence::New;
+  }
+  if (!NotBelow(node, c.DuplicateEntrySecurity)) {
+    SendLine(node, node.cycle.terminal.HighlightColor[4] + "Thanks, but we already have " + name + node.cycle.terminal.NormalColor);
+    WriteCallersLog(node, "Upload duplicate " + name, LogKind::TimedIfAllEvents);
+    PauseForMore(node, "", false, false, false);
+    return Presence::Dropped;
+  }
+  if (!x.BypassUploadChecks) {
+    const bool yes = AskYesNo(node, "Add new directory entry (Y,[N])", false, false);
+    if (Ended(node) || !yes) return Presence::Dropped;
+  }
+  fullName = present;
+  return Presence::EntryOnly;
+}
+
+// The held receive file of one upload: created and locked before the transfer, so that a
+// second node finds the name taken.
+struct HeldUpload {
+  std::string finalName;    // DOS name
+  std::string receiveName;  // DOS name of the receive file
+  std::shared_ptr<RangeLockFile> lock;
+};
+
+bool HoldUpload(Node& node, HeldUpload& held) {
+  held.receiveName = UploadReceiveName(held.finalName);
+  const std::string host = HostPath(node, held.receiveName, true);
+  if (host.empty()) return false;
+  int error = 0;
+  std::unique_ptr<RangeLockFile> file = RangeLockFile::Open(host, true, &error);
+  if (!file) return false;
+  if (!file->TryLock(0, 0)) {
+    SendLine(node, NameAndExtension(held.finalName) + " is being uploaded on another node");
+    return false;
+  }
+  // A leftover nobody holds is stale: the new upload starts it afresh.
+  ::truncate(host.c_str(), 0);
+  held.lock = std::move(file);
+  return true;
+}
+
+void ReleaseUpload(Node& node, HeldUpload& held, bool keep) {
+  if (!keep) {
+    const std::string host = HostPath(node, held.receiveName, false);
+    if (!host.empty()) ::unlink(host.c_str());
+  }
+  held.lock.reset();
+}
+
+void AbortedUpload(Node& node, HeldUpload& held) {
+  PortAfterTransfer(node);
+  SendLine(node, node.cycle.terminal.EmphasisColor + "Upload aborted" + node.cycle.terminal.NormalColor);
+  ReleaseUpload(node, held, false);
+  DeleteWorkFiles(node);
+}
+
+// Receives the ASCII upload into the held file. True when it completed.
+bool AsciiReceive(Node& node, HeldUpload& held) {
+  TransferState& x = Xfer(node);
+  TerminalState& t = node.cycle.terminal;
+  bool acknowledge = false;
+  if (!node.config.AsciiUploadAckText.empty()) {
+    acknowledge = AskYesNo(node, "Acknowledge each line ([Y],N)", true, false);
+    if (Ended(node)) return false;
+  }
+  if (!x.ProtocolMacroName.empty()) StartMacro(node, x.ProtocolMacroName);
+  SendLine(node, "Transfer MUST end with a <Ctrl-K>");
+  SendLine(node, t.HighlightColor[9] + x.ProtocolName + t.HighlightColor[10] + " RECEIVE" + t.HighlightColor[9] +
+                     " of " + t.HighlightColor[10] + NameAndExtension(held.finalName) + t.HighlightColor[9] + " ready" +
+                     t.NormalColor);
+  const std::string host = HostPath(node, held.receiveName, true);
+  FILE* out = host.empty() ? nullptr : std::fopen(host.c_str(), "wb");
+  if (!out) {
+    SendLine(node, "No room for uploads. Try tomorrow");
+    return false;
+  }
+  WriteLocalLine(node, "<Esc> by SysOp aborts", 1);
+  bool received = false;
+  bool complete = false;
+  bool xoff = false;
+  const int silenceSeconds = node.config.KeyboardTimeout > 0 ? node.config.KeyboardTimeout : 60;
+  int64_t lastInput = node.platform.clock->MonotonicMillis();
+  for (;;) {
+    if (CallerGone(node)) {
+      node.cycle.core.FileSectionCode = FileResultCarrierLost;
+      break;
+    }
+    PollSysopKeys(node);
+    if (t.KeyPressed == "\x1b") {
+      t.KeyPressed.clear();
+      SendToCaller(node, "\x13SysOp aborted upload. Stop transfer. <Ctrl-K> continues");
+      node.platform.clock->SleepMillis(3000);
+      SendToCaller(node, "\x11");
+      for (int i = 0; i < 600; ++i) {
+        std::string got = ReadPortWithWait(node, 1);
+        if (got.find('\x0b') != std::string::npos || Stopped(node)) break;
+      }
+      break;
+    }
+    if (node.platform.port->Pending() == 0) {
+      if (xoff) {
+        SendToCaller(node, "\x11");
+        xoff = false;
+      }
+      // A sender that never ends with Ctrl-K cannot hold the node.
+      if (node.platform.clock->MonotonicMillis() - lastInput > silenceSeconds * 1000LL) break;
+      WaitForInput(node, 1000, true, true, PollMillis);
+      continue;
+    }
+    std::string chunk = ReadPendingInput(node);
+    lastInput = node.platform.clock->MonotonicMillis();
+    const std::size_t k = chunk.find('\x0b');
+    if (k != std::string::npos) {
+      if (k == 0 && !received) break;
+      std::fwrite(chunk.data(), 1, k, out);
+      std::fwrite("\r\n", 1, 2, out);
+      complete = true;
+      break;
+    }
+    received = true;
+    if (std::fwrite(chunk.data(), 1, chunk.size(), out) != chunk.size()) {
+      SendToCaller(node, "\x13System error! Upload aborted <Ctrl-K> continues");
+      node.platform.clock->SleepMillis(3000);
+      SendToCaller(node, "\x11");
+      break;
+    }
+    if (acknowledge && chunk.find('\n') != std::string::npos) SendToCaller(node, node.config.AsciiUploadAckText);
+    WriteLocalText(node, chunk);
+  }
+  std::fclose(out);
+  return complete;
+}
+
+// The upload tail: the completion of every listed file.
+void UploadTail(Node& node) {
+  TransferState& x = Xfer(node);
+  if (x.SkipUploadProcessing) {
+    DeleteWorkFiles(node);
+    return;
+  }
+  PortAfterTransfer(node);
+  CompleteUploadList(node);
+  if (x.ExtendedDescriptionMode && !Stopped(node) && !node.gone()) {
+    TakeExtendedDescription(node);
+    WriteUploadEntries(node);
+  }
+  DeleteWorkFiles(node);
+}
+
+void UploadDialogue(Node& node) {
+  TransferState& x = Xfer(node);
+  CallerState& caller = node.cycle.caller;
+  CoreState& core = node.cycle.core;
+  node.cycle.library.BatchUploadActive = false;
+  x.BypassUploadChecks = false;
+  x.AddresseeAsked = false;
+  x.DescribeAfterUpload = core.DescribeAfterUpload;
+  if (!caller.SysopFlag) {
+    const std::string help = node.config.HelpFilePrefix + "UPMSG.HLP";
+    if (FileExists(node, help)) ShowDisplayFile(node, help, DisplayStyle::NoPauses);
+    if (Ended(node)) return;
+  }
+  if (core.LocalSession && caller.SysopFlag) {
+    x.BypassUploadChecks = AskYesNo(node, node.cycle.terminal.HighlightColor[0] + "By-Pass Overwrite and Description Checks ([Y],N)", true, false);
+    if (Ended(node)) return;
+  }
+  std::string none;
+  if (!AskRequestNames(node, "U", "file", none)) return;
+  DeleteWorkFiles(node);
+  AccountExternalTime(node, 1);
+  x.UploadStartSeconds = static_cast<double>(node.platform.clock->MonotonicMillis()) / 1000.0;
+  std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
+  TakePresetProtocol(node, words);
+  x.MultiFileUpload = words.size() > 1;
+
+  std::vector<HeldUpload> held;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (Stopped(node)) break;
+    std::string name = words[i];
+    if (!CheckUploadName(node, name)) {
+      if (Stopped(node)) break;
+      continue;
+    }
+    std::string overwriteName;
+    x.AddEntryWithoutTransfer = false;
+    const Presence presence = CheckPresence(node, name, overwriteName);
+    if (Stopped(node)) break;
+    if (presence == Presence::Dropped) continue;
+    if (presence == Presence::EntryOnly) {
+      x.AddEntryWithoutTransfer = true;
+      node.cycle.library.UsedProtocolCode = "l";
+      x.RequestedName = name;
+      x.CurrentUploadName = overwriteName;
+      if (x.DescribeAfterUpload) {
+        RecordUploadListEntry(node, overwriteName);
+      } else {
+        if (!DescribeUpload(node, overwriteName, false)) continue;
+        if (x.UploadAddressee.empty()) continue;
+      }
+      CompleteUploadList(node);
+      x.AddEntryWithoutTransfer = false;
+      continue;
+    }
+    // The upload drive is measured through the upload directory file.
+    core.CommandWord = node.config.UploadDirFileName.empty() ? UploadDirectory(node) : node.config.UploadDirFileName;
+    ReportUploadFreeSpace(node);
+    if (Ended(node)) return;
+    if (FreeSpaceBytes(x.FreeSpaceText) < 4096) {
+      SendLine(node, node.cycle.terminal.EmphasisColor + "No room for uploads. Try tomorrow" + node.cycle.terminal.NormalColor);
+      break;
+    }
+    if (!x.MultiFileUpload || i + 1 < words.size()) SendLine(node, "Upload disk has" + x.FreeSpaceText);
+    else SendLineEnds(node, 1);
+    HeldUpload h;
+    h.finalName = overwriteName.empty() ? UploadDirectory(node) + name : overwriteName;
+    if (!HoldUpload(node, h)) continue;
+    x.RequestedName = name;
+    x.CurrentUploadName = h.finalName;
+    if (!x.DescribeAfterUpload) {
+      if (!DescribeUpload(node, h.finalName, false)) {
+        ReleaseUpload(node, h, false);
+        if (Stopped(node)) break;
+        if (x.UploadAddressee.empty()) break;
+        continue;
+      }
+      h.finalName = x.CurrentUploadName;  // a personal upload moved to the personal path
+      h.receiveName = UploadReceiveName(h.finalName);
+    } else {
+      RecordUploadListEntry(node, h.finalName);
+    }
+    held.push_back(std::move(h));
+  }
+  if (held.empty() || Stopped(node)) {
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    DeleteWorkFiles(node);
+    return;
+  }
+  x.RequestedName = NameAndExtension(held.back().finalName);
+  if (!ChooseProtocol(node)) {
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    return;
+  }
+  x.TransferDirection = 2;
+  PortToTransferMode(node);
+  const char letter = x.ProtocolLetter.empty() ? 'N' : x.ProtocolLetter[0];
+  if (letter == 'N' || (letter != 'A' && letter != 'X' && letter != 'C' && letter != 'Y')) {
+    PortAfterTransfer(node);
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    DeleteWorkFiles(node);
+    return;
+  }
+  // The node's own engines move one file a request; further names wait for another.
+  HeldUpload& h = held.front();
+  for (std::size_t i = 1; i < held.size(); ++i) ReleaseUpload(node, held[i], false);
+  bool ok = false;
+  if (letter == 'A') {
+    ok = AsciiReceive(node, h);
+  } else {
+    PrepareBinaryTransfer(node, "RECEIVE");
+    if (Ended(node)) {
+      ReleaseUpload(node, h, false);
+      return;
+    }
+    if (core.LocalSession || IsLocalLogon(node)) {
+      SendLine(node, "Protocol not available in local mode");
+      ReleaseUpload(node, h, false);
+      PortAfterTransfer(node);
+      return;
+    }
+    node.cycle.terminal.WorkFileName = h.receiveName;
+    ReceiveXmodem(node);
+    ok = x.ReceiveSucceeded;
+  }
+  if (Stopped(node)) {
+    // A caller lost during the transfer leaves no partial file.
+    ReleaseUpload(node, h, false);
+    DeleteWorkFiles(node);
+    return;
+  }
+  if (!ok) {
+    AbortedUpload(node, h);
+    return;
+  }
+  x.HeldReceiveName = h.receiveName;
+  UploadTail(node);
+  x.HeldReceiveName.clear();
+  // The completion renamed the file or deleted it; the name may be another node's now.
+  ReleaseUpload(node, h, true);
+}
+
+}  // namespace
+
+std::string UploadReceiveName(const std::string& finalName) { return finalName + ".UP~"; }
+
+bool IsBinaryForAscii(Node& node, const std::string& name) {
+  const FileSpec spec = SplitFileSpec(name, false);
+  const std::string ext = spec.extension;
+  if (!ext.empty()) {
+    const std::size_t at = std::string(kAsciiBinaryExtensions).find("." + ext + ".");
+    if (at != std::string::npos && at + 1 > 2) return true;
+    if (ext.size() >= 2 && ext[1] == 'Q') return true;
+    if (ext == "BAS" && node.config.AsciiBasicAsBinary != 0) return true;
+  }
+  return false;
+}
+
+void RunTransferEntry(Node& node, int16_t code) {
+  switch (code) {
+    case 3:
+      DownloadDialogue(node);
+      break;
+    case 10:
+      DownloadWords(node);
+      break;
+    case 5:
+      UploadDialogue(node);
+      break;
+    default:
+      // An outside protocol's results belong to the outside protocols.
+      break;
+  }
+}
+
+}  // namespace morv

@@ -1,0 +1,355 @@
+#include "transfers/transfer_flow.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/node.h"
+#include "files/directory_listing.h"
+#include "files/file_section.h"
+#include "platform/locks.h"
+#include "tests/support/peer_port.h"
+#include "tests/support/scratch_callers_log.h"
+#include "tests/support/terminal_fixture.h"
+#include "transfers/protocols.h"
+#include "transfers/xmodem.h"
+
+namespace morv {
+namespace {
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 5 + 3) & 0xFF);
+  return s;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines) {
+    if (l.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A board in a scratch directory: download paths C:\FILES\ and the upload area C:\UPLOAD\,
+// a plain upload directory file, a caller of level 50 on a scripted line.
+struct FlowFixture : TerminalFixture {
+  PeerPort* line;
+  ScratchCallersLog log{node};
+  const ScratchDir& board() { return log.dir(); }
+
+  // Bytes the peer sends once the node next waits (a receiver's first request, which a
+  // node drops when it comes before its wait).
+  std::string later;
+
+  FlowFixture() {
+    auto p = std::make_unique<PeerPort>();
+    line = p.get();
+    node.platform.port = std::move(p);
+    clock->SetSleepHook([this] {
+      line->inbox += later;
+      later.clear();
+    });
+    NodeConfig& c = node.config;
+    c.DownloadPaths = {"C:\\FILES\\", "C:\\UPLOAD\\"};
+    c.DownloadPathCount = 2;
+    c.UploadPath = "C:\\UPLOAD";
+    c.UploadDirFileName = "C:\\DIRS\\UPLOADS.DIR";
+    c.FmsDirectoryName = "C:\\DIRS\\";
+    c.DirExtension = "DIR";
+    c.HelpFilePrefix = "C:\\HELP\\";
+    c.DefaultArchiveExtension = "ZIP";
+    c.DescriptionWidth = 45;
+    c.KeyboardTimeout = 60;
+    c.OverwriteSecurity = 10;
+    c.DuplicateEntrySecurity = 100;
+    c.PersonalUploadSecurity = 100;
+    c.CategoryQuestionSecurity = 100;
+    c.ExtendedDescriptionSecurity = 100;
+    c.UseDosFileCalls = -1;
+    c.LastDownloadPathSecurity = 100;
+    node.cycle.core.NodeWorkPath = "C:\\WORK\\";
+    node.cycle.core.SessionStartTimer = clock->Now().SecondsSinceMidnight();
+    node.cycle.core.SessionAllowedSeconds = 3600;
+    node.cycle.caller.CallerSecurity = 50;
+    node.cycle.caller.CallerName = "JANE CALLER";
+    node.cycle.caller.DefaultProtocol = "N";
+    node.cycle.caller.ExpertMode = true;
+    node.cycle.terminal.PageLength = 0;
+    board().MakeDir("FILES");
+    board().MakeDir("UPLOAD");
+    board().MakeDir("DIRS");
+    board().MakeDir("WORK");
+    board().MakeDir("HELP");
+    board().Write("DIRS/UPLOADS.DIR", "");
+  }
+
+  // The words of a request as the command line left them (entry 10 and the upload's list).
+  void Words(const std::vector<std::string>& words) {
+    TerminalState& t = node.cycle.terminal;
+    for (std::size_t i = 0; i < words.size(); ++i) t.InputWords[i + 1] = words[i];
+    t.WordIndex = 1;
+    t.WordLimit = static_cast<int16_t>(words.size());
+    t.InputWordCount = static_cast<int16_t>(words.size());
+  }
+  void Run(int16_t code) {
+    node.cycle.core.FileSectionCode = code;
+    RunFileSection(node);
+  }
+  TransferState& x() { return node.cycle.library.transfer; }
+};
+
+// Answers the banner with the request character, each block with ACK, EOT with ACK.
+struct Receiver {
+  Receiver(char s, std::string* l) : start(s), later(l) {}
+  char start;
+  std::string* later;
+  std::string data;
+  bool begun = false;
+  std::string seen;
+  std::string operator()(std::string_view bytes) {
+    if (!begun) {
+      seen += bytes;
+      if (seen.find("aborts") != std::string::npos) {
+        begun = true;
+        *later += start;
+      }
+      return "";
+    }
+    if (bytes.size() == 1 && bytes[0] == kEot) return std::string(1, kAck);
+    if (bytes.size() > 100) {
+      data += std::string(bytes.substr(3, bytes[0] == kStx ? 1024 : 128));
+      return std::string(1, kAck);
+    }
+    return "";
+  }
+};
+
+TEST(DownloadFlow, PresetProtocolSendsWithoutAsking) {
+  FlowFixture f;
+  f.board().Write("FILES/FILE.ZIP", Pattern(1000));
+  Receiver receiver{kNak, &f.later};
+  f.line->peer = std::ref(receiver);
+  f.Words({"FILE.ZIP", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_EQ(f.node.cycle.core.FileSectionCode, FileResultDone);
+  ASSERT_EQ(receiver.data.size(), 1024u);
+  EXPECT_EQ(receiver.data.substr(0, 1000), Pattern(1000));
+  EXPECT_EQ(f.line->written.find("Transfer Protocol"), std::string::npos) << "no question";
+  EXPECT_NE(f.line->written.find("Download successful!"), std::string::npos);
+  EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Downloaded")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_NE(f.board().Read("CALLERS.LOG").find(" using X 1000"), std::string::npos);
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 1000);
+  EXPECT_EQ(f.node.cycle.library.RequestBytes, 0);
+}
+
+TEST(DownloadFlow, CancelledDownloadIsLoggedAbortedAndNotCounted) {
+  FlowFixture f;
+  f.board().Write("FILES/FILE.ZIP", Pattern(1000));
+  bool begun = false;
+  std::string seen;
+  f.line->peer = [&](std::string_view bytes) -> std::string {
+    seen += bytes;
+    if (!begun && seen.find("aborts") != std::string::npos) {
+      begun = true;
+      f.later = "C";
+      return "";
+    }
+    return bytes.size() > 100 ? std::string(2, kCan) : std::string();
+  };
+  f.Words({"FILE", "C"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Aborted")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 0);
+}
+
+TEST(DownloadFlow, AsciiSendsTextAndRefusesBinaries) {
+  FlowFixture f;
+  f.board().Write("FILES/README.TXT", "Hello\r\nWorld\r\n");
+  f.board().Write("FILES/GAME.ZIP", "PK");
+  f.board().Write("FILES/DATA.CQM", "xx");
+  f.line->inbox = "\r";  // the key that starts the send
+  f.Words({"README.TXT", "A"});
+  f.Run(FileCodeDownloadWords);
+  const std::string& out = f.line->written;
+  const std::size_t text = out.find("World");
+  ASSERT_NE(text, std::string::npos);
+  EXPECT_NE(out.find(std::string("\x1a") + "\a\a\a\a\a", text), std::string::npos);
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+  for (const char* binary : {"GAME.ZIP", "DATA.CQM"}) {
+    f.line->written.clear();
+    f.Words({binary, "A"});
+    f.Run(FileCodeDownloadWords);
+    EXPECT_NE(f.line->written.find("Switch to a non-ascii protocol"), std::string::npos) << binary;
+  }
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+}
+
+TEST(DownloadFlow, NotFoundIsLoggedAndAskedAgain) {
+  FlowFixture f;
+  f.line->inbox = "\r";
+  f.Words({"NOSUCH.ZIP", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_TRUE(Has(f.log.Lines(), "NOSUCH.ZIP not found!"));
+  EXPECT_NE(f.line->written.find(" Enter Correct name"), std::string::npos);
+}
+
+TEST(DownloadFlow, LocalSessionHasNoBlockProtocols) {
+  FlowFixture f;
+  f.board().Write("FILES/FILE.ZIP", Pattern(10));
+  f.node.cycle.core.LocalSession = true;
+  f.Words({"FILE.ZIP", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_NE(f.console->text().find("Protocol not available in local mode"), std::string::npos);
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
+}
+
+// Sends `data` in 128-byte CRC blocks once the node asks; `dropAfter` blocks then drops
+// the carrier (0: never).
+struct Sender {
+  Sender(std::string d, PeerPort* l, std::size_t drop = 0) : data(std::move(d)), line(l), dropAfter(drop) {}
+  std::string data;
+  PeerPort* line;
+  std::size_t dropAfter = 0;
+  std::size_t next = 0;
+  bool asked = false;
+  std::string operator()(std::string_view bytes) {
+    const bool request = bytes.size() == 1 && (bytes[0] == 'C' || bytes[0] == kNak);
+    const bool ack = bytes.size() == 1 && bytes[0] == kAck;
+    if (!asked && !request) return "";
+    asked = true;
+    if (!request && !ack) return "";
+    if (dropAfter != 0 && next == dropAfter) {
+      line->carrier = false;
+      return "";
+    }
+    const std::size_t blocks = (data.size() + 127) / 128;
+    if (next < blocks) {
+      std::string d = data.substr(next * 128, 128);
+      d.resize(128, 26);
+      ++next;
+      std::string b;
+      b += kSoh;
+      b += static_cast<char>(next & 0xFF);
+      b += static_cast<char>(255 - (next & 0xFF));
+      b += d;
+      BlockCheck c = ComputeBlockCheck(d);
+      b += static_cast<char>(c.crcHigh);
+      b += static_cast<char>(c.crcLow);
+      return b;
+    }
+    if (next == blocks) {
+      ++next;
+      return std::string(1, kEot);
+    }
+    return "";
+  }
+};
+
+TEST(UploadFlow, ReceivedDescribedAndEntered) {
+  FlowFixture f;
+  Sender sender{Pattern(300), f.line};
+  f.line->peer = std::ref(sender);
+  f.line->inbox = "A test upload of some size\r";
+  f.Words({"U", "NEW.ZIP", "C"});
+  f.Run(FileCodeUpload);
+  EXPECT_EQ(f.node.cycle.core.FileSectionCode, FileResultDone) << f.line->written;
+  ASSERT_TRUE(f.board().Exists("UPLOAD/NEW.ZIP")) << f.line->written;
+  EXPECT_EQ(f.board().Read("UPLOAD/NEW.ZIP").size(), 384u);
+  EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP.UP~"));
+  const std::string dir = f.board().Read("DIRS/UPLOADS.DIR");
+  EXPECT_EQ(dir.substr(0, 31), "NEW.ZIP           384  " + dir.substr(23, 8)) << dir;
+  EXPECT_NE(dir.find("  A test upload of some size\r\n"), std::string::npos) << dir;
+  EXPECT_TRUE(Has(f.log.Lines(), "NEW.ZIP >> uploaded <<")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_NE(f.board().Read("CALLERS.LOG").find(" using C 384"), std::string::npos);
+  EXPECT_EQ(f.node.cycle.caller.CallerUploads, 1);
+  EXPECT_EQ(f.node.cycle.caller.CallerUploadBytes, 384);
+  EXPECT_NE(f.line->written.find("Thanks for the upload!"), std::string::npos);
+}
+
+TEST(UploadFlow, AbortDescriptionDropsTheFile) {
+  FlowFixture f;
+  f.line->inbox = "abort\r";
+  f.Words({"U", "NEW.ZIP", "C"});
+  f.Run(FileCodeUpload);
+  EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP"));
+  EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP.UP~"));
+  EXPECT_EQ(f.node.cycle.caller.CallerUploads, 0);
+}
+
+TEST(UploadFlow, NameTakenOnAnotherNodeIsRefused) {
+  FlowFixture f;
+  f.board().Write("UPLOAD/NEW.ZIP.UP~", "");
+  auto other = RangeLockFile::Open(f.board() / "UPLOAD/NEW.ZIP.UP~", false);
+  ASSERT_TRUE(other && other->TryLock(0, 0));
+  f.line->inbox = "A test upload of some size\r";
+  f.Words({"U", "NEW.ZIP", "C"});
+  f.Run(FileCodeUpload);
+  EXPECT_NE(f.line->written.find("NEW.ZIP is being uploaded on another node"), std::string::npos);
+  EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP"));
+}
+
+TEST(UploadFlow, OverwriteCutByHangUpKeepsTheOldFile) {
+  FlowFixture f;
+  f.board().Write("UPLOAD/NEW.ZIP", "the old file");
+  Sender sender{Pattern(1000), f.line, 3};
+  f.line->peer = std::ref(sender);
+  f.line->inbox = "Y\rA test upload of some size\r";
+  f.Words({"U", "NEW.ZIP", "C"});
+  f.Run(FileCodeUpload);
+  EXPECT_EQ(f.board().Read("UPLOAD/NEW.ZIP"), "the old file");
+  EXPECT_FALSE(f.board().Exists("UPLOAD/NEW.ZIP.UP~"));
+}
+
+TEST(UploadFlow, AsciiUploadEndsAtCtrlKAndOneStartingWithItIsAborted) {
+  FlowFixture f;
+  f.line->inbox = "A plain text upload here\r";
+  bool fed = false;
+  std::string seen;
+  f.line->peer = [&](std::string_view bytes) -> std::string {
+    seen += bytes;
+    if (!fed && seen.find(" ready") != std::string::npos) {
+      fed = true;
+      return "line one\r\nline two\x0b";
+    }
+    return "";
+  };
+  f.Words({"U", "NOTES.TXT", "A"});
+  f.Run(FileCodeUpload);
+  ASSERT_TRUE(f.board().Exists("UPLOAD/NOTES.TXT")) << f.line->written;
+  EXPECT_EQ(f.board().Read("UPLOAD/NOTES.TXT"), "line one\r\nline two\r\n");
+
+  FlowFixture g;
+  g.line->inbox = "A plain text upload here\r";
+  bool fed2 = false;
+  std::string seen2;
+  g.line->peer = [&](std::string_view bytes) -> std::string {
+    seen2 += bytes;
+    if (!fed2 && seen2.find(" ready") != std::string::npos) {
+      fed2 = true;
+      return "\x0bline";
+    }
+    return "";
+  };
+  g.Words({"U", "NOTES.TXT", "A"});
+  g.Run(FileCodeUpload);
+  EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT"));
+  EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT.UP~"));
+  EXPECT_NE(g.line->written.find("Upload aborted"), std::string::npos);
+}
+
+TEST(UploadFlow, ForbiddenAndBadNamesAreRefused) {
+  FlowFixture f;
+  f.board().Write("DIRS/HACK.COL", "; names nobody may upload\r\nHACKER\r\n");
+  f.board().Write("HELP/HACK.HLP", "No hacking tools here.\r\n");
+  f.line->inbox = "\r";
+  f.Words({"U", "HACKER.ZIP", "C"});
+  f.Run(FileCodeUpload);
+  EXPECT_NE(f.line->written.find("No hacking tools here."), std::string::npos);
+  EXPECT_NE(f.line->written.find("Invalid file name <HACKER.ZIP>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morv
