@@ -266,7 +266,7 @@ HeaderOutcome ReadLzhHeader(ArchiveSource& archive, ArchiveCursor& cursor,
   if (b.size() < 22) return Fail(result, ArchiveHeaderError);
   if (b[2] != '-' || b[6] != '-') return Fail(result, ArchiveFormatError);
   member.method = 0;
-  member.methodText = b.substr(2, 5);
+  member.methodText = ShownName(b.substr(2, 5));  // from the archive too
   member.compressedSize = Long(b, 7);
   member.size = Long(b, 11);
   const int level = static_cast<uint8_t>(b[20]);
