@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::size_t lines = 0;
   for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   FUZZ_CHECK(lines >= 4);
-  const std::size_t totals = text.find("*Total");
+  // A member may be named "*Total": the totals are the line after the separator.
+  const std::string separator = "------------  --------            ----  --------\r\n";
+  std::size_t totals = text.find("\r\n" + separator + "*Total");
+  if (totals != std::string::npos) totals += 2 + separator.size();
   if (result != 0) {
     FUZZ_CHECK(totals == std::string::npos);
     FUZZ_CHECK(text.size() > 2 && text.rfind(morv::ArchiveListerMessage(result) + "\r\n") ==
