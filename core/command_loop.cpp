@@ -19,6 +19,7 @@
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/archive_view.h"
 #include "files/directory_files.h"
 #include "messages/conference_mail_scan.h"
 #include "messages/conferences.h"
@@ -237,18 +238,25 @@ Entry DispatchCommand(Node& node) {
     case command::Bulletins:
     case command::Doors:
     case command::PageOperator:
-    case command::ViewArchive:
     case command::Protocol:
     case command::PageLength:
     case command::LibraryArchive:
     case command::LibraryChangeDisk:
     case command::LibraryDownload:
-    case command::LibraryViewArchive:
     case command::ShowComments:
     case command::RecoverMessages:
     case command::DeleteComments:
     case command::RemoteDos:
       return seams.mainBoard.RunCommand(node, n);
+    case command::ViewArchive:
+    case command::LibraryViewArchive:
+      ViewArchive(node);
+      if (node.gone()) return Entry::NegativeModeDispatch;
+      if (node.cycle.caller.LockOutPending != 0) {
+        WriteCallerSecurity(node);
+        return Entry::LogonDenied;
+      }
+      return Entry::CommandLoopTop;
     case command::Comment:
       return Continue(CallMessageSub(node, 2));
     case command::EnterMessage:

@@ -74,10 +74,9 @@ struct MainBoardSeams {
   // Bulletins at logon: all of them, or only the new ones offered. Without: nothing.
   std::function<void(Node&)> ShowBulletins;
   std::function<void(Node&)> OfferNewBulletins;
-  // Bulletins (2), doors (4), operator page (10), the archive viewer's main-program side
-  // (26, 45), protocol (30), page length (32), the library disk commands (39, 40, 41), the
-  // comments file (50, 53), message recovery (52), remote DOS (56). Without the area:
-  // nothing; prompt again.
+  // Bulletins (2), doors (4), operator page (10), protocol (30), page length (32), the
+  // library disk commands (39, 40, 41), the comments file (50, 53), message recovery (52),
+  // remote DOS (56). Without the area: nothing; prompt again.
   CommandBody RunCommand;
   MainBoardSeams();
 };

@@ -1,0 +1,60 @@
+// The view command on the sample board, started for real on a pseudo-terminal: one archive
+// after another until an empty answer, several at once, a device name, a path that is not
+// the caller's, and an ARJ archive (with an uploader's shell characters in its name) through
+// the sample's VARJ.BAT and Debian's arj.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace morv {
+namespace {
+
+TEST(ArchiveViewSession, OneAfterAnotherSeveralAtOnceAndAnOutsideViewer) {
+  int status = 0;
+  CommandOutput("command -v arj >/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "arj is not installed";
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  dir.Write("FILES/A$(B)&C.ARJ", dir.Read("FILES/SAMPLE.ARJ"));
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  SessionScript script = NewCallerLogon();
+  script.insert(script.end(), {
+      {"MAIN command", "f"},
+      {"FILE command", "v"},
+      {"View what file(s)", "sample"},
+      {"View what file(s)", "a$(b)&c.arj"},
+      {"View what file(s)", ""},
+      {"FILE command", "v sample.arc sample.lzh"},
+      {"More [Y]es,N)o,C)ont", ""},
+      {"FILE command", "v con"},
+      {"CON not found! Type correct filename", ""},
+      {"View what file(s)", ""},
+      {"FILE command", "v files\\sample.zip"},
+      {"FILES\\SAMPLE.ZIP not found! Type correct filename", ""},
+      {"FILE command", "v sample.pak"},
+      {"View what file(s)", ""},
+      {"FILE command", "g"}});
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
+  const std::string screen = PlainScreen(node.Output());
+
+  EXPECT_NE(screen.find("Default extension is ZIP"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("SAMPLE.ZIP has these files"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("README.TXT         140     -----    0%       140  17 Dec 26  13:17"),
+            std::string::npos) << screen;
+  // Both archives of one command line, then the command prompt without asking again.
+  EXPECT_NE(screen.find("SAMPLE.ARC has these files"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("*Total    2        174"), std::string::npos) << screen;
+  // arj had the uploader's name as one argument: nothing of it ran as a command.
+  EXPECT_NE(screen.find("A$(B)&C.ARJ"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ORDER.FRM            34         34"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("B: not found"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("C: not found"), std::string::npos) << screen;
+  EXPECT_FALSE(dir.Exists("B"));
+}
+
+}  // namespace
+}  // namespace morv
