@@ -19,6 +19,7 @@ TEST(ArchiveViewSession, OneAfterAnotherSeveralAtOnceAndAnOutsideViewer) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
   dir.Write("FILES/A$(B)&C.ARJ", dir.Read("FILES/SAMPLE.ARJ"));
+  dir.Write("FILESEC", "\"SAMPLE.PAK\",100,\"\"\r\n");  // the protected-files list
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
   SessionScript script = NewCallerLogon();
   script.insert(script.end(), {
@@ -34,8 +35,7 @@ TEST(ArchiveViewSession, OneAfterAnotherSeveralAtOnceAndAnOutsideViewer) {
       {"View what file(s)", ""},
       {"FILE command", "v files\\sample.zip"},
       {"FILES\\SAMPLE.ZIP not found! Type correct filename", ""},
-      {"FILE command", "v sample.pak"},
-      {"View what file(s)", ""},
+      {"FILE command", "v sample.pak sample.zip"},
       {"FILE command", "g"}});
   std::string missed;
   ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
@@ -54,6 +54,28 @@ TEST(ArchiveViewSession, OneAfterAnotherSeveralAtOnceAndAnOutsideViewer) {
   EXPECT_EQ(screen.find("B: not found"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("C: not found"), std::string::npos) << screen;
   EXPECT_FALSE(dir.Exists("B"));
+  // A protected archive: refused, a violation, and the command ends before SAMPLE.ZIP.
+  const std::size_t refused = screen.find("Protected File!");
+  ASSERT_NE(refused, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("SAMPLE.ZIP has these files", refused), std::string::npos) << screen;
+}
+
+TEST(ArchiveViewSession, TheSysopViewsByPath) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  dir.Write("SUB/X.ZIP", dir.Read("FILES/SAMPLE.ZIP"));
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  // The sysop's first call: registered as a new caller.
+  SessionScript script = NewCallerLogon("night owl", "home town", "owlpass");
+  script.insert(script.end(), {
+      {"MAIN command", "f"},
+      {"FILE command", "v sub\\x"},
+      {"FILE command", "g"}});
+  std::string missed;
+  ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
+  const std::string screen = PlainScreen(node.Output());
+  EXPECT_NE(screen.find("X.ZIP has these files"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ORDER.FRM           34     -----"), std::string::npos) << screen;
 }
 
 }  // namespace
