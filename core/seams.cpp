@@ -18,15 +18,6 @@ Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
 
 }  // namespace
 
-LineEditorSeams::LineEditorSeams()
-    : ReadMessageLine([](Node& node, int n, int) {
-        std::vector<std::string>& lines = node.cycle.messages.MessageLines;
-        if (n < 1) return;
-        if (lines.size() <= static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n) + 1);
-        ReadLineNoPrompt(node);
-        if (!node.gone()) lines[static_cast<std::size_t>(n)] += node.cycle.terminal.TypedLine;
-      }) {}
-
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),

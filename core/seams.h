@@ -21,15 +21,6 @@ struct Node;
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
 
-// The line editor.
-struct LineEditorSeams {
-  // ReadMessageLine: reads MessageLines(n) up to `width`, after the text it holds; a word
-  // carried by the wrap goes to MessageLines(n + 1), the sysop's Esc is left in KeyPressed.
-  // Without the area: one plain line read (ReadLineNoPrompt) appended to MessageLines(n).
-  std::function<void(Node&, int n, int width)> ReadMessageLine;
-  LineEditorSeams();
-};
-
 // Transfers and protocols.
 struct TransferSeams {
   // Checks DefaultProtocol against the protocols on offer. Without the area: nothing.
@@ -82,7 +73,6 @@ struct MainBoardSeams {
 };
 
 struct Seams {
-  LineEditorSeams lineEditor;
   TransferSeams transfers;
   DoorSeams doors;
   LibraryDiskSeams libraryDisks;
