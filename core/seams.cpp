@@ -4,25 +4,19 @@
 #include <vector>
 
 #include "core/node.h"
-#include "platform/console.h"
-#include "platform/numbers.h"
-#include "platform/text.h"
 #include "terminal/input.h"
-#include "terminal/output.h"
 
 namespace morv {
-
-namespace {
-
-Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
-
-}  // namespace
 
 TransferSeams::TransferSeams()
     : ValidateProtocol([](Node&) {}),
       ChooseTransferProtocol([](Node&, int) {}),
       SwitchPortMode([](Node&) {}),
-      FinishPendingTransfer([](Node&) {}) {}
+      FinishPendingTransfer([](Node&) {}),
+      CheckDownloadTimeLock([](Node&) { return true; }),
+      CurrentProtocols([](Node& node) {
+        return ProtocolLists{"N", "N", node.cycle.caller.DefaultProtocol, ""};
+      }) {}
 
 DoorSeams::DoorSeams()
     : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
@@ -34,8 +28,5 @@ LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
       RunLibraryDiskCommand([](Node&, int) {}),
       FreeSpaceText([](Node&, const std::string&) { return std::string(); }) {}
-
-MainBoardSeams::MainBoardSeams()
-    : ShowBulletins([](Node&) {}), OfferNewBulletins([](Node&) {}), RunCommand(PromptAgain) {}
 
 }  // namespace morv

@@ -57,6 +57,7 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
       {"Where did you hear of this board?", "from a friend"},
       {"What computer do you use?", "an old PC"},
       {"More ", ""},
+      {"Read what bulletin(s)", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "a"},
