@@ -65,14 +65,37 @@ TEST(ArchiveViewSession, TheSysopViewsByPath) {
   CopySampleBoard(dir.path());
   dir.Write("SUB/X.ZIP", dir.Read("FILES/SAMPLE.ZIP"));
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
-  // The sysop's first call: registered as a new caller.
-  SessionScript script = NewCallerLogon("night owl", "home town", "owlpass");
-  script.insert(script.end(), {
-      {"MAIN command", "f"},
-      {"FILE command", "v sub\\x"},
-      {"FILE command", "g"}});
+  // The sysop's first call: registered as a new caller; the page pause, the bulletin menu
+  // and the mail questions come as the screens fill.
+  SessionScript script;
+  for (const auto& step : NewCallerLogon("night owl", "home town", "owlpass")) {
+    script.push_back(step);
+    if (step.first == "What computer do you use?") break;
+  }
   std::string missed;
   ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
+  std::size_t mark = node.Output().size();
+  const std::pair<const char*, const char*> answers[] = {{"More ", ""},
+                                                         {"Read what bulletin(s)", ""},
+                                                         {"Check mail in MAIN ([Y],N)?", "n"},
+                                                         {"Read them now? ([Y],N)", "n"}};
+  bool prompt = false;
+  for (int waited = 0; waited < 20000 && !prompt; waited += 100) {
+    prompt = node.WaitFor("MAIN command", 25, mark);
+    for (const auto& [text, reply] : answers) {
+      if (prompt || !node.WaitFor(text, 25, mark)) continue;
+      mark = node.Output().size();
+      node.Type(std::string(reply) + "\r");
+      break;
+    }
+  }
+  ASSERT_TRUE(prompt) << PlainScreen(node.Output());
+  mark = node.Output().size();
+  node.Type("f\r");
+  ASSERT_TRUE(node.WaitFor("FILE command", 20000, mark)) << PlainScreen(node.Output());
+  mark = node.Output().size();
+  node.Type("v sub\\x\r");
+  ASSERT_TRUE(node.WaitFor("FILE command", 20000, mark)) << PlainScreen(node.Output());
   const std::string screen = PlainScreen(node.Output());
   EXPECT_NE(screen.find("X.ZIP has these files"), std::string::npos) << screen;
   EXPECT_NE(screen.find("ORDER.FRM           34     -----"), std::string::npos) << screen;
