@@ -47,7 +47,6 @@ class CommandLoopTest : public ::testing::Test {
     auto recordMain = [this](Node& nd, auto&&...) {
       bodies.push_back("main " + std::to_string(nd.cycle.core.CommandNumber));
     };
-    h.archive.ViewArchive = recordMain;
     h.libraryDisks.RunLibraryDiskCommand = recordMain;
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
@@ -313,12 +312,12 @@ TEST_F(CommandLoopTest, DispatchTable) {
       "section 2",           "section 2",    "section 4",    "conference 16",
       "nodes 17",       "section 6",    "file 3",       "goodbye",
       "file 2",              "file 8",       "file 7",       "file 6",
-      "file 5",              "main 26",      "time 27",      "time 28",
+      "file 5",              "view 26",      "time 27",      "time 28",
       "echo 29",       "main 30",      "graphics 31", "main 32",
       "section 2",          "personal 34",  "profile 35", "statistics 36",
       "toggles 37",       "list 38", "main 39",     "main 40",
       "main 41",             "goodbye",      "file 2",       "file 6",
-      "main 45",             "help",         "help",         "quit",
+      "view 45",             "help",         "help",         "quit",
       "expert 49",           "file 1",       "list 51",      "main 52",
       "main 53",             "maintenance 54", "sysopkeys 55", "main 56",
   };
@@ -355,6 +354,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "conference 16";
     } else if (out.find("Press any key to continue") != std::string::npos) {
       got = "display 7";  // the pre-logon screens, with their pauses
+    } else if (out.find("View what file(s)") != std::string::npos) {
+      got = "view " + std::to_string(n);
     } else if (out.find("Which questionnaire(s)") != std::string::npos) {
       got = "questionnaire 1";
     } else if (next == Entry::GoodbyeCommand) {

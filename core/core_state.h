@@ -132,6 +132,7 @@ struct CoreState {
   std::string MainNewsFileName;
   std::string NewsFileName;
   std::string NodeWorkPath;              // drive and directory of the callers log
+  std::string ArchiveListFile;           // where the archive viewers write their listing
   std::string FreeSpaceFile;
   std::string SysopFullName;             // 22 characters
   std::string FullArchiveExtension;      // DefaultArchiveExtension before it was cut at "."

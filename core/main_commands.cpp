@@ -12,6 +12,7 @@
 #include "core/seams.h"
 #include "core/shared_steps.h"
 #include "doors/doors.h"
+#include "files/archive_view.h"
 #include "files/directory_files.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
@@ -88,7 +89,7 @@ Entry OpenDoorCommand(Node& node, int16_t) {
 }
 
 Entry ViewArchiveCommand(Node& node, int16_t) {
-  node.seams->archive.ViewArchive(node);
+  ViewArchive(node);
   // A caller lost while viewing ends the session like any other: the call's minutes and
   // counters are saved before the after-call work.
   return Finish(node);

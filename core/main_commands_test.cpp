@@ -302,22 +302,22 @@ TEST(MainCommands, PageLength) {
 }
 
 TEST(MainCommands, AfterViewingAnArchive) {
+  // Nothing to view (an empty answer), the caller gone, a caller locked out meanwhile.
   struct Case {
-    int16_t mode;
+    bool carrier;
     bool lockOut;
     Entry next;
   } cases[] = {
-      {0, false, Entry::CommandLoopTop},
+      {true, false, Entry::CommandLoopTop},
       // A caller lost while viewing ends the session: the call's minutes are saved.
-      {-1, false, Entry::NegativeModeDispatch},
-      {0, true, Entry::LogonDenied},
+      {false, false, Entry::NegativeModeDispatch},
+      {true, true, Entry::LogonDenied},
   };
   for (const Case& c : cases) {
     CommandFixture f;
-    f.node.seams->archive.ViewArchive = [&c](Node& n) {
-      n.cycle.ModeWord = c.mode;
-      n.cycle.caller.LockOutPending = c.lockOut;
-    };
+    f.Type("");
+    if (!c.carrier) f.port->DropCarrier();
+    f.node.cycle.caller.LockOutPending = c.lockOut;
     EXPECT_EQ(ViewArchiveCommand(f.node, 26), c.next);
   }
 }

@@ -25,6 +25,4 @@ LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
       RunLibraryDiskCommand([](Node&, int) {}) {}
 
-ArchiveSeams::ArchiveSeams() : ViewArchive([](Node&) {}) {}
-
 }  // namespace morv

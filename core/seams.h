@@ -60,19 +60,11 @@ struct LibraryDiskSeams {
   LibraryDiskSeams();
 };
 
-// Archive viewing.
-struct ArchiveSeams {
-  // ViewArchive (commands 26, 45). Without the area: nothing.
-  std::function<void(Node&)> ViewArchive;
-  ArchiveSeams();
-};
-
 struct Seams {
   TransferSeams transfers;
   DoorSeams doors;
   MessageEntrySeams messageEntry;
   LibraryDiskSeams libraryDisks;
-  ArchiveSeams archive;
 };
 
 }  // namespace morv

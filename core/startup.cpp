@@ -131,6 +131,7 @@ void DeriveNodeSetupValues(Node& node) {
   core.NewsFileName = core.MainNewsFileName;
 
   core.NodeWorkPath = DosDirectoryPart(config.CallersLogName);
+  core.ArchiveListFile = core.NodeWorkPath + "AWRK" + core.commandLine.NodeText + ".DEF";
   std::string drives = config.DownloadDrives;
   core.FreeSpaceFile = (drives.empty() ? std::string() : drives.substr(drives.size() - 1)) +
                        ":FREESPAC.UPL";
