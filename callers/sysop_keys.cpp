@@ -471,7 +471,8 @@ void CheckSysopNotifyList(Node& node) {
   const bool display = t.LocalDisplayOn;
   t.LocalDisplayOn = true;
   Redraw(node);
-  const long count = std::clamp<long>(static_cast<long>(Val(entry[2])), 0, kMaxAlerts);
+  // Bounded before the conversion: a count like 1E99 has no whole-number value.
+  const long count = static_cast<long>(std::clamp(Val(entry[2]), 0.0, static_cast<double>(kMaxAlerts)));
   for (long i = 0; i < count; ++i) {
     if (entry[3].empty()) {
       WriteLocalText(node, "\a");

@@ -127,7 +127,9 @@ bool TabBounds(const std::string& tabRecord, char first, int32_t& low, int32_t& 
                                 static_cast<uint32_t>(b[3]) << 24);
   };
   low = entry(k) - 1;
-  if (k < TabEntries) high = entry(k + 1);
+  // The characters after the last one that occurs point back to that one's first record:
+  // such an entry ends nothing, and the last character's names run to the end of the index.
+  if (k < TabEntries && entry(k + 1) > entry(k)) high = entry(k + 1);
   return true;
 }
 
