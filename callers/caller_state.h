@@ -81,6 +81,7 @@ struct CallerState {
   std::string RegistrationDateText = "00-00-00";
   std::string IdlePortMode = "M";    // echo letter in force: M, C or I
   int16_t DroppedCarrierCount = 0;
+  bool RipSwitchedOff = false;       // the caller switched RIP off in this call (31 offers it again)
 
   // Read by the callers log and time accounting; owned by the user-file and security units.
   bool SysopFlag = false;            // the caller's level is at or above the sysop's

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "callers/logon_checks.h"
+#include "callers/preferences.h"
 #include "callers/questionnaires.h"
 #include "callers/user_file.h"
+#include "callers/user_profile.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
@@ -627,7 +629,7 @@ Next Register(Node& node) {
   caller.DefaultProtocol = "N";
   // Preferences.
   if (On(config.AskNewCallerPreferences)) {
-    node.seams->preferences.ChangeGraphicsPreferences(node);
+    ChangeGraphicsPreferences(node);
     node.seams->transfers.ChooseTransferProtocol(node, 3);
     if (Gone(node)) return Entry::NegativeModeDispatch;
     const std::string turbo = config.HelpFilePrefix + "TURBO.HLP";
@@ -960,7 +962,7 @@ void ShowLogonScreens(Node& node) {
     PagePause(node);
   }
   if (On(config.ShowProfileAtLogon)) {
-    node.seams->preferences.ShowUserProfile(node);
+    ShowUserProfile(node, false);
     PagePause(node);
   }
 }
@@ -1150,7 +1152,7 @@ Entry MailAndLastSteps(Node& node) {
   const bool quiet = On(messages.QuietJoin);
   // Statistics and the logon mail check.
   if (!quiet && !SubboardEntered(node) && !InConference(node)) {
-    node.seams->preferences.ShowStatistics(node);
+    ShowStatistics(node);
   }
   if (const std::optional<Entry> jump = CallMessageSub(node, 11, config.LogonMailCheckMode == "S",
                                                        false, config.LogonMailCheckMode == "N")) {

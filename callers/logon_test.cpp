@@ -179,9 +179,11 @@ TEST_F(LogonDialogueTest, NameOnAnotherNode) {
     SetNodeRecord(3, row.node3, row.state3);
     ScriptedCaller caller(*clock, *port);
     caller.Answer("FIRST name", "al smith plugh");
+    // The greeting and the statistics fill the page before the mail check.
+    if (row.greeted) caller.Answer("More", "");
     const Entry next = LogonDialogue(node);
-    EXPECT_EQ(next, row.refused ? Entry::LogonDenied : Entry::CommandLoopEntry);
     const std::string shown = caller.Transcript();
+    EXPECT_EQ(next, row.refused ? Entry::LogonDenied : Entry::CommandLoopEntry) << shown;
     if (row.refused) {
       EXPECT_EQ(node.cycle.caller.DenyReason, deny::NameInUse);
       EXPECT_EQ(node.cycle.caller.DenyReasonText[6],

@@ -249,14 +249,10 @@ LinesEnd RunLines(Node& node, Run& run) {
         Prepare(node, entry.substr(1));
         turbo = true;
         break;
-      case 'M': {
-        const std::string name = TrimBlanks(entry.substr(1));
-        if (StartMacro(node, name)) {
-          ReadLineNoPrompt(node);
-          if (node.gone()) return LinesEnd::Gone;
-        }
+      case 'M':
+        TryStartMacro(node, entry.substr(1));
+        if (node.gone()) return LinesEnd::Gone;
         break;
-      }
       case '&':
         run.chainedText = entry.substr(1);
         run.chainedName = Prepare(node, run.chainedText);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "callers/preferences.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
@@ -363,7 +364,7 @@ void LoadCallerSettings(Node& node) {
     const std::string letter(1, EchoFromOption(options.EchoLetter));
     const bool changed = letter != caller.IdlePortMode;
     caller.IdlePortMode = letter;
-    if (changed) node.seams->preferences.ConfirmEchoSetting(node);
+    if (changed) ConfirmEchoSetting(node);
     node.seams->transfers.SwitchPortMode(node);
   }
 

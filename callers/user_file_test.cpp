@@ -181,8 +181,9 @@ TEST(CallerSettings, ReadingRules) {
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   std::vector<std::string> ran;
   node.seams->transfers.ValidateProtocol = [&](Node&) { ran.push_back("protocol"); };
-  node.seams->preferences.ConfirmEchoSetting = [&](Node& n) { ran.push_back("confirm " + n.cycle.caller.IdlePortMode); };
-  node.seams->transfers.SwitchPortMode = [&](Node&) { ran.push_back("port"); };
+  node.seams->transfers.SwitchPortMode = [&](Node& n) {
+    ran.push_back("port after " + nodeFixture->port->output().substr(0, 12) + " " + n.cycle.caller.IdlePortMode);
+  };
   LoadCallerSettings(node);
 
   const CallerState& caller = node.cycle.caller;
@@ -207,8 +208,8 @@ TEST(CallerSettings, ReadingRules) {
   EXPECT_TRUE(terminal.KeyCheckedOutput);        // upper case only
   EXPECT_EQ(terminal.NullText, "");
   EXPECT_EQ(caller.CallerPassword, "ROSEBUD        ");
-  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "confirm M",
-                                           "port"}));
+  // The caller is told of the changed echo before the port is switched to it.
+  EXPECT_EQ(ran, (std::vector<std::string>{"protocol", "port after MORV now set M"}));
   EXPECT_EQ(terminal.LineEndText, "\r") << "the line end built last: no line feeds";
 }
 
@@ -228,7 +229,6 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   node.cycle.messages.SubboardFlag = true;
   node.cycle.caller.UserRecordBuffer = StoredRecord(options);
   int portCalls = 0;
-  node.seams->preferences.ConfirmEchoSetting = [&](Node&) { ++portCalls; };
   node.seams->transfers.SwitchPortMode = [&](Node&) { ++portCalls; };
   LoadCallerSettings(node);
 
@@ -240,6 +240,7 @@ TEST(CallerSettings, WhereTheCallerIsAndWhoTheCallerIs) {
   EXPECT_EQ(caller.CityText, "MAIN BOARD CITY");        // in a conference
   EXPECT_EQ(caller.IdlePortMode, "C");                  // in a subboard
   EXPECT_EQ(portCalls, 0);
+  EXPECT_EQ(nodeFixture->port->output().find("to echo what you type"), std::string::npos);
   EXPECT_TRUE(node.cycle.terminal.KeyCheckedOutput); // strict XON
 
   node.cycle.terminal.EightBitLine = true;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "callers/caller_lists.h"
 #include "callers/logon_checks.h"
+#include "callers/preferences.h"
 #include "callers/questionnaires.h"
 #include "callers/security.h"
+#include "callers/user_maintenance.h"
+#include "callers/user_profile.h"
 #include "core/command_help.h"
 #include "core/command_lookup.h"
 #include "core/command_translators.h"
@@ -45,6 +49,11 @@ void Speak(Node& node, int phrase, const std::string& text = "") {
 
 bool ShowFile(Node& node, const std::string& name) {
   return ShowDisplayFile(node, name, DisplayStyle::Stoppable);
+}
+
+// The end of a body that leaves nothing to dispatch but a lost caller.
+Entry AfterBody(Node& node) {
+  return node.gone() ? Entry::NegativeModeDispatch : Entry::CommandLoopTop;
 }
 
 Entry Continue(const std::optional<Entry>& jump) {
@@ -272,26 +281,38 @@ Entry DispatchCommand(Node& node) {
       return Continue(CallConferenceSub(node, JoinConferenceEntry));
     case command::ConferenceMailScan:
       return ConferenceMailScanCommand(node);
-    case command::NodeList: {
-      const Entry next = seams.preferences.RunCommand(node, n);
-      if (next == Entry::CommandLoopTop && !node.gone()) {
+    case command::NodeList:
+      ListNodes(node);
+      if (!node.gone()) {
         ReopenMessageFile(node);
         if (node.cycle.core.ConferenceCommandCode == conference_outcome::NodeSetup) {
           node.cycle.core.ConferenceCommandCode = 0;
           return Entry::ReenterNodeSetup;
         }
       }
-      return next;
-    }
+      return AfterBody(node);
     case command::EchoSetting:
+      ChangeEchoSetting(node);
+      return AfterBody(node);
     case command::Graphics:
+      ChangeGraphicsPreferences(node);
+      return AfterBody(node);
     case command::Profile:
+      ShowUserProfile(node, true);
+      return AfterBody(node);
     case command::Statistics:
+      ShowStatistics(node);
+      return AfterBody(node);
     case command::Toggles:
+      ShowToggleMenu(node);
+      return AfterBody(node);
     case command::UserList:
-    case command::ExpertToggle:
     case command::SysopUserList:
-      return seams.preferences.RunCommand(node, n);
+      ListUsers(node);
+      return AfterBody(node);
+    case command::ExpertToggle:
+      ToggleCallerOption(node, 9);
+      return AfterBody(node);
     case command::Download:
       return Continue(FileSectionCommand(node, 3));
     case command::ListDirectories:
@@ -324,8 +345,11 @@ Entry DispatchCommand(Node& node) {
       return MenuCommand(node);
     case command::Quit:
       return QuitCommand(node);
-    case command::UserMaintenance:
-      return seams.userMaintenance.RunCommand(node, n);
+    case command::UserMaintenance: {
+      int mode = 0;
+      MaintainUsers(node, mode);
+      return AfterBody(node);
+    }
     case command::NodeStatus:
       return RunNodeStatusCommand(node, n);
     default:

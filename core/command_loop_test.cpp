@@ -48,8 +48,6 @@ class CommandLoopTest : public ::testing::Test {
       };
     };
     h.mainBoard.RunCommand = recordBody("main");
-    h.preferences.RunCommand = recordBody("preference");
-    h.userMaintenance.RunCommand = recordBody("users");
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
     h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
@@ -272,20 +270,20 @@ TEST_F(CommandLoopTest, DispatchTable) {
       "section 2",           "section 3",    "display 7",    "conferencepart 1",
       "section 2",           "main 10",      "section 2",    "section 2",
       "section 2",           "section 2",    "section 4",    "conference 16",
-      "preference 17",       "section 6",    "file 3",       "goodbye",
+      "nodes 17",       "section 6",    "file 3",       "goodbye",
       "file 2",              "file 8",       "file 7",       "file 6",
       "file 5",              "main 26",      "time 27",      "time 28",
-      "preference 29",       "main 30",      "preference 31", "main 32",
-      "section 2",          "personal 34",  "preference 35", "preference 36",
-      "preference 37",       "preference 38", "main 39",     "main 40",
+      "echo 29",       "main 30",      "graphics 31", "main 32",
+      "section 2",          "personal 34",  "profile 35", "statistics 36",
+      "toggles 37",       "list 38", "main 39",     "main 40",
       "main 41",             "goodbye",      "file 2",       "file 6",
       "main 45",             "help",         "help",         "quit",
-      "preference 49",       "main 50",      "preference 51", "main 52",
-      "main 53",             "users 54",     "sysopkeys 55", "main 56",
+      "expert 49",       "main 50",      "list 51", "main 52",
+      "main 53",             "maintenance 54",     "sysopkeys 55", "main 56",
   };
-  node().cycle.caller.ExpertMode = 0;
   dir.Write("CONFMAIL.DEF", "");
   for (int16_t n = 1; n <= command::Count; ++n) {
+    node().cycle.caller.ExpertMode = 0;
     // A mail list the scan can read, and a caller it may scan for.
     node().config.HashFieldStart = 1;
     node().config.ConfMailList = "C:\\CONFMAIL.DEF";
@@ -322,6 +320,24 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "goodbye";
     } else if (out.find("Enter new password") != std::string::npos) {
       got = "personal 34";
+    } else if (out.find("Change to M)ORV") != std::string::npos) {
+      got = "echo 29";
+    } else if (out.find("GRAPHICS for text files") != std::string::npos) {
+      got = "graphics 31";
+    } else if (out.find(" User Profile as of ") != std::string::npos) {
+      got = "profile 35";
+    } else if (out.find("Next Msg Number") != std::string::npos) {
+      got = "statistics 36";
+    } else if (out.find("A)utodwnld") != std::string::npos) {
+      got = "toggles 37";
+    } else if (out.find("List - U)sers") != std::string::npos) {
+      got = "list " + std::to_string(n);
+    } else if (out.find("Expert\r\n") != std::string::npos) {
+      got = "expert 49";
+    } else if (out.find("A)dd, L)st") != std::string::npos) {
+      got = "maintenance 54";
+    } else if (n == command::NodeList && out.rfind("\r\n", 0) == 0) {
+      got = "nodes 17";  // the list's blank line; the board has no node records
     } else if (!bodies.empty()) {
       got = bodies.front();
     } else if (const std::vector<std::string> files = Shown();

@@ -16,37 +16,7 @@ namespace {
 
 Entry PromptAgain(Node&, int16_t) { return Entry::CommandLoopTop; }
 
-// "label (lowest -highest, [Q]uit)" as a plain line; nothing typed, "Q" or a caller who is
-// gone give no number.
-std::optional<int> AskNumberLine(Node& node, const std::string& label, int lowest, int highest) {
-  TerminalState& terminal = node.cycle.terminal;
-  for (;;) {
-    node.cycle.OutputLine = label + " (" + IntegerText(lowest) + " -" + IntegerText(highest) + ", [Q]uit)";
-    GetNextAnswer(node);
-    if (node.gone()) return std::nullopt;
-    std::string answer = UpperCase(TrimBlanks(terminal.TypedLine));
-    if (terminal.InputWordCount < 1 || answer.empty() || answer[0] == 'Q') return std::nullopt;
-    std::size_t blank = answer.find(' ');
-    long long value = RoundHalfEven(Val(answer.substr(0, blank)));
-    if (value >= lowest && value <= highest) return static_cast<int>(value);
-    terminal.WordLimit = 0;
-    SendLine(node, "Min " + IntegerText(lowest) + ", Max " + IntegerText(highest));
-  }
-}
-
 }  // namespace
-
-UserMaintenanceSeams::UserMaintenanceSeams()
-    : EditNumberField(AskNumberLine),
-      RunCommand(PromptAgain),
-      MaintainUsers([](Node&, int, const std::string&) {}) {}
-
-PreferenceSeams::PreferenceSeams()
-    : ChangeGraphicsPreferences([](Node&) {}),
-      ShowUserProfile([](Node&) {}),
-      ShowStatistics([](Node&) {}),
-      ConfirmEchoSetting([](Node&) {}),
-      RunCommand(PromptAgain) {}
 
 LineEditorSeams::LineEditorSeams()
     : ReadMessageLine([](Node& node, int n, int) {
@@ -70,7 +40,9 @@ DoorSeams::DoorSeams()
       ChargeResumedMinutes([](Node&) {}) {}
 
 LibraryDiskSeams::LibraryDiskSeams()
-    : ListCdRomDisks([](Node&, int) {}), RunLibraryDiskCommand([](Node&, int) {}) {}
+    : ListCdRomDisks([](Node&, int) {}),
+      RunLibraryDiskCommand([](Node&, int) {}),
+      FreeSpaceText([](Node&, const std::string&) { return std::string(); }) {}
 
 MainBoardSeams::MainBoardSeams()
     : ShowBulletins([](Node&) {}), OfferNewBulletins([](Node&) {}), RunCommand(PromptAgain) {}

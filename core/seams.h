@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,33 +20,6 @@ struct Node;
 // A command body of an area, given the command number it runs for; returns the entry to go
 // on with (CommandLoopTop is the ordinary "prompt again").
 using CommandBody = std::function<Entry(Node&, int16_t command)>;
-
-// The sysop's user maintenance.
-struct UserMaintenanceSeams {
-  // EditNumberField without the show flag: label, lowest, highest; no value when the caller
-  // typed nothing or Q. Without the area: the question is asked in the same form as a plain
-  // line ("label (lowest -highest, [Q]uit)").
-  std::function<std::optional<int>(Node&, const std::string& label, int lowest, int highest)>
-      EditNumberField;
-  // User maintenance (54). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  // MaintainUsers in a mode for one caller's name (the reader's U). Without: nothing.
-  std::function<void(Node&, int mode, const std::string& name)> MaintainUsers;
-  UserMaintenanceSeams();
-};
-
-// Caller preferences, toggles and statistics.
-struct PreferenceSeams {
-  std::function<void(Node&)> ChangeGraphicsPreferences;  // without: nothing
-  std::function<void(Node&)> ShowUserProfile;            // without: nothing
-  std::function<void(Node&)> ShowStatistics;             // without: nothing
-  // ConfirmEchoSetting: tells the caller who echoes typed characters. Without: nothing.
-  std::function<void(Node&)> ConfirmEchoSetting;
-  // Node list (17), echo (29), graphics (31), profile (35), statistics (36), toggles (37),
-  // user list (38, 51), expert mode (49). Without the area: nothing; prompt again.
-  CommandBody RunCommand;
-  PreferenceSeams();
-};
 
 // The line editor.
 struct LineEditorSeams {
@@ -92,6 +64,8 @@ struct LibraryDiskSeams {
   std::function<void(Node&, int mode)> ListCdRomDisks;
   // RunLibraryDiskCommand with a step (1 the selected disk at the prompt). Without: nothing.
   std::function<void(Node&, int step)> RunLibraryDiskCommand;
+  // FreeSpaceText of a file's drive: a text that begins with its free bytes. Without: "".
+  std::function<std::string(Node&, const std::string& file)> FreeSpaceText;
   LibraryDiskSeams();
 };
 
@@ -109,8 +83,6 @@ struct MainBoardSeams {
 };
 
 struct Seams {
-  UserMaintenanceSeams userMaintenance;
-  PreferenceSeams preferences;
   LineEditorSeams lineEditor;
   TransferSeams transfers;
   DoorSeams doors;

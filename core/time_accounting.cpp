@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "callers/logon_checks.h"
+#include "callers/number_field.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
@@ -431,7 +432,7 @@ void BankTransaction(Node& node, bool withdraw) {
   }
   if (most <= 0) return;
   const std::string action = withdraw ? "Withdraw" : "Deposit";
-  std::optional<int> answer = node.seams->userMaintenance.EditNumberField(node, action + " how many mins", 0, most);
+  std::optional<int> answer = EditNumberField(node, {action + " how many mins", 0, 0, most});
   if (!answer || *answer == 0) return;
   int minutes = *answer;
   WriteCallersLog(node, action + " " + IntegerText(minutes) + " mins.", LogKind::Untimed);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "callers/logon_checks.h"
+#include "callers/user_maintenance.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
@@ -812,7 +813,8 @@ Outcome Reader::AfterMessage(int32_t number, const Record& header, const Message
         if (name == "SYSOP") {
           name = TrimBlanks(config_.SysopLogonFirstName + " " + config_.SysopLogonLastName);
         }
-        node_.seams->userMaintenance.MaintainUsers(node_, 1, name);
+        int mode = 1;
+        MaintainUsers(node_, mode, name);
         if (node_.gone()) return Exit(message_exit::CallerGone);
         ReopenMessageFile(node_);
         return {Step::Again, 0};

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -147,6 +153,165 @@ TEST(ToInt16, ClampsAndReportsOverflow) {
     EXPECT_EQ(overflow, c.overflow) << c.value;
   }
   EXPECT_EQ(ToInt16(100.0), 100);
+}
+
+// The glibc forms these functions replaced, kept only as the oracle: the exact expansion
+// from snprintf("%.*e") rounded half away from zero, and strtod.
+std::string GlibcRealText(double value, int significant, int exact_precision, char letter) {
+  if (std::isnan(value) || value == 0.0) return " 0";
+  const bool negative = value < 0;
+  std::string buffer(static_cast<std::size_t>(exact_precision) + 32, '\0');
+  buffer.resize(static_cast<std::size_t>(
+      std::snprintf(buffer.data(), buffer.size(), "%.*e", exact_precision, std::fabs(value))));
+  const std::size_t e = buffer.find('e');
+  std::string all;
+  for (std::size_t i = 0; i < e; ++i) {
+    if (buffer[i] != '.') all.push_back(buffer[i]);
+  }
+  int exponent = std::atoi(buffer.c_str() + e + 1);
+  std::string digits = all.substr(0, static_cast<std::size_t>(significant));
+  if (all[digits.size()] >= '5') {
+    int i = significant - 1;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') {
+      digits[static_cast<std::size_t>(i--)] = '0';
+    }
+    if (i < 0) {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    } else {
+      ++digits[static_cast<std::size_t>(i)];
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int count = static_cast<int>(digits.size());
+  const int whole = exponent + 1;
+  std::string text = negative ? "-" : " ";
+  if (whole > 0 && whole <= significant) {
+    if (whole >= count) {
+      text += digits + std::string(static_cast<std::size_t>(whole - count), '0');
+    } else {
+      text += digits.substr(0, static_cast<std::size_t>(whole)) + "." +
+              digits.substr(static_cast<std::size_t>(whole));
+    }
+  } else if (whole <= 0 && -whole + count <= significant) {
+    text += "." + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+  } else {
+    text += digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "");
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%c%c%02d", letter, exponent < 0 ? '-' : '+',
+                  std::abs(exponent));
+    text += scale;
+  }
+  return text;
+}
+
+std::string GlibcNumberText(double value) {
+  if (std::isnan(value)) return " 0";
+  value = std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+  return GlibcRealText(static_cast<float>(value), 7, 120, 'E');
+}
+
+std::string GlibcDoubleText(double value) {
+  if (std::isinf(value)) value = value > 0 ? DBL_MAX : -DBL_MAX;
+  return GlibcRealText(value, 16, 780, 'D');
+}
+
+// strtod on a plain number text (what Val gathered from BASIC's looser form).
+double GlibcVal(const std::string& number) {
+  double value = std::strtod(number.c_str(), nullptr);
+  if (std::isinf(value)) value = value > 0 ? DBL_MAX : -DBL_MAX;
+  if (value == 0.0) value = 0.0;
+  return value;
+}
+
+uint64_t BitsOf(double value) { return std::bit_cast<uint64_t>(value); }
+
+TEST(NumberText, AgreesWithTheGlibcFormsOnATable) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.05, 0.25, 12345675, 12345685,
+                                1.7014117331926443e38, 2.938735877055719e-39, 1e-45, 3.4028235e38,
+                                1e300, -1e-300, 4.9e-324, DBL_MAX, DBL_MIN, 0.1, 1.0 / 3, 2.0 / 3,
+                                9007199254740993.0, 1234567890123456.5, 0.30000000000000004,
+                                86399.5, 65535, 32767.5, 1e16, 9.999999e-8, 9999999.5, 99999995,
+                                std::numeric_limits<double>::infinity(), std::nan("")};
+  for (int e = -38; e <= 38; ++e) {
+    const double ten = std::pow(10.0, e);
+    for (double v : {ten, -ten, 5 * ten, 1.5 * ten, 9.5 * ten, 0.99999995 * ten}) {
+      values.push_back(v);
+    }
+  }
+  for (double v : values) {
+    EXPECT_EQ(NumberText(v), GlibcNumberText(v)) << v;
+    EXPECT_EQ(DoubleText(v), GlibcDoubleText(v)) << v;
+    EXPECT_EQ(DoubleText(static_cast<float>(v)), GlibcDoubleText(static_cast<float>(v))) << v;
+  }
+}
+
+TEST(Val, AgreesWithStrtodOnATable) {
+  const std::vector<std::string> texts = {
+      "0", "-0", "1e-38", "1e38", "3.402823E+38", "1.701412E+38", "1.7014117331926443e38",
+      "2.5", "-2.5", ".5", "0.1", "0.30000000000000004", "1e308", "1.7976931348623157e308",
+      "1.7976931348623158e308", "1.7976931348623159e308", "2e308", "1e-320", "4.9e-324",
+      "2.4703282292062327e-324", "2.4703282292062328e-324", "2.2250738585072011e-308",
+      "2.2250738585072012e-308", "9007199254740993", "9007199254740992.5",
+      "123456789012345678901234567890", "0.000000000000000000000000000001234",
+      "1e-400", "1e400", "8.98846567431158e307", "3.0517578125e-05", "65535", "86400",
+      // Just above half the smallest subnormal, in 103 digits.
+      "2.47032822920623272088284396434110686182529901307162382212792841250337753635104375932649"
+      "9181808190353653",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(BitsOf(Val(text)), BitsOf(GlibcVal(text))) << text;
+  }
+  // 2^53 + 1 lies halfway between two doubles: a 1 far past the kept digits decides it.
+  std::string long_half = "9007199254740993." + std::string(900, '0');
+  EXPECT_EQ(BitsOf(Val(long_half)), BitsOf(GlibcVal(long_half)));
+  EXPECT_EQ(BitsOf(Val(long_half + "1")), BitsOf(GlibcVal(long_half + "1")));
+  EXPECT_NE(BitsOf(Val(long_half)), BitsOf(Val(long_half + "1")));
+  EXPECT_EQ(BitsOf(Val("0." + std::string(1000, '0') + "1e1010")), BitsOf(1e9));
+  EXPECT_EQ(Val("&H7FFF"), 32767);
+  EXPECT_EQ(Val("&HFFFE"), -2);
+}
+
+// Random bit patterns: 10^6 in all by default (MORV_NUMBER_PATTERNS sets another count).
+uint64_t RandomPatterns() {
+  const char* text = std::getenv("MORV_NUMBER_PATTERNS");
+  return text != nullptr ? std::strtoull(text, nullptr, 10) : 1000000;
+}
+
+TEST(NumberText, RandomBitPatternsAgreeWithTheGlibcForms) {
+  std::mt19937_64 engine(38);
+  const uint64_t patterns = RandomPatterns();
+  uint64_t number_text = 0, double_text = 0, val = 0;
+  char text[64];
+  for (uint64_t i = 0; i < patterns; ++i) {
+    const uint64_t bits = engine();
+    const double value = std::bit_cast<double>(bits);
+    const float single = std::bit_cast<float>(static_cast<uint32_t>(bits));
+    switch (i % 4) {
+      case 0:
+        number_text += NumberText(single) != GlibcNumberText(single);
+        break;
+      case 1:
+        double_text += DoubleText(value) != GlibcDoubleText(value);
+        break;
+      case 2:
+        // 12 to 19 digits, around the 17 that always read back; "nan" and "inf" are not
+        // numbers to Val, which reads no letters.
+        if (!std::isfinite(value)) break;
+        std::snprintf(text, sizeof text, "%.*g", static_cast<int>(12 + bits % 8), value);
+        val += BitsOf(Val(text)) != BitsOf(GlibcVal(text));
+        break;
+      default:
+        if (!std::isfinite(single)) break;
+        std::snprintf(text, sizeof text, "%.*e", static_cast<int>(bits % 20), single);
+        val += BitsOf(Val(text)) != BitsOf(GlibcVal(text));
+        break;
+    }
+  }
+  EXPECT_EQ(number_text, 0u);
+  EXPECT_EQ(double_text, 0u);
+  EXPECT_EQ(val, 0u);
 }
 
 using Bytes = std::array<uint8_t, 4>;

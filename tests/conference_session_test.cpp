@@ -131,6 +131,7 @@ TEST(ConferenceSession, AnAliasIsAskedForOnce) {
   const Script again = {
       {"What is your FIRST name?", "ann lee"},
       {"Enter Password", "secret1"},
+      {"More ", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Check conferences for mail/uploads ([Y],N)", "n"},
       {"Read them now? ([Y],N)", "n"},

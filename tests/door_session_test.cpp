@@ -23,14 +23,16 @@ namespace {
 using Script = SessionScript;
 
 // The registration up to the logon door, as a new caller answers it: the whole logon but its
-// mail questions, which come after the door.
+// page pause and mail questions, which come after the door.
 const Script kRegistration = [] {
   Script script = NewCallerLogon();
-  script.resize(script.size() - 2);
+  script.resize(script.size() - 3);
   return script;
 }();
 // After the door, to the main prompt and out.
-const Script kToTheEnd = {{"Check mail in MAIN ([Y],N)?", ""},
+// The door's screens and the statistics fill the page: its pause comes first.
+const Script kToTheEnd = {{"More ", ""},
+                          {"Check mail in MAIN ([Y],N)?", ""},
                           {"mail for you", ""},
                           {"Read them now? ([Y],N)", "n"},
                           {"MAIN command", "g"},

@@ -27,9 +27,12 @@ Script Registration(const std::string& name, const std::string& city) {
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", "Secret1"},
           {"Re-Enter password for Verification", "secret1"},
+          {"quits)", ""},
+          {"colorized prompts", "n"},
           {"Use TurboKey (Y,[N])?", ""},
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
+          {"More ", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }
@@ -306,7 +309,8 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   board.Start(2);
   const std::vector<std::string> others = {"bob one", "bob two", "bob three", "bob four",
                                            "bob five", "bob six", "bob seven", "bob eight", "bob nine",
-                                           "bob ten", "bob eleven"};
+                                           "bob ten", "bob eleven", "bob twelve", "bob thirteen", "bob fourteen",
+                                           "bob fifteen"};
   std::size_t next = 0;
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.
@@ -345,7 +349,7 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
   }
   mark = ann.received().find("Enter Password", mark);
   ann.Send("secret1\r");
-  ASSERT_TRUE(board.Converse(ann, {{"Check mail in MAIN ([Y],N)?", "n"}, {"Read them now? ([Y],N)", "n"}}, mark));
+  ASSERT_TRUE(board.Converse(ann, {{"More ", ""}, {"Check mail in MAIN ([Y],N)?", "n"}, {"Read them now? ([Y],N)", "n"}}, mark));
   ASSERT_TRUE(board.Sees(ann, "MAIN command", mark)) << ann.received().substr(mark);
   // Every caller has one record, each with its own city.
   EXPECT_EQ(board.UserRecord("ANN CALLER").substr(62, 6), "TOWN 1");

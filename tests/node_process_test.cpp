@@ -244,6 +244,10 @@ TEST(SampleBoard, TheSysopLogsOnAtTheConsoleWithTheSamplesLogonName) {
     node.Type("owlpass\r");
     ASSERT_TRUE(node.WaitFor("Re-Enter", 10000, at));
     node.Type("owlpass\r");
+    ASSERT_TRUE(node.WaitFor("quits)", 10000, at));
+    node.Type("\r");
+    ASSERT_TRUE(node.WaitFor("colorized prompts", 10000, at));
+    node.Type("n\r");
     ASSERT_TRUE(node.WaitFor("TurboKey (Y,[N])", 10000, at));
     node.Type("\r");
     ASSERT_TRUE(node.WaitFor("hear of this board", 10000, at));  // the new-caller questionnaire

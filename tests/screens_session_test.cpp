@@ -1,6 +1,6 @@
 // The screens a caller meets, on the real node program at its local console on a copy of
 // the sample board: the section menu before each prompt, the pre-logon files again (I), the
-// help of one command (H R), and the menu interface in place of the prompt.
+// help of one command (H R), an expert's menu on "?", and the menu interface in place of the prompt.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +23,8 @@ TEST(ScreensSession, MenusWelcomeAgainAndCommandHelp) {
                                {"Press any key to continue", ""},
                                {"Press any key to continue", ""},  // a novice's second pause
                                {"MAIN command", "h r"},
+                               {"MAIN command", "x"},  // expert: no menu before the prompt
+                               {"MAIN command", "?"},
                                {"MAIN command", "g"},
                                {"Enter Choice", "g"}});
   std::string missed;
@@ -47,6 +49,10 @@ TEST(ScreensSession, MenusWelcomeAgainAndCommandHelp) {
   // H R: the help of the read command.
   EXPECT_NE(part(firstPrompt + 4).find("R 17+     17 and on, R 17- 17 and back"), std::string::npos)
       << part(firstPrompt + 4);
+  // X: an expert gets the prompt alone; "?" shows him the menu.
+  EXPECT_NE(part(firstPrompt + 5).find("Expert"), std::string::npos) << part(firstPrompt + 5);
+  EXPECT_EQ(part(firstPrompt + 5).find("MAIN BOARD"), std::string::npos) << part(firstPrompt + 5);
+  EXPECT_NE(part(firstPrompt + 6).find("MAIN BOARD"), std::string::npos) << part(firstPrompt + 6);
 }
 
 // With the menu interface named in the configuration, its keys stand for the commands:

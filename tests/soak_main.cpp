@@ -342,7 +342,9 @@ class CallScript {
     if (!line_.Reply(caller.password, "Verification", stats_)) return Fail("no verification");
     // The Enter after the verification writes the new record.
     if (killBeforeAnswer) return line_.Type(caller.password + "\r");
-    if (!line_.Reply(caller.password, "TurboKey", stats_)) return Fail("no TurboKey question");
+    if (!line_.Reply(caller.password, "quits)", stats_)) return Fail("no graphics question");
+    if (!line_.Reply("", "colorized prompts", stats_)) return Fail("no colour question");
+    if (!line_.Reply("n", "TurboKey", stats_)) return Fail("no TurboKey question");
     // The new-caller questionnaire.
     if (!line_.Reply("", "hear of this board", stats_)) return Fail("no questionnaire");
     if (!line_.Reply("a friend", "computer", stats_)) return Fail("no second question");

@@ -116,10 +116,13 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           {"[R]egister?", ""},
           {"Enter PASSWORD you'll use to logon again", password},
           {"Re-Enter password for Verification", lower},
+          {"quits)", ""},              // the graphics mode: unchanged
+          {"colorized prompts", "n"},
           {"Use TurboKey (Y,[N])?", ""},
           // The sample board's new-caller questionnaire.
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
+          {"More ", ""},  // the logon's screens fill a page before the mail check
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }
