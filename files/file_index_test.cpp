@@ -212,7 +212,8 @@ TEST_F(LocateTest, PathsInOrderThenTheIndex) {
 
 TEST_F(LocateTest, LocationsOutOfRangeAndShortRecords) {
   const std::vector<std::string> paths = {"C:\\ONE\\", "C:\\UP\\"};
-  for (const char* location : {"   0", "   2"}) {
+  // "9E99" has no whole-number value (its conversion was undefined; a fuzzing finding).
+  for (const char* location : {"   0", "   2", "9E99"}) {
     Index(IndexLongRecord, location);
     std::string name = "C.ZIP";
     LocateDownloadFile(f.node, name, paths, 2, false, "D");
