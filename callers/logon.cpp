@@ -10,6 +10,7 @@
 #include "callers/questionnaires.h"
 #include "callers/user_file.h"
 #include "callers/user_profile.h"
+#include "core/bulletins.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/command_loop.h"
@@ -1123,10 +1124,10 @@ Entry BulletinsAndOn(Node& node) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     PagePause(node);
     if (On(caller.NewCallerLogon) || On(caller.IsNewCaller) || !On(config.OfferNewBulletinsOnly)) {
-      node.seams->mainBoard.ShowBulletins(node);
+      if (const std::optional<Entry> jump = ShowBulletins(node)) return *jump;
       RestartSessionClock(node);
     } else if (!caller.CheckOldBulletins) {
-      node.seams->mainBoard.OfferNewBulletins(node);
+      if (const std::optional<Entry> jump = OfferNewBulletins(node)) return *jump;
     } else {
       SendLineEnds(node, 1);
       const bool skipThem = AskYesNo(
@@ -1134,7 +1135,7 @@ Entry BulletinsAndOn(Node& node) {
           true);
       if (Gone(node)) return Entry::NegativeModeDispatch;
       if (!skipThem) {
-        node.seams->mainBoard.ShowBulletins(node);
+        if (const std::optional<Entry> jump = ShowBulletins(node)) return *jump;
         RestartSessionClock(node);
       }
     }

@@ -465,6 +465,7 @@ TEST_F(LogonDialogueTest, CommentAfterAFailedPasswordStillRefuses) {
   caller.Answer("FIRST name", "john smith");
   for (int i = 0; i < 5; ++i) caller.Answer("Enter Password", "nope");
   caller.Answer("Leave comment to SysOp (Y,[N])", "y");
+  caller.Answer("Want a Reply?", "n");
   EXPECT_EQ(LogonDialogue(node), Entry::LogonDenied);
   EXPECT_EQ(node.cycle.core.MessageSubResult, 0);  // the comment to the sysop ran and ended
   EXPECT_EQ(node.cycle.caller.DenyReason, deny::Password);

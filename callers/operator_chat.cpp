@@ -6,8 +6,8 @@
 
 #include "core/command_loop.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
+#include "messages/line_editor.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -163,17 +163,23 @@ void RestartKeyboardDeadline(Node& node) {
 // The column where a text of `length` is centred on `centre`, never left of column 1.
 int CentredColumn(double column) { return std::max(1, static_cast<int>(RoundHalfEven(column))); }
 
+// Both sides type into the line editor's first line; a word its wrap carries waits in the
+// second line and starts the next one.
 void RunLineChat(Node& node) {
   std::vector<std::string>& lines = node.cycle.messages.MessageLines;
-  TerminalState& t = node.cycle.terminal;
   for (;;) {
-    node.seams->lineEditor.ReadMessageLine(node, 1, LineChatWidth);
-    if (node.gone() || t.KeyPressed == std::string(1, Esc)) return;
-    lines[1].clear();
-    if (!lines[2].empty()) {
-      Send(node, lines[2]);
-      lines[1] = lines[2];
-      lines[2].clear();
+    const LineReadEnd end = ReadMessageLine(node, lines, 0, LineChatWidth);
+    if (end == LineReadEnd::Escape || end == LineReadEnd::Gone || node.gone()) return;
+    if (end == LineReadEnd::TimedOut) {
+      // A chat has no keyboard time-out: a quiet line goes on where it stopped.
+      node.cycle.terminal.ShortDeadlinePending = false;
+      continue;
+    }
+    lines[0].clear();
+    if (lines.size() > 1 && !lines[1].empty()) {
+      Send(node, lines[1]);
+      lines[0] = lines[1];
+      lines[1].clear();
     }
   }
 }
@@ -299,17 +305,14 @@ void RunOperatorChat(Node& node, ChatMode mode) {
   TerminalState& t = node.cycle.terminal;
   CallerState& caller = node.cycle.caller;
   std::vector<std::string>& lines = node.cycle.messages.MessageLines;
-  if (lines.size() < 3) lines.resize(3);
-  // A chat may open while the caller types a message: its first two lines wait aside.
-  const std::string keptFirst = lines[1];
-  const std::string keptSecond = lines[2];
+  // A chat may open while the caller types a message: the message waits aside.
+  const std::vector<std::string> kept = lines;
   t.ChatActive = true;
   const double start = Timer(node);
   ++caller.ChatDepth;
   node.cycle.ModeWord = 1;
   RedrawStatusLine(node);
-  lines[1].clear();
-  lines[2].clear();
+  lines.assign(2, std::string());
   if (mode == ChatMode::Line) {
     RunLineChat(node);
   } else {
@@ -322,8 +325,7 @@ void RunOperatorChat(Node& node, ChatMode mode) {
     caller.ChatDepth = 0;
     node.cycle.core.SessionAllowedSeconds += SecondsSince(node, start, 2);
   }
-  lines[1] = keptFirst;
-  lines[2] = keptSecond;
+  lines = kept;
   if (!IsLocalLogon(node)) RestartKeyboardDeadline(node);
   if (t.KeyPressed == std::string(1, Esc)) t.KeyPressed.clear();
   SendLineWithEnds(node, ChatOverText, 2);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/cp437.h"
 #include "tests/support/logon_fixture.h"
@@ -189,38 +188,47 @@ TEST_F(ChatTest, TheChatTimeIsGivenBackOnceAlsoForAChatInsideIt) {
 }
 
 TEST_F(ChatTest, TheLineChatEndsAfterTheLineInProgressAndKeepsTheMessage) {
+  // A chat opened while a message is typed.
   std::vector<std::string>& lines = node.cycle.messages.MessageLines;
-  lines.assign(100, "");
-  lines[1] = "first line of a message";
-  lines[2] = "second line";
-  // The line reader: the caller types a line whose last word wraps; then the sysop's Esc
-  // ends the next line at once.
-  std::vector<std::string> started;
-  node.seams->lineEditor.ReadMessageLine = [&](Node& n, int line, int width) {
-    EXPECT_EQ(line, 1);
-    EXPECT_EQ(width, 72);
-    std::vector<std::string>& l = n.cycle.messages.MessageLines;
-    started.push_back(l[1]);
-    if (started.size() == 1) {
-      l[1] = "hello sysop, this line is";
-      l[2] = "wrapped";
-    } else {
-      l[1] += " and";
-      n.cycle.terminal.KeyPressed = "\x1b";
-    }
-  };
+  const std::vector<std::string> message = {"first line of a message", "second line", "third"};
+  lines = message;
+  node.cycle.terminal.NodeEchoes = true;
+  // The caller types a line whose last word passes column 72 and wraps; the next line starts
+  // with it, gets " and", then the sysop's Esc ends the chat.
+  const std::string first = "hello sysop, this line is long enough for its last word to go" + Repeat(3, '.');
+  ASSERT_EQ(first.size(), 64u);
+  Caller(first + " wrapped and");
+  Sysop("\x1b");
   RunOperatorChat(node, ChatMode::Line);
-  EXPECT_EQ(started, (std::vector<std::string>{"", "wrapped"}));
-  EXPECT_EQ(lines[1], "first line of a message");
-  EXPECT_EQ(lines[2], "second line");
+  ASSERT_FALSE(node.gone());
+  EXPECT_EQ(lines, message);
   EXPECT_EQ(node.cycle.terminal.KeyPressed, "");
   const std::string sent = port->output();
-  EXPECT_LT(sent.find("wrapped"), sent.find(ChatOverText));
+  const std::string rubOut = Repeat(8, '\b') + Repeat(8, ' ');  // the word and its blank
+  const std::size_t wrapped = sent.find(first + " wrapped" + rubOut);
+  ASSERT_NE(wrapped, std::string::npos) << "the carried word is rubbed out at the line's end";
+  const std::size_t next = sent.find("wrapped and", wrapped + first.size() + 1);
+  ASSERT_NE(next, std::string::npos) << "the next line starts with the carried word";
+  EXPECT_LT(next, sent.find(ChatOverText));
   EXPECT_NE(sent.find(std::string(ChatOverText) + "\r\n\r\n"), std::string::npos);
 }
 
+TEST_F(ChatTest, AQuietLineChatGoesOnWithoutATimeOut) {
+  node.cycle.terminal.NodeEchoes = true;
+  // 60 columns, a silence of twice the keyboard time-out, then a word that passes column 72
+  // of the same line and wraps.
+  Caller(Repeat(60, 'a'));
+  when += 2 * 300 * 1000;
+  Caller(" wrapword123");
+  Sysop("\x1b");
+  RunOperatorChat(node, ChatMode::Line);
+  ASSERT_FALSE(node.gone());
+  EXPECT_NE(port->output().find("wrapword123" + Repeat(12, '\b') + Repeat(12, ' ')), std::string::npos)
+      << port->output();
+  EXPECT_FALSE(node.cycle.terminal.ShortDeadlinePending) << "the next prompt keeps its full time";
+}
+
 TEST_F(ChatTest, TheAnsweredPageChoosesItsChat) {
-  node.seams->lineEditor.ReadMessageLine = [](Node& n, int, int) { n.cycle.terminal.KeyPressed = "\x1b"; };
   struct Row {
     bool detected;
     int16_t graphics;

@@ -25,6 +25,7 @@
 #include "terminal/macros.h"
 #include "terminal/menus.h"
 #include "terminal/output.h"
+#include "terminal/macros.h"
 #include "terminal/smart_text.h"
 #include "terminal/voice.h"
 

@@ -174,6 +174,10 @@ void ChangeLevel(Node& node, int step) {
   if (level < INT16_MIN) level = INT16_MIN;
   caller.CallerSecurity = static_cast<int16_t>(level);
   caller.CallerLogonLevel = caller.CallerSecurity;
+  const MessageState& messages = node.cycle.messages;
+  if (messages.MessageFileName == messages.MainMessageFileName) {
+    caller.MainBoardSecurity = caller.CallerSecurity;
+  }
   caller.SysopPrivilegesLent = false;
   caller.SecurityChanged = true;
   Redraw(node);

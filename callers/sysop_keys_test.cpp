@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "core/logoff_menu.h"
 #include "core/node.h"
 #include "terminal/output.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/logoff_fixture.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -99,6 +104,16 @@ TEST(SysopKeys, LevelKeysStopAtTheLimitsOfTheLevel) {
   EXPECT_EQ(caller.CallerSecurity, -32768);
   RunSysopKey(f.node, 14);
   EXPECT_EQ(caller.CallerSecurity, -32768);
+  EXPECT_EQ(caller.MainBoardSecurity, -32768);
+
+  // In a conference the main board's level stays.
+  f.node.cycle.messages.MainMessageFileName = "MESSAGES";
+  f.node.cycle.messages.MessageFileName = "SALESM.DEF";
+  caller.CallerSecurity = 20;
+  RunSysopKey(f.node, 13);
+  EXPECT_EQ(caller.CallerSecurity, 21);
+  EXPECT_EQ(caller.CallerLogonLevel, 21);
+  EXPECT_EQ(caller.MainBoardSecurity, -32768);
 }
 
 TEST(SysopKeys, PrivilegesAreLentAndGivenBack) {
@@ -114,12 +129,47 @@ TEST(SysopKeys, PrivilegesAreLentAndGivenBack) {
   EXPECT_FALSE(caller.SysopPrivilegesLent);
 }
 
+TEST(SysopKeys, TheLevelF8LendsIsNeverStored) {
+  const struct Row {
+    std::vector<int> keys;
+    int16_t stored;
+  } rows[] = {
+      {{13, 8}, 21},     // a level changed, then the privileges left on: the changed level
+      {{13, 8, 8}, 21},  // the privileges given back
+      {{8, 13}, 101},    // a level key while they are on makes that level the caller's own
+      {{8}, 20},         // nothing changed: the record keeps its level
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.keys));
+    LogoffFixture f;
+    f.node.config.SysopSecurity = 100;
+    f.WriteUsers("USERS", 4, {{3, LogoffFixture::CallerRecord("JOHN SMITH", 20)}});
+    f.LogOn(3);
+    f.node.cycle.caller.CallerLogonLevel = f.node.cycle.caller.CallerSecurity;
+    for (int key : row.keys) RunSysopKey(f.node, key);
+    SaveCallerAtLogoff(f.node, true);
+    EXPECT_EQ(f.RecordOf("USERS", 3).UserRecSecurity(), row.stored);
+  }
+}
+
 TEST(SysopKeys, InsideAConferenceTheRecordIsLeft) {
   TerminalFixture f;
   f.node.cycle.messages.InConference = true;
   f.console->QueueKey(Key(64));
   EXPECT_EQ(HandleSysopKey(f.node), 6);
   EXPECT_EQ(f.console->statusLine(), "Cannot change status during Conference!");
+
+  BoardFixture b("1 LOCAL");
+  ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
+  const std::string before = b.dir.Read("MESSAGES");
+  b.node.cycle.messages.InConference = true;
+  RunSysopKey(b.node, 6);
+  EXPECT_EQ(b.dir.Read("MESSAGES"), before);
+  // Back on the main board the flag goes to node 1's record, the file's second.
+  b.node.cycle.messages.InConference = false;
+  b.node.cycle.core.SysopAvailable = false;
+  RunSysopKey(b.node, 6);
+  EXPECT_EQ(b.dir.Read("MESSAGES").substr(128 + 31, 2), "-1");
 }
 
 TEST(SysopKeys, ForceOffOnlyFromTheMainUtilityAndFileSections) {
@@ -222,6 +272,19 @@ TEST(AutomaticPage, EntriesMatchByNameNewCallerAndLevelRange) {
       EXPECT_NE(f.console->statusLine().find("AP!"), std::string::npos);
     }
   }
+}
+
+TEST(AutomaticPage, AReadErrorEndsTheScan) {
+  TerminalFixture f;
+  ScratchCallersLog log(f.node);
+  // A file the host fails to read: the process's memory at address 0.
+  std::filesystem::create_symlink("/proc/self/mem", log.dir().path() + "/AUTOPAGE.DEF");
+  f.node.config.AutoPageFileName = "C:\\AUTOPAGE.DEF";
+  f.node.cycle.caller.CallerName = "ANN SMITH";
+  CheckSysopNotifyList(f.node);
+  EXPECT_EQ(f.node.cycle.core.PageMarker, "");
+  EXPECT_EQ(f.node.cycle.ErrorCode, 0);  // the logon goes on
+  EXPECT_EQ(f.console->text().find('\a'), std::string::npos);
 }
 
 TEST(AutomaticPage, TellFlagNTellsTheCaller) {

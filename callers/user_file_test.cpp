@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_helpers.h"
@@ -288,17 +290,44 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(SampleBoard, UserFileIsPreSizedAndBlank) {
+// The sample's user file as make-sample-users writes it: pre-sized and blank but for one
+// caller at the sysop's level, where the look-up finds him.
+class SampleUsers : public UserRecordReader {
+ public:
+  explicit SampleUsers(std::string bytes) : bytes_(std::move(bytes)) {}
+  int ReadUserRecord(int number, Record& record) override {
+    const std::size_t at = static_cast<std::size_t>(number - 1) * 128;
+    if (number < 1 || at + 128 > bytes_.size()) return 63;
+    record = Record(bytes_.substr(at, 128));
+    return 0;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(SampleBoard, UserFileIsPreSizedAndHoldsOneSysopLevelCaller) {
   const char* source = std::getenv("MORV_SOURCE");
   ASSERT_NE(source, nullptr);
   const std::string sample = ReadWhole(std::string(source) + "/sample/USERS");
-  EXPECT_EQ(sample.size(), 1000u * 128u);
-  EXPECT_EQ(sample.find_first_not_of(' '), std::string::npos);
+  ASSERT_EQ(sample.size(), 1000u * 128u);
+  int used = 0;
+  for (std::size_t at = 0; at < sample.size(); at += 128) {
+    if (sample.substr(at, 128).find_first_not_of(' ') != std::string::npos) ++used;
+  }
+  EXPECT_EQ(used, 1);
+  SampleUsers users(sample);
+  Record buffer(128);
+  const FindUserResult found = FindUser(users, buffer, "KIM ASSIST", "", UserKeyFields{}, 1000);
+  ASSERT_TRUE(found.found);
+  const UserRecord kim(buffer);
+  EXPECT_EQ(kim.UserRecSecurity(), 100);
+  EXPECT_EQ(kim.UserRecPassword().substr(0, 8), "OWLNIGHT");
 
   ScratchDir dir;
   const std::string made = dir.path() + "/USERS";
   ASSERT_EQ(CreateBlankUserFile(made, 1000), 0);
-  EXPECT_EQ(ReadWhole(made), sample);
+  EXPECT_EQ(ReadWhole(made), std::string(sample.size(), ' '));
   struct stat info {};
   ASSERT_EQ(::stat(made.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);

@@ -9,12 +9,15 @@
 #include "callers/security.h"
 #include "callers/user_maintenance.h"
 #include "callers/user_profile.h"
+#include "core/bulletins.h"
 #include "core/command_help.h"
 #include "core/command_lookup.h"
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/logoff.h"
+#include "core/main_commands.h"
 #include "core/node.h"
+#include "core/operator_page.h"
 #include "core/seams.h"
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
@@ -221,6 +224,11 @@ Entry RunFoundCommand(Node& node) {
 
 Entry SecurityViolation(Node& node) {
   RecordSecurityViolation(node);
+  return EndCommand(node);
+}
+
+Entry EndCommand(Node& node) {
+  if (node.gone()) return Entry::NegativeModeDispatch;
   if (node.cycle.caller.LockOutPending != 0) {
     WriteCallerSecurity(node);
     return Entry::LogonDenied;
@@ -229,26 +237,37 @@ Entry SecurityViolation(Node& node) {
 }
 
 Entry DispatchCommand(Node& node) {
-  Seams& seams = *node.seams;
   const int16_t n = node.cycle.core.CommandNumber;
   switch (n) {
     case command::Questionnaires:
       return RunQuestionnaireCommand(node, n);
     case command::Bulletins:
+      return BulletinCommand(node, n);
     case command::Doors:
+      return OpenDoorCommand(node, n);
     case command::PageOperator:
+      return PageOperator(node, n);
     case command::ViewArchive:
-    case command::Protocol:
-    case command::PageLength:
-    case command::LibraryArchive:
-    case command::LibraryChangeDisk:
-    case command::LibraryDownload:
     case command::LibraryViewArchive:
+      return ViewArchiveCommand(node, n);
+    case command::Protocol:
+      return ProtocolCommand(node, n);
+    case command::PageLength:
+      return SetPageLength(node, n);
+    case command::LibraryArchive:
+      return LibraryArchiveCommand(node, n);
+    case command::LibraryChangeDisk:
+      return ChangeLibraryDiskCommand(node, n);
+    case command::LibraryDownload:
+      return LibraryDownloadCommand(node, n);
     case command::ShowComments:
+      return ShowCommentsFile(node, n);
     case command::RecoverMessages:
+      return RecoverMessages(node, n);
     case command::DeleteComments:
+      return DeleteComments(node, n);
     case command::RemoteDos:
-      return seams.mainBoard.RunCommand(node, n);
+      return RemoteDosCommand(node, n);
     case command::Comment:
       return Continue(CallMessageSub(node, 2));
     case command::EnterMessage:

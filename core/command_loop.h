@@ -34,6 +34,10 @@ Entry DispatchCommand(Node& node);
 // lock-out writes the level to the caller's record and refuses the caller.
 Entry SecurityViolation(Node& node);
 
+// The end of a main board body: a caller gone or forced off leaves through the dispatch of
+// the mode word; a lock-out pending writes the level and refuses the caller; else the prompt.
+Entry EndCommand(Node& node);
+
 // The section menu files: the page count reset (unless kept), then, unless a menu interface
 // is in use, the main menu's extra file for callers at the automatic-menu level and the
 // current section's menu file.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/callers_log.h"
@@ -41,13 +43,12 @@ class CommandLoopTest : public ::testing::Test {
     StartSessionClock(n);
     RecomputeSessionMinutes(n);
     Seams& h = *n.seams;
-    auto recordBody = [this](const char* owner) {
-      return [this, owner](Node&, int16_t command) {
-        bodies.push_back(std::string(owner) + " " + std::to_string(command));
-        return Entry::CommandLoopTop;
-      };
+    // The main board's bodies that call out of the node name themselves here.
+    auto recordMain = [this](Node& nd, auto&&...) {
+      bodies.push_back("main " + std::to_string(nd.cycle.core.CommandNumber));
     };
-    h.mainBoard.RunCommand = recordBody("main");
+    h.archive.ViewArchive = recordMain;
+    h.libraryDisks.RunLibraryDiskCommand = recordMain;
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
     h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
@@ -94,6 +95,20 @@ class CommandLoopTest : public ::testing::Test {
     seen.clear();
   }
 
+  // How often `text` stands in `out` from `from` on. The main board's bodies run in the
+  // node, so their first words show that (and how often) they ran.
+  static int Occurrences(const std::string& out, std::string_view text, std::size_t from = 0) {
+    int count = 0;
+    for (std::size_t at = out.find(text, from); at != std::string::npos; at = out.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // The bulletins (B) ran: their question.
+  static int BulletinQuestionsAfter(const std::string& out, std::size_t from) {
+    return Occurrences(out, "Read what bulletin(s)", from);
+  }
+
   std::string Log() { return dir.Exists("CALLERS.LOG") ? dir.Read("CALLERS.LOG") : ""; }
   // The security violations the callers log holds, in order.
   std::vector<std::string> Violations() {
@@ -118,21 +133,25 @@ class CommandLoopTest : public ::testing::Test {
 };
 
 TEST_F(CommandLoopTest, ATypedCommandRunsItsBodyAfterMenuAndPrompt) {
-  Type("b");
+  Type("b");  // the bulletins: their question, answered by Enter
+  Type("");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
   EXPECT_EQ(Shown(), std::vector<std::string>{"MAIN.MNU"});
   const std::string out = Output();
   EXPECT_NE(out.find("MAIN:"), std::string::npos);
-  EXPECT_NE(out.find("MAIN command <?,@,A,"), std::string::npos);
+  const std::size_t prompt = out.find("MAIN command <?,@,A,");
+  EXPECT_NE(prompt, std::string::npos);
+  EXPECT_EQ(BulletinQuestionsAfter(out, prompt), 1) << out;
   EXPECT_EQ(s().CommandContext, "MB");
 
   // An expert sees no menu.
   node().cycle.caller.ExpertMode = -1;
   ClearShown();
   Type("B");
-  CommandLoopTop(node());
+  Type("");
+  EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(BulletinQuestionsAfter(Output(), 0), 1);
 }
 
 TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
@@ -143,16 +162,17 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   Type("ZZ");
   Type("Z");
   Type("B");
+  Type("");  // the bulletin question
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, std::vector<std::string>{"main 2"});
   std::string out = Output();
   EXPECT_NE(out.find("Sorry, Unknown command <ZZ>"), std::string::npos);
-  EXPECT_NE(out.find("Sorry, Unknown command <Z>"), std::string::npos);
+  const std::size_t lastUnknown = out.find("Sorry, Unknown command <Z>");
+  EXPECT_NE(lastUnknown, std::string::npos);
+  EXPECT_EQ(BulletinQuestionsAfter(out, lastUnknown), 1) << "B ran once, after the unknown words";
   EXPECT_EQ(Shown().size(), 1u) << "the menu only before the first prompt";
 
   // Three and a half minutes left, a line a minute: each pass counts the minutes down, and
   // pressing Enter at the prompt cannot keep the caller on past the limit.
-  bodies.clear();
   node().config.KeyboardTimeout = 300;
   s().SessionAllowedSeconds = s().SessionElapsedSeconds + 210;
   typed = f.Elapsed();
@@ -162,8 +182,8 @@ TEST_F(CommandLoopTest, TheTimeCheckRunsOnEveryPassOfThePrompt) {
   }
   Type("B");
   EXPECT_EQ(CommandLoopTop(node()), Entry::TimeLimitExceeded);
-  EXPECT_TRUE(bodies.empty());
   out = Output();
+  EXPECT_EQ(BulletinQuestionsAfter(out, 0), 0) << "the time ran out before B";
   const std::size_t three = out.find("Auto-Disconnect in ( 3) min.");
   const std::size_t two = out.find("Auto-Disconnect in ( 2) min.");
   const std::size_t one = out.find("Auto-Disconnect in ( 1) min.");
@@ -177,7 +197,7 @@ TEST_F(CommandLoopTest, AnUnknownWordDropsTheRestOfTheStackedLine) {
   Type("Z;B");
   Type("U");
   CommandLoopTop(node());
-  EXPECT_EQ(bodies, std::vector<std::string>{});
+  EXPECT_EQ(BulletinQuestionsAfter(Output(), 0), 0) << "the stacked B was dropped";
   EXPECT_EQ(s().SectionNumber, UtilitySection) << "U, not the stacked B, ran";
 }
 
@@ -198,7 +218,9 @@ TEST_F(CommandLoopTest, ACommandAboveTheCallerIsAViolation) {
   node().config.CommandSecurity[command::PageOperator] = 50;
   Type("o");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_TRUE(bodies.empty());
+  const std::string out = Output();
+  EXPECT_EQ(Occurrences(out, "Chat with SysOp") + Occurrences(out, " is not available now"), 0)
+      << "the page did not run";
   EXPECT_EQ(Violations(), std::vector<std::string>{"MAIN O"});
   EXPECT_EQ(node().cycle.caller.DenyReason, 0);
 
@@ -215,7 +237,7 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
   node().config.CommandSecurity[command::UserMaintenance] = 50;
   node().config.RestrictCommandSearch = -1;
   Type("5");
-  Type("B");
+  Type("V");
   CommandLoopTop(node());
   EXPECT_NE(Output().find("Sorry, Unknown command <5>"), std::string::npos);
   EXPECT_TRUE(Violations().empty()) << "restricted: unknown, no violation";
@@ -229,7 +251,7 @@ TEST_F(CommandLoopTest, ASysopLetterAboveTheCaller) {
 TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
   node().config.CommandSecurity[command::Comment] = 50;
   Type("CON");
-  Type("B");
+  Type("V");
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   EXPECT_TRUE(Violations().empty());
   EXPECT_NE(Output().find("Sorry, Unknown command <CON>"), std::string::npos);
@@ -260,8 +282,26 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
 }
 
+// The main board's bodies that answer from the node itself, known by what they say first.
+bool MainBodyShown(int16_t n, const std::string& out) {
+  static const std::map<int16_t, std::string> marks = {
+      {command::Bulletins, "Read what bulletin(s)"},
+      {command::Doors, "No doors available"},
+      {command::PageOperator, " is not available now"},
+      {command::Protocol, "Current Protocol: "},
+      {command::PageLength, "Change Page Length from"},
+      {command::LibraryDownload, "You must select a Library disk first!"},
+      {command::RecoverMessages, "Recover Msg #"},
+      {command::DeleteComments, "Delete comments (Y,[N])"},
+      {command::RemoteDos, "Remote DOS unavailable"},
+  };
+  const auto mark = marks.find(n);
+  return mark != marks.end() && out.find(mark->second) != std::string::npos;
+}
+
 TEST_F(CommandLoopTest, DispatchTable) {
-  // Every command number to the unit that runs it, or to the entry it jumps to. The message
+  // Every command number to the unit that runs it, or to the entry it jumps to (the comments
+  // file, 50, is shown by the file section's display code). The message
   // commands run the message part itself ("section 2": no body of a stand-in); their
   // entries are shown by MessageCommandsReachTheirEntries.
   const char* expected[command::Count + 1] = {
@@ -278,8 +318,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       "toggles 37",       "list 38", "main 39",     "main 40",
       "main 41",             "goodbye",      "file 2",       "file 6",
       "main 45",             "help",         "help",         "quit",
-      "expert 49",       "main 50",      "list 51", "main 52",
-      "main 53",             "maintenance 54",     "sysopkeys 55", "main 56",
+      "expert 49",           "file 1",       "list 51",      "main 52",
+      "main 53",             "maintenance 54", "sysopkeys 55", "main 56",
   };
   dir.Write("CONFMAIL.DEF", "");
   for (int16_t n = 1; n <= command::Count; ++n) {
@@ -338,6 +378,8 @@ TEST_F(CommandLoopTest, DispatchTable) {
       got = "maintenance 54";
     } else if (n == command::NodeList && out.rfind("\r\n", 0) == 0) {
       got = "nodes 17";  // the list's blank line; the board has no node records
+    } else if (MainBodyShown(n, out)) {
+      got = "main " + std::to_string(n);
     } else if (!bodies.empty()) {
       got = bodies.front();
     } else if (const std::vector<std::string> files = Shown();
@@ -571,9 +613,11 @@ TEST_F(CommandLoopTest, MessagePartAsksForTheStackedLineToBeLookedUpAgain) {
   t().InputWordCount = 1;
   EXPECT_EQ(ActOnMessageExit(node(), 5), Entry::CommandLoopTop);
   Output();
+  Type("");  // the bulletin question
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
-  EXPECT_EQ(bodies, (std::vector<std::string>{"main 2"}));
-  EXPECT_EQ(Output().find("command <"), std::string::npos) << "straight to the look-up";
+  const std::string out = Output();
+  EXPECT_EQ(out.find("command <"), std::string::npos) << "straight to the look-up";
+  EXPECT_EQ(BulletinQuestionsAfter(out, 0), 1) << "the stacked B ran the bulletins";
 }
 
 TEST_F(CommandLoopTest, ConferenceOutcomes) {

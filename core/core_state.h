@@ -36,6 +36,8 @@ struct CoreState {
   std::string PageMarker;       // "PG!" after the caller paged, "AP!" after the automatic page
   bool ForceLineChat = false;   // the sysop answered the page with Alt-F10
   std::string StatusFlagText;   // the flag part, kept for the redraw-only form
+  // The operator page (core/operator_page).
+  int16_t PagePassCount = 0;    // passes of the page's bell loop, over all pages of the cycle
   bool MessageFileLocked = false;             // TRUE while held
   bool UserFileLocked = false;
   bool UserBlockLocked = false;

@@ -6,6 +6,8 @@
 // Commands, one a line on standard input; each answers one line on standard output:
 //   lock ACTION [ARG]     NodeLock with the action, waiting as a node does
 //   try ACTION [ARG]      the same, but the bound passes at once (one look at the lock)
+//   record N              node record N read as a node reads another's (under the message-file
+//                         lock): "record" and its status flags, or "unread"
 //   quit
 // ARG is the caller's record number for actions 6 and 8 and the append target for 9 and 10.
 // The answer is "done " or "nothad " followed by the lock-state text.
@@ -17,6 +19,8 @@
 
 #include "core/node.h"
 #include "core/node_lock.h"
+#include "core/node_record.h"
+#include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_names.h"
 #include "platform/local_port.h"
@@ -69,6 +73,24 @@ int main(int argc, char** argv) {
     int action = 0;
     words >> command >> action >> arg;
     if (command == "quit") break;
+    if (command == "record") {
+      morv::NodeRecord record;
+      bool read = morv::NodeLock(node, morv::LockAction::LockMessageFile) == morv::LockOutcome::Done;
+      if (read) {
+        morv::OpenMessageFile(node);
+        read = node.cycle.ErrorCode == 0 && morv::ReadNodeRecord(node, action, record);
+        morv::NodeLock(node, morv::LockAction::ReleaseMessageFile);
+      }
+      node.cycle.ModeWord = 0;
+      if (!read) {
+        std::cout << "unread" << std::endl;
+        continue;
+      }
+      std::cout << "record AVL " << record.SysopAvailable() << " PAGE " << record.PageAlertOn()
+                << " SYS " << record.SysopNext() << " LPT " << record.PrinterLogOn() << " SNOOP "
+                << record.LocalDisplayOn() << std::endl;
+      continue;
+    }
     using morv::LockAction;
     const std::optional<LockAction> known = morv::LockActionFromNumber(action);
     if (known == LockAction::LockUserBlock || known == LockAction::ReleaseUserBlock) {

@@ -251,8 +251,8 @@ TEST(Logoff, GoodbyeCommandChoices) {
       {"A\r", Entry::CommandLoopTop, false, {}, false, ""},
       // The bank, then the menu again.
       {"B\rQ\rG\r", Entry::EndSession, true, {}, true, " mins left.  D)eposit, W)ithdraw"},
-      // The comment; its exit 1 runs the logoff command again.
-      {"C\r", Entry::GoodbyeCommand, true, {}, false, ""},
+      // The comment (declined at its question); its exit 1 runs the logoff command again.
+      {"C\rN\r", Entry::GoodbyeCommand, true, {}, false, ""},
       {"G\r", Entry::EndSession, true, {}, true, ""},
   };
   for (const Row& row : rows) {

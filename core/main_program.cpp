@@ -15,6 +15,7 @@
 #include "core/node_lock.h"
 #include "core/node_record.h"
 #include "core/node_stop.h"
+#include "core/operator_page.h"
 #include "core/seams.h"
 #include "core/program_exit.h"
 #include "core/shared_steps.h"
@@ -347,12 +348,7 @@ Entry AwaitFirstInput(Node& node) {
 
 Entry MainErrorBlock(Node& node) {
   CycleState& cycle = node.cycle;
-  if (cycle.core.commandLine.DebugMode) {
-    std::string line = "DEBUG Trap ERL=" + IntegerText(cycle.LineMarker) +
-                       " ERR=" + IntegerText(cycle.ErrorCode);
-    PrintLogLine(node, line);
-    WriteLocalLine(node, line, 1);
-  }
+  ShowDebugTrap(node);
   if (cycle.LineMarker == 1905 && cycle.ErrorCode == 63) {
     // A bad record number says nothing about the file's length: the base is kept, and the
     // caller goes back to the main board.
@@ -363,7 +359,6 @@ Entry MainErrorBlock(Node& node) {
     }
   }
   if (cycle.LineMarker == 4371 && cycle.ErrorCode == 6) return Entry::CommandLoopEntry;
-  if (cycle.LineMarker == 4740) return Entry::PageOperatorChat;
   std::string text = LogUntrappedError(node, cycle.ErrorCode, cycle.LineMarker);
   SendLine(node, text);
   return Entry::CommandLoopEntry;
@@ -386,6 +381,15 @@ Entry ProgramEnd(Node& node) {
 }
 
 }  // namespace
+
+void ShowDebugTrap(Node& node) {
+  CycleState& cycle = node.cycle;
+  if (!cycle.core.commandLine.DebugMode) return;
+  std::string line =
+      "DEBUG Trap ERL=" + IntegerText(cycle.LineMarker) + " ERR=" + IntegerText(cycle.ErrorCode);
+  PrintLogLine(node, line);
+  WriteLocalLine(node, line, 1);
+}
 
 const char* EntryName(Entry entry) {
   switch (entry) {
@@ -454,7 +458,7 @@ Entry RunEntry(Node& node, Entry entry) {
     case Entry::ForcedOff: return ForcedOff(node);
     case Entry::CommandLoopTop: return CommandLoopTop(node);
     case Entry::CommandLoopEntry: return CommandLoopEntry(node);
-    case Entry::PageOperatorChat: return RunPageChatEntry(node);
+    case Entry::PageOperatorChat: return PageOperatorChat(node);
     case Entry::GoodbyeCommand: return GoodbyeCommand(node);
     case Entry::TimeLimitExceeded: return TimeLimitExceeded(node);
     case Entry::SleepDisconnect: return SleepDisconnect(node);

@@ -55,6 +55,10 @@ const char* EntryName(Entry entry);
 // batch file that runs a node tells why it ended from the marker files).
 int MainProgram(Node& node);
 
+// In a node started with DEBUG: "DEBUG Trap" with LineMarker and ErrorCode, on the printer
+// log and the local screen (an error the main program handles by its line).
+void ShowDebugTrap(Node& node);
+
 // One step of the trampoline; exposed so tests can drive a cycle step by step.
 Entry RunEntry(Node& node, Entry entry);
 

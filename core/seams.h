@@ -6,28 +6,20 @@
 // When an area is built, its table goes: its callers then call the area's units directly.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "core/main_program.h"
 
 namespace morv {
 
 struct Node;
 
-// A command body of an area, given the command number it runs for; returns the entry to go
-// on with (CommandLoopTop is the ordinary "prompt again").
-using CommandBody = std::function<Entry(Node&, int16_t command)>;
-
-// The line editor.
-struct LineEditorSeams {
-  // ReadMessageLine: reads MessageLines(n) up to `width`, after the text it holds; a word
-  // carried by the wrap goes to MessageLines(n + 1), the sysop's Esc is left in KeyPressed.
-  // Without the area: one plain line read (ReadLineNoPrompt) appended to MessageLines(n).
-  std::function<void(Node&, int n, int width)> ReadMessageLine;
-  LineEditorSeams();
+// The protocols offered to the caller.
+struct ProtocolLists {
+  std::string ProtocolCodes;    // a code letter per line, blank where the line is not offered
+  std::string ProtocolLetters;  // the internal letter per line, blank for an outside program
+  std::string UsedProtocolCode; // the code chosen last
+  std::string ProtocolName;     // its shown name
 };
 
 // Transfers and protocols.
@@ -41,6 +33,12 @@ struct TransferSeams {
   // An external protocol's results left from before a restart, processed in place of
   // opening the port. Without the area: nothing (the port is opened as usual).
   std::function<void(Node&)> FinishPendingTransfer;
+  // CheckDownloadTimeLock: true when the caller may go on (a refusal was told). Without the
+  // area there is no download time lock: true.
+  std::function<bool(Node&)> CheckDownloadTimeLock;
+  // The protocol lists as ChooseTransferProtocol left them. Without the area: only the
+  // built-in "N" line, and the code chosen is the caller's default.
+  std::function<ProtocolLists(Node&)> CurrentProtocols;
   TransferSeams();
 };
 
@@ -69,25 +67,18 @@ struct LibraryDiskSeams {
   LibraryDiskSeams();
 };
 
-// The main board's own commands.
-struct MainBoardSeams {
-  // Bulletins at logon: all of them, or only the new ones offered. Without: nothing.
-  std::function<void(Node&)> ShowBulletins;
-  std::function<void(Node&)> OfferNewBulletins;
-  // Bulletins (2), doors (4), operator page (10), the archive viewer's main-program side
-  // (26, 45), protocol (30), page length (32), the library disk commands (39, 40, 41), the
-  // comments file (50, 53), message recovery (52), remote DOS (56). Without the area:
-  // nothing; prompt again.
-  CommandBody RunCommand;
-  MainBoardSeams();
+// Archive viewing.
+struct ArchiveSeams {
+  // ViewArchive (commands 26, 45). Without the area: nothing.
+  std::function<void(Node&)> ViewArchive;
+  ArchiveSeams();
 };
 
 struct Seams {
-  LineEditorSeams lineEditor;
   TransferSeams transfers;
   DoorSeams doors;
   LibraryDiskSeams libraryDisks;
-  MainBoardSeams mainBoard;
+  ArchiveSeams archive;
 };
 
 }  // namespace morv

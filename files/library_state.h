@@ -10,6 +10,7 @@ namespace morv {
 struct LibraryState {
   // Set at every configuration read (core/config)
   bool CdRomActive = false;          // the LIBR section works on a CD-ROM disk list
+  std::string CurrentLibraryDisk = "0000";  // the library disk chosen; "0000" = none
   std::string DirectoryFileName;     // the FMS directory file (formed after the read)
   std::string LibraryDirectoryName;  // the library directory file (formed after the read)
 

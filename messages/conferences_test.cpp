@@ -8,6 +8,7 @@
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
+#include "messages/message_commands.h"
 #include "messages/message_file.h"
 #include "messages/message_records.h"
 #include "platform/dos_files.h"
@@ -116,6 +117,32 @@ class ConferenceTest : public ::testing::Test {
 TEST_F(ConferenceTest, AlreadyOnTheMainBoard) {
   EXPECT_EQ(Join("M"), conference_outcome::Done);
   EXPECT_NE(Output().find("You are already in MAIN"), std::string::npos);
+}
+
+// A main board kept for one message: a writer is sent to the join question and writes in
+// the conference he joins; the main board's file is not touched.
+TEST_F(ConferenceTest, AMainBoardKeptForOneMessageSendsTheWriterToAConference) {
+  MakeConference("OPEN", 10, 0);
+  MessageFileFixture main(4);
+  FixtureMessage only;
+  only.number = 1;
+  main.Add(only);
+  PutAt(main.checkpoint(), 89, "      1");  // at most one active message
+  const std::string mainHost = b.dir / "MESSAGES";
+  main.WriteTo(mainHost);
+  const std::string before = b.dir.Read("MESSAGES");
+  m().IndexedMessageFile.clear();
+  Output();
+  for (const char* line : {"open", "cal doe", "y", "", "hello", "Hi Cal.", "", "s", "", ""}) Type(line);
+  node().cycle.core.MessageCommandCode = message_entry::EnterMessage;
+  RunMessageCommand(node(), false, false, false, false);
+  const std::string out = Output();
+  EXPECT_EQ(m().ConferenceName, "OPEN Conference") << out;
+  EXPECT_NE(out.find("Welcome to OPEN Conference"), std::string::npos) << out;
+  EXPECT_EQ(b.dir.Read("MESSAGES"), before);
+  const std::string conference = b.dir.Read("OPENM.DEF");
+  EXPECT_NE(conference.find("CAL DOE"), std::string::npos) << out;
+  EXPECT_NE(conference.find("Hi Cal."), std::string::npos) << out;
 }
 
 TEST_F(ConferenceTest, AnOpenConferenceTakesItsLevelExactly) {

@@ -4,8 +4,9 @@
 //
 //   make_sample_messages OUTPUT [NODES [NEXT_USER_RECORD]]
 //
-// NODES defaults to 4 (0: a conference's message file, which has no node records); NEXT_USER_RECORD (one more than the user records in use) to 1, for
-// the sample board's user file, which holds no callers yet.
+// NODES defaults to 4 (0: a conference's message file, which has no node records);
+// NEXT_USER_RECORD (one more than the user records in use) to 2, for the sample board's user
+// file, which holds one caller (make-sample-users).
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int nodes = argc > 2 ? std::atoi(argv[2]) : 4;
-  const int nextUser = argc > 3 ? std::atoi(argv[3]) : 1;
+  const int nextUser = argc > 3 ? std::atoi(argv[3]) : 2;
   if (nodes < 0 || nodes > 99 || nextUser < 1) {
     std::fprintf(stderr, "%s: NODES must be 0-99 and NEXT_USER_RECORD at least 1\n", argv[0]);
     return 2;

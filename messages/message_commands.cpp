@@ -12,7 +12,9 @@
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "messages/conferences.h"
+#include "messages/line_editor.h"
 #include "messages/message_dialogue.h"
+#include "messages/message_entry.h"
 #include "messages/message_reader.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -298,7 +300,6 @@ void SelectMenuInterface(Node& node) {
 
 void RunMessageCommand(Node& node, bool quiet, bool logOffAfter, bool newMailOnly,
                        bool marginCommand) {
-  (void)marginCommand;  // the margin command comes with message entry
   CoreState& s = node.cycle.core;
   TerminalState& t = node.cycle.terminal;
   if (static_cast<int>(t.InputWords.size()) < WorkArraySize + 2) {
@@ -308,6 +309,25 @@ void RunMessageCommand(Node& node, bool quiet, bool logOffAfter, bool newMailOnl
   s.MessageCommandCode = 0;
   int16_t exitCode = 0;
   switch (entry) {
+    case 1:
+    case message_entry::LeaveComment:
+    case message_entry::LeaveForgottenPasswordComment: {
+      EntryRequest request;
+      request.kind = entry == message_entry::LeaveForgottenPasswordComment
+                         ? EntryRequest::Kind::ForgottenPasswordComment
+                         : EntryRequest::Kind::Comment;
+      exitCode = RunMessageEntry(node, request);
+      break;
+    }
+    case message_entry::EnterMessage: {
+      EntryRequest request;
+      exitCode = RunMessageEntry(node, request);
+      break;
+    }
+    case message_entry::SetRightMargin:
+      exitCode = SetRightMargin(node);
+      (void)marginCommand;  // as a command of its own the margin question ends the entry
+      break;
     case message_entry::KillMessages:
       exitCode = KillMessages(node);
       break;

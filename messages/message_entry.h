@@ -1,8 +1,10 @@
-// Writing messages: the save of a message into the message file. (The entry dialogue, the
-// addressee and privacy questions and the comments come with the rest of message entry.)
+// Writing messages: comments to the sysop, new messages, replies and forwards, upload
+// descriptions; the addressee with distribution lists and carbon copies, the privacy
+// question, the subject, the choice of editor, and the save into the message file.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,5 +57,58 @@ bool QuoteLines(std::vector<std::string>& lines, const std::string& initials, in
 // `MessageExportFileName`: the header block, " ", the lines, " ". False when the file could
 // not be written (the error is in ErrorCode).
 bool ExportMessageHeader(Node& node, const Record& header, const std::vector<std::string>& lines);
+
+// ---- The entry dialogue ---------------------------------------------------------------------
+
+// What is being written, and what a reply or forward brings with it.
+struct EntryRequest {
+  enum class Kind { Message, Comment, ForgottenPasswordComment, Description, Reply, Forward };
+  Kind kind = Kind::Message;
+  std::string receiver;        // a reply's receiver (the message's sender)
+  std::string subject;         // a reply's or forward's subject
+  std::string password;        // the password field of the message read
+  std::string sender;          // a forward may keep the message's sender
+  bool linesLoaded = false;    // MessageLines holds quoted or forwarded lines
+  int protectedLines = 0;      // leading lines the caller may not change
+  std::string descriptionFile; // an upload description: the file and its one-line text
+  std::string descriptionText;
+};
+
+// Entries 2 and 10 (`LeaveComment`), 3 (`EnterMessage`), 12 (`EnterExtendedDescription`),
+// and the reader's reply and forward. Returns the exit code.
+int16_t RunMessageEntry(Node& node, EntryRequest& request);
+
+// The per-node list of receivers the addressee question writes and the save reads.
+std::string RecipientWorkFileName(const Node& node);
+
+struct AddresseeAnswer {
+  std::string addressee;  // "", a name, "ALL", "SYSOP", or "(list)" for several receivers
+  int recordNumber = 0;   // of the last receiver (0: none)
+  bool found = false;
+  int headerCount = 0;    // receivers written to the work file
+  int16_t exitCode = 0;   // the caller went (7)
+};
+struct AddresseeOptions {
+  bool distributionAllowed = false;
+  bool allAllowed = false;
+  bool reply = false;       // a reply: a name not found is taken silently, no carbon copies
+  bool noCarbonCopy = false;
+};
+// Asks (or, when `given` is not empty, only checks) the receiver of a message.
+AddresseeAnswer AskAddressee(Node& node, const std::string& given, const std::string& sender,
+                             const AddresseeOptions& options);
+
+// Looks a name up in the user file; the record number of the one found (0: none). A board
+// whose user file is not keyed by name takes every name as found. "SYSOP" and the sysop's
+// own name are the sysop's logon name.
+bool FindAddressee(Node& node, const std::string& name, int& recordNumber);
+// Offers the names of the user file that contain `part`, one after another; true with
+// `name` set when the caller took one (an exact match is taken at once).
+bool FindUserByNamePart(Node& node, std::string& name);
+
+// The privacy question: the password field for the message, "" to edit more, nothing when
+// the caller is gone.
+std::optional<std::string> AskMessagePrivacy(Node& node, const std::string& receiver,
+                                             const std::string& password);
 
 }  // namespace morv

@@ -4,17 +4,18 @@
 #include <optional>
 
 #include "callers/logon_checks.h"
+#include "callers/number_field.h"
 #include "callers/user_maintenance.h"
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "files/marking.h"
 #include "messages/conferences.h"
 #include "messages/message_commands.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_entry.h"
+#include "messages/line_editor.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
@@ -138,6 +139,8 @@ class Reader {
   Outcome AfterMessage(int32_t number, const Record& header, const MessageParties& parties,
                        int32_t headerRecord);
   Outcome PageChoices(bool endOfRun);
+  int16_t ReplyOrForward(const Record& header, bool forward, bool party);
+  int16_t EditHeader(const Record& shown, int32_t headerRecord);
   void ShowReadHeader(const Record& header, int headers, const std::string& search,
                       const std::string& subject);
   void ShowScanLine(const Record& header, bool passwordOnly);
@@ -166,6 +169,7 @@ class Reader {
   bool headerRight_ = false;
   int searchedWithoutHit_ = 0;
   int subjectsOnLine_ = 0;
+  bool shownProtected_ = false;  // the message shown was "<PROTECTED>" to this caller
 };
 
 int16_t Reader::Run(int16_t entry) {
@@ -551,6 +555,7 @@ Outcome Reader::ShowMessage(bool askedByNumber) {
   ShowReadHeader(header, chosen.headers, shownSearch, subject);
   if (const int16_t gone = GoneExit(node_)) return Exit(gone);
   m_.MessageLines.clear();
+  shownProtected_ = protectedMessage;
   if (protectedMessage) {
     return AfterMessage(number, header, parties, chosen.record);
   }
@@ -806,7 +811,16 @@ Outcome Reader::AfterMessage(int32_t number, const Record& header, const Message
           if (const int16_t code = RecordViolation(node_, "MORE RE")) return Exit(code);
           return {};
         }
-        return {};  // replies come with message entry
+        if (const int16_t code = ReplyOrForward(header, false, party)) return Exit(code);
+        continue;  // back to this message's prompt
+      case 'F':
+        if (!mayForward) return {};
+        if (const int16_t code = ReplyOrForward(header, true, party)) return Exit(code);
+        continue;
+      case 'S':
+        if (!headerRight_) return {};
+        if (const int16_t code = EditHeader(header, headerRecord)) return Exit(code);
+        return {Step::Again, 0};
       case 'U': {
         if (!mayUser) return {};
         std::string name = TrimRightBlanks(header.Text(6, 31));
@@ -833,9 +847,151 @@ Outcome Reader::AfterMessage(int32_t number, const Record& header, const Message
         if (const int16_t code = StampReceived(headerRecord, true)) return Exit(code);
         continue;
       default:
-        return {};  // the next message (forward and header edit come with entry)
+        return {};  // the next message
     }
   }
+}
+
+int16_t Reader::ReplyOrForward(const Record& header, bool forward, bool party) {
+  // The kept lines and the stacked answers come back afterwards: the reader goes on at
+  // this message's prompt.
+  const std::vector<std::string> kept = m_.MessageLines;
+  const std::vector<std::string> words = t_.InputWords;
+  const int16_t wordIndex = t_.WordIndex;
+  const int16_t wordLimit = t_.WordLimit;
+  const int16_t wordCount = t_.InputWordCount;
+  auto restore = [&] {
+    m_.MessageLines = kept;
+    t_.InputWords = words;
+    t_.WordIndex = wordIndex;
+    t_.WordLimit = wordLimit;
+    t_.InputWordCount = wordCount;
+  };
+
+  const std::string sender = TrimRightBlanks(header.Text(6, 31));
+  const std::string subject = TrimRightBlanks(header.Text(76, 25));
+  EntryRequest request;
+  request.password = HeaderPasswordField(header);
+  std::vector<std::string> lines;
+  if (!forward) {
+    request.kind = EntryRequest::Kind::Reply;
+    request.subject = ReplySubject(subject, shownProtected_);
+    request.receiver = sender;
+    bool quote = false;
+    if (config_.ReplyQuotingOff == 0 && !shownProtected_ && !kept.empty()) {
+      quote = AskYesNo(node_, "Quote " + sender + "'s message (Y,[N])", false, true);
+      if (const int16_t gone = GoneExit(node_)) return gone;
+    }
+    if (quote) {
+      lines = kept;
+      const std::string initials =
+          QuoteInitials(sender, config_.SysopFirstName, config_.SysopLastName);
+      if (QuoteLines(lines, initials, c_.RightMargin - 4, WorkArraySize)) {
+        SendLine(node_, "Original msg truncated to" + IntegerText(WorkArraySize) + " lines for editing!");
+      }
+      request.linesLoaded = true;
+    }
+  } else {
+    request.kind = EntryRequest::Kind::Forward;
+    request.subject = UpperCase(subject);
+    request.sender = sender;
+    lines = shownProtected_ ? std::vector<std::string>() : kept;
+    if (RewrapLines(c_.RightMargin, lines, WorkArraySize).truncated) {
+      SendLine(node_, "Original msg truncated to" + IntegerText(WorkArraySize) + " lines for editing!");
+    }
+    const bool fromCaller = MatchHeaderName(header, c_.CallerName, caller_.LogonCallerName, 6);
+    if (!fromCaller) {
+      bool takeOver = false;
+      if (headerRight_) {
+        takeOver = AskYesNo(node_, "Message was from " + sender + ", change to " + c_.CallerName +
+                                       " (Y,[N])", false, true);
+        if (const int16_t gone = GoneExit(node_)) return gone;
+      }
+      if (takeOver) {
+        request.sender = c_.CallerName;
+      } else {
+        lines.insert(lines.begin(), {"Msg was to " + TrimRightBlanks(header.Text(37, 22)) +
+                                         ", forwarded by " + c_.CallerName,
+                                     ""});
+        if (lines.size() > WorkArraySize) lines.resize(WorkArraySize);
+        if (!headerRight_) request.protectedLines = 1;
+      }
+    }
+    request.linesLoaded = true;
+  }
+  (void)party;
+  m_.MessageLines = lines;
+  m_.MessageLineCount = static_cast<int16_t>(lines.size());
+  const int16_t code = RunMessageEntry(node_, request);
+  restore();
+  ReopenMessageFile(node_);
+  if (code == 0 && node_.gone()) return GoneExit(node_);
+  return code;
+}
+
+int16_t Reader::EditHeader(const Record& shown, int32_t headerRecord) {
+  auto askText = [&](const std::string& prompt, std::size_t limit, const std::string& tooLong,
+                     std::string& value) -> bool {
+    for (;;) {
+      std::optional<std::string> answer = AskWholeLine(node_, prompt);
+      if (!answer) return false;
+      const std::string typed = TrimBlanks(*answer);
+      if (typed.size() > limit) {
+        SendLine(node_, tooLong);
+        continue;
+      }
+      if (!typed.empty()) value = UpperCase(typed);
+      return true;
+    }
+  };
+  std::string sender = TrimRightBlanks(shown.Text(6, 31));
+  std::string receiver = TrimRightBlanks(shown.Text(37, 22));
+  std::string subject = TrimRightBlanks(shown.Text(76, 25));
+  if (!askText("Change sender's name from " + sender + " to", 30, "30 chars max", sender)) {
+    return GoneExit(node_);
+  }
+  std::string typedReceiver = receiver;
+  if (!askText("Change receiver's name from " + receiver + " to", 30, "30 chars max",
+               typedReceiver)) {
+    return GoneExit(node_);
+  }
+  if (typedReceiver != receiver) {
+    AddresseeOptions options;
+    options.allAllowed = true;
+    options.noCarbonCopy = true;
+    const AddresseeAnswer answer = AskAddressee(node_, typedReceiver, c_.CallerName, options);
+    if (answer.exitCode != 0) return answer.exitCode;
+    receiver = answer.addressee.empty() ? typedReceiver : answer.addressee;
+  }
+  if (!askText("Change subject from " + subject + " to", 25, "25 chars max", subject)) {
+    return GoneExit(node_);
+  }
+  int16_t security = HeaderSecurity(shown, config_.MinLogonSecurity);
+  const std::optional<int> level =
+      EditNumberField(node_, {"min sec to read", security, -32000, config_.SysopSecurity});
+  if (const int16_t gone = GoneExit(node_)) return gone;
+  if (level) security = static_cast<int16_t>(*level);
+  std::optional<std::string> password = AskMessagePrivacy(node_, receiver, HeaderPasswordField(shown));
+  if (!password) return GoneExit(node_);
+  if (password->empty()) password = HeaderPasswordField(shown);
+  if (const int16_t code = LockMessageFile(node_)) return code;
+  // Read again under the lock, only these fields changed: a kill or a stamp another node
+  // made meanwhile stays.
+  if (ReadMessageRecord(node_, headerRecord) && IsHeaderRecord(m_.MessageRecordBuffer)) {
+    Record& record = m_.MessageRecordBuffer;
+    record.SetText(1, 1, *password == "^READ^" ? "*" : " ");
+    record.SetText(6, 31, sender);
+    record.SetText(37, 22, receiver);
+    record.SetText(76, 25, subject);
+    record.SetText(101, 15, *password);
+    record.SetInt16(121, security);
+    WriteMessageRecord(node_, headerRecord);
+  }
+  ReleaseMessageFile(node_);
+  node_.cycle.ErrorCode = 0;
+  SendLine(node_, "Message header changed");
+  SendLineEnds(node_, 1);
+  return GoneExit(node_);
 }
 
 Outcome Reader::PageChoices(bool endOfRun) {

@@ -265,6 +265,8 @@ class CallWait {
       negative_ = true;
       return Step::Done;
     }
+    // F7 just pressed: the node is the sysop's at once, not after the next call.
+    if (node_.cycle.core.SysopNext) return Finish(WaitResult::LocalLogon);
     std::string key = std::move(t_.KeyPressed);
     t_.KeyPressed.clear();
     if (key == std::string(1, kEscape)) return Finish(WaitResult::LocalLogon);

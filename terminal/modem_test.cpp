@@ -336,6 +336,11 @@ TEST_F(WaitForCallTest, LocalKeys) {
 TEST_F(WaitForCallTest, SysopKeyCanEndTheWait) {
   console->QueueKey(FakeConsole::Extended(63));  // F5: the wait starts again from the top
   EXPECT_EQ(Wait(), -3);
+
+  Rebuild();
+  console->QueueKeyAt(At(10000), FakeConsole::Extended(65));  // F7: the sysop has the node now
+  EXPECT_EQ(Wait(), 3);
+  EXPECT_EQ(Count("ATZ"), 1);
 }
 
 TEST_F(WaitForCallTest, EventDue) {

@@ -23,15 +23,17 @@ namespace {
 using Script = SessionScript;
 
 // The registration up to the logon door, as a new caller answers it: the whole logon but its
-// page pause and mail questions, which come after the door.
+// page pause, bulletin and mail questions, which come after the door.
 const Script kRegistration = [] {
   Script script = NewCallerLogon();
-  script.resize(script.size() - 3);
+  script.resize(script.size() - 4);
   return script;
 }();
 // After the door, to the main prompt and out.
-// The door's screens and the statistics fill the page: its pause comes first.
+// The door's screens, the welcome, the news and the bulletin menu fill the page: its pause
+// comes first.
 const Script kToTheEnd = {{"More ", ""},
+                          {"Read what bulletin(s)", ""},
                           {"Check mail in MAIN ([Y],N)?", ""},
                           {"mail for you", ""},
                           {"Read them now? ([Y],N)", "n"},

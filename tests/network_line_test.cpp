@@ -33,6 +33,7 @@ Script Registration(const std::string& name, const std::string& city) {
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
           {"More ", ""},
+          {"Read what bulletin(s)", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }

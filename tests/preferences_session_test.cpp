@@ -42,11 +42,15 @@ class Call {
     node_.Type(reply + "\r");
     return true;
   }
-  // The rest of the logon up to the command prompt: a page pause, the mail question and the
-  // offer to read that follows it when there is mail.
+  // The rest of the logon up to the command prompt: a page pause, the bulletin question a
+  // new caller gets or the offer of the new bulletins, the mail question and the offer to read
+  // that follows it when there is mail.
   bool SkipToPrompt() {
-    const std::pair<const char*, const char*> answers[] = {
-        {"More ", ""}, {"Check mail in MAIN ([Y],N)?", "n"}, {"Read them now? ([Y],N)", "n"}};
+    const std::pair<const char*, const char*> answers[] = {{"More ", ""},
+                                                           {"Read what bulletin(s)", ""},
+                                                           {"Read what new bulletins", "q"},
+                                                           {"Check mail in MAIN ([Y],N)?", "n"},
+                                                           {"Read them now? ([Y],N)", "n"}};
     for (int waited = 0; waited < 20000; waited += 100) {
       if (node_.WaitFor("MAIN command", 25, mark_)) return true;
       for (const auto& [prompt, reply] : answers) {

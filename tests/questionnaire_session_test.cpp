@@ -5,14 +5,14 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
+#include "tests/support/console_pane.h"
 #include "tests/support/known_caller.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
@@ -57,6 +57,7 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
       {"Where did you hear of this board?", "from a friend"},
       {"What computer do you use?", "an old PC"},
       {"More ", ""},
+      {"Read what bulletin(s)", ""},
       {"Check mail in MAIN ([Y],N)?", "n"},
       {"Read them now? ([Y],N)", "n"},
       {"MAIN command", "a"},
@@ -95,17 +96,6 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
   EXPECT_EQ(static_cast<unsigned char>(record[46]) | (static_cast<unsigned char>(record[47]) << 8), 15);
 }
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 // The node on a modem line, its console a tmux pane the test presses the sysop's keys in.
 class ChatOnALine : public ::testing::Test {
  protected:
@@ -120,9 +110,7 @@ class ChatOnALine : public ::testing::Test {
     options.ColorByte = EncodeColorByte(ColorChoice{37, false, 2});
     john.SetOptions(options);
     PlaceInUserFile(dir, john);
-    tmux = "tmux -L morv-chat-line-" + std::to_string(getpid()) + " -f /dev/null ";
   }
-  ~ChatOnALine() override { (void)std::system((tmux + "kill-server >/dev/null 2>&1").c_str()); }
 
   bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
     for (int waited = 0; waited < boundMillis; waited += 50) {
@@ -140,21 +128,21 @@ class ChatOnALine : public ::testing::Test {
   }
   void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
   void Keys(const std::string& keys) {
-    ASSERT_EQ(std::system((tmux + "send-keys -t 0 " + keys).c_str()), 0);
+    ASSERT_TRUE(pane->Keys(keys));
   }
-  std::string Screen() { return Capture(tmux + "capture-pane -p -t 0"); }
+  std::string Screen() { return pane->Screen(); }
 
   ScratchDir dir;
   ScriptedModem modem;
-  std::string tmux;
+  std::unique_ptr<ConsolePane> pane;
 };
 
 TEST_F(ChatOnALine, TheSysopBreaksInWithBothChats) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!ConsolePane::Available()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_TRUE(modem.ready());
   ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 25 -c '" + dir.path() + "' '" +
-                         BuiltProgram("morv-pc") + " 1; sleep 30'").c_str()), 0);
+  pane = std::make_unique<ConsolePane>("chat-line", dir.path(), BuiltProgram("morv-pc") + " 1");
+  ASSERT_TRUE(pane->started());
   ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
   ASSERT_TRUE(modem.RingUntilAnswered());
   ASSERT_FALSE(WaitEvent("CONNECTED").empty());

@@ -3,12 +3,10 @@
 // nothing of what the shell writes, and is given control back afterwards.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/config_values.h"
+#include "tests/support/console_pane.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -17,7 +15,7 @@ namespace morv {
 namespace {
 
 TEST(SysopShell, TheCallerWaitsWhileTheSysopUsesTheShell) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!ConsolePane::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDir board;
   CopySampleBoard(board.path());
   ScriptedModem modem(board / "modem-line");
@@ -26,16 +24,8 @@ TEST(SysopShell, TheCallerWaitsWhileTheSysopUsesTheShell) {
   SetConfigValuesInFile(board / "MORV1.DEF",
                         {{26, "1"}, {41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
 
-  const std::string tmux = "tmux -L morv-shell-" + std::to_string(getpid()) + " -f /dev/null ";
-  const std::string start = tmux + "new-session -d -x 80 -y 25 -c '" + board.path() +
-                            "' 'PS1=SHELL-PROMPT: " + BuiltProgram("morv-pc") + " 1'";
-  ASSERT_EQ(std::system(start.c_str()), 0);
-  struct Stop {
-    std::string tmux;
-    ~Stop() { (void)std::system((tmux + "kill-server >/dev/null 2>&1").c_str()); }
-  } stop{tmux};
-  auto pane = [&] { return CommandOutput(tmux + "capture-pane -p -t 0"); };
-  auto keys = [&](const std::string& k) { (void)std::system((tmux + "send-keys -t 0 " + k).c_str()); };
+  ConsolePane console("shell", board.path(), "PS1=SHELL-PROMPT: " + BuiltProgram("morv-pc") + " 1");
+  ASSERT_TRUE(console.started());
   std::size_t seen = 0;
   auto callerSees = [&](const std::string& text) {
     for (int waited = 0; waited < 20000; waited += 50) {
@@ -60,23 +50,13 @@ TEST(SysopShell, TheCallerWaitsWhileTheSysopUsesTheShell) {
   }
   ASSERT_TRUE(callerSees("MAIN command")) << PlainScreen(modem.ReceivedData());
 
-  keys("F2");
+  ASSERT_TRUE(console.Keys("F2"));
   ASSERT_TRUE(callerSees("Sysop exiting to DOS. Please wait...")) << PlainScreen(modem.ReceivedData());
   // The shell has the pane once its prompt shows there.
-  bool prompt = false;
-  for (int tries = 0; tries < 400 && !prompt; ++tries) {
-    prompt = pane().find("SHELL-PROMPT:") != std::string::npos;
-    if (!prompt) usleep(50000);
-  }
-  ASSERT_TRUE(prompt) << pane();
-  keys("'echo SHELL-WAS-HERE-$((6*7))' Enter");
-  bool echoed = false;
-  for (int tries = 0; tries < 400 && !echoed; ++tries) {
-    echoed = pane().find("SHELL-WAS-HERE-42") != std::string::npos;
-    if (!echoed) usleep(50000);
-  }
-  EXPECT_TRUE(echoed) << pane();
-  keys("'exit' Enter");
+  ASSERT_TRUE(console.WaitForScreen("SHELL-PROMPT:")) << console.Screen();
+  ASSERT_TRUE(console.Keys("'echo SHELL-WAS-HERE-$((6*7))' Enter"));
+  EXPECT_TRUE(console.WaitForScreen("SHELL-WAS-HERE-42")) << console.Screen();
+  ASSERT_TRUE(console.Keys("'exit' Enter"));
   ASSERT_TRUE(callerSees("Sysop back from DOS.  Returning control to you."))
       << PlainScreen(modem.ReceivedData());
   // The Enter queued for the caller asks the prompt again.

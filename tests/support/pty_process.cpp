@@ -122,7 +122,8 @@ SessionScript NewCallerLogon(const std::string& name, const std::string& city, c
           // The sample board's new-caller questionnaire.
           {"Where did you hear of this board?", "a friend"},
           {"What computer do you use?", "a PC"},
-          {"More ", ""},  // the logon's screens fill a page before the mail check
+          {"More ", ""},  // the welcome, the news and the bulletin menu fill a page
+          {"Read what bulletin(s)", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
 }

@@ -1,0 +1,324 @@
+#include "core/main_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/node.h"
+#include "core/seams.h"
+#include "messages/message_file.h"
+#include "tests/support/message_fixture.h"
+#include "tests/support/scratch_callers_log.h"
+#include "tests/support/terminal_fixture.h"
+
+namespace morv {
+namespace {
+
+using fixtures::FixtureMessage;
+using fixtures::MessageFileFixture;
+
+// A node that answers calls, with doors; every outside unit a body reaches records itself.
+struct CommandFixture : TerminalFixture {
+  CommandFixture() : log(node) {
+    node.config.RingsToAnswer = 1;
+    node.config.DoorsEnabled = 1;
+    Seams& s = *node.seams;
+    s.transfers.CheckDownloadTimeLock = [this](Node&) {
+      calls.push_back("time lock");
+      return timeLockAllows;
+    };
+    // A door or the remote console that runs leaves through the exit batch file.
+    s.doors.ExitToBatchFile = [this](Node&, const std::vector<std::string>& lines) {
+      std::string what = "exit";
+      for (const char* word : {"HELLO", "OTHER", "COMMAND >"}) {
+        if (lines.size() > 1 && (lines[0] + lines[1]).find(word) != std::string::npos) {
+          what += std::string(" ") + word;
+          break;
+        }
+      }
+      calls.push_back(what);
+    };
+    s.libraryDisks.RunLibraryDiskCommand = [this](Node&, int step) {
+      calls.push_back("library " + std::to_string(step));
+    };
+  }
+  void Type(const std::string& line) {
+    typed += 50;
+    port->QueueInputAt(At(typed), line + "\r");
+  }
+  ScratchCallersLog log;
+  std::vector<std::string> calls;
+  bool timeLockAllows = true;
+  int64_t typed = 0;
+};
+
+TEST(MainCommands, Refusals) {
+  using Body = Entry (*)(Node&, int16_t);
+  struct Case {
+    const char* what;
+    std::function<void(CommandFixture&)> set;
+    Body body;
+    const char* said;  // "" when nothing is said
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"doors on a node that answers no calls",
+       [](CommandFixture& f) { f.node.config.RingsToAnswer = 0; }, OpenDoorCommand,
+       "No doors available", {}},
+      {"doors switched off", [](CommandFixture& f) { f.node.config.DoorsEnabled = 0; },
+       OpenDoorCommand, "No doors available", {}},
+      {"doors without a modem when set to",
+       [](CommandFixture& f) {
+         f.node.config.RingsToAnswer = 0;
+         f.node.config.DoorsWithoutModem = 1;
+       },
+       OpenDoorCommand, "", {}},
+      {"doors under the time lock",
+       [](CommandFixture& f) {
+         f.node.config.TimeLockFlags = TimeLockDoors;
+         f.timeLockAllows = false;
+       },
+       OpenDoorCommand, "", {"time lock"}},
+      {"doors after a resume skip the time lock",
+       [](CommandFixture& f) {
+         f.node.config.TimeLockFlags = TimeLockDoors;
+         f.timeLockAllows = false;
+         f.node.cycle.core.ResumedOrExternal = true;
+       },
+       OpenDoorCommand, "", {}},
+      {"doors: the library's lock bit is not theirs",
+       [](CommandFixture& f) { f.node.config.TimeLockFlags = TimeLockLibrary; }, OpenDoorCommand,
+       "", {}},
+      {"remote DOS on a node that answers no calls",
+       [](CommandFixture& f) { f.node.config.RingsToAnswer = 0; }, RemoteDosCommand,
+       "Remote DOS unavailable", {}},
+      {"remote DOS at the console", [](CommandFixture& f) { f.node.cycle.core.LocalSession = true; },
+       RemoteDosCommand, "Only for remote SysOps", {}},
+      {"remote DOS at the console with DEBUG",
+       [](CommandFixture& f) {
+         f.node.cycle.core.LocalSession = true;
+         f.node.cycle.core.commandLine.DebugMode = true;
+       },
+       RemoteDosCommand, "", {"exit COMMAND >"}},
+      {"remote DOS on the line", [](CommandFixture&) {}, RemoteDosCommand, "", {"exit COMMAND >"}},
+      {"library download without a disk", [](CommandFixture&) {}, LibraryDownloadCommand,
+       "You must select a Library disk first!", {}},
+      {"library download under the time lock",
+       [](CommandFixture& f) {
+         f.node.config.TimeLockFlags = TimeLockLibrary;
+         f.timeLockAllows = false;
+         f.node.cycle.library.CurrentLibraryDisk = "0001";
+       },
+       LibraryDownloadCommand, "", {"time lock"}},
+      {"library download after an external transfer skips the time lock",
+       [](CommandFixture& f) {
+         f.node.config.TimeLockFlags = TimeLockLibrary;
+         f.timeLockAllows = false;
+         f.node.cycle.core.ResumedAfterExternal = true;
+       },
+       LibraryDownloadCommand, "You must select a Library disk first!", {}},
+      {"library download: the doors' lock bit is not its",
+       [](CommandFixture& f) { f.node.config.TimeLockFlags = TimeLockDoors; },
+       LibraryDownloadCommand, "You must select a Library disk first!", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandFixture f;
+    c.set(f);
+    f.Type("");  // the door menu's question gets nothing
+    EXPECT_EQ(c.body(f.node, 0), Entry::CommandLoopTop);
+    // A console session is shown on the local screen only.
+    const std::string out = f.port->TakeOutput() + f.console->TakeText();
+    for (const char* text : {"No doors available", "Remote DOS unavailable", "Only for remote SysOps",
+                             "You must select a Library disk first!"}) {
+      EXPECT_EQ(out.find(text) != std::string::npos, std::string(c.said) == text) << text;
+    }
+    EXPECT_EQ(f.calls, c.calls);
+  }
+}
+
+TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
+  CommandFixture f;
+  f.log.dir().Write("DOORS.MNU", "HELLO  a greeting\r\n");
+  f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
+  f.log.dir().Write("OTHER.BAT", "@echo other\r\n");
+  f.node.config.MenuFiles[5] = "DOORS.MNU";
+  f.Type("HELLO");
+  f.Type("OTHER");
+  f.Type("NOSUCH");
+  f.Type("");
+  EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::CommandLoopTop);
+  // A door the menu lists may run without a definition record; one it does not, only with.
+  EXPECT_EQ(f.calls, std::vector<std::string>{"exit HELLO"});
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("No such option NOSUCH"), std::string::npos);
+}
+
+TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
+  CommandFixture f;
+  f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
+  f.log.dir().Write("DOORS.MNU", "HELLO\r\n");
+  f.node.config.MenuFiles[5] = "DOORS.MNU";
+  f.node.seams->doors.ExitToBatchFile = [](Node& n, const std::vector<std::string>&) {
+    n.cycle.ModeWord = -1;
+  };
+  f.Type("HELLO");
+  EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::NegativeModeDispatch);
+}
+
+TEST(MainCommands, LibraryDownloadGivesTheNoticeThenTheDownload) {
+  CommandFixture f;
+  f.node.cycle.library.CurrentLibraryDisk = "0003";
+  f.node.config.TimeLockFlags = TimeLockLibrary;
+  f.node.cycle.library.FileSubCommand = 0;
+  for (int i = 0; i < 3; ++i) f.Type("");  // the download's questions get nothing
+  LibraryDownloadCommand(f.node, 41);
+  ASSERT_GE(f.calls.size(), 2u);
+  EXPECT_EQ(f.calls[0], "time lock");
+  EXPECT_EQ(f.calls[1], "library 3");
+  EXPECT_EQ(f.node.cycle.library.FileSubCommand, 3) << "the file section's download";
+}
+
+TEST(MainCommands, LibraryDiskCommands) {
+  CommandFixture f;
+  LibraryArchiveCommand(f.node, 39);
+  ChangeLibraryDiskCommand(f.node, 40);
+  EXPECT_EQ(f.calls, (std::vector<std::string>{"library 4", "library 2"}));
+  // On a CD-ROM: no archive; a choice left unanswered keeps the disk.
+  f.calls.clear();
+  f.node.cycle.library.CdRomActive = true;
+  std::vector<int> modes;
+  f.node.seams->libraryDisks.ListCdRomDisks = [&](Node& n, int mode) {
+    modes.push_back(mode);
+    n.cycle.library.UploadAbandoned = true;
+  };
+  EXPECT_EQ(LibraryArchiveCommand(f.node, 39), Entry::CommandLoopTop);
+  EXPECT_EQ(ChangeLibraryDiskCommand(f.node, 40), Entry::CommandLoopTop);
+  EXPECT_TRUE(f.calls.empty());
+  EXPECT_EQ(modes, std::vector<int>{2});
+  EXPECT_FALSE(f.node.cycle.library.UploadAbandoned);
+}
+
+TEST(MainCommands, RecoveringRebuildsTheIndexOnceWhenSomethingCameBack) {
+  struct Case {
+    std::vector<std::string> typed;
+    int builds;
+  } cases[] = {{{"5", "7", ""}, 1}, {{"5", ""}, 0}, {{""}, 0}};
+  for (const Case& c : cases) {
+    CommandFixture f;
+    MessageFileFixture file(1);
+    FixtureMessage five;
+    five.number = 5;
+    file.Add(five);
+    FixtureMessage seven;
+    seven.number = 7;
+    seven.killed = {true};
+    file.Add(seven);
+    file.WriteTo(f.log.dir() / "MESSAGES");
+    f.node.cycle.messages.MainMessageFileName = "MESSAGES";
+    f.node.cycle.messages.MessageFileName = "MESSAGES";
+    OpenMessageFile(f.node);  // as the logon left it
+    ReadCheckpointRecord(f.node);
+    for (const std::string& line : c.typed) f.Type(line);
+    EXPECT_EQ(RecoverMessages(f.node, 52), Entry::CommandLoopTop);
+    const std::string out = f.port->TakeOutput();
+    int builds = 0;
+    for (std::size_t at = out.find("Loading messages"); at != std::string::npos;
+         at = out.find("Loading messages", at + 1)) {
+      ++builds;
+    }
+    EXPECT_EQ(builds, c.builds) << c.typed.size() << out;
+    if (c.typed.size() == 3) {
+      EXPECT_NE(out.find("Msg # 5 not Dead"), std::string::npos);
+      EXPECT_NE(out.find("Restored Msg # 7"), std::string::npos);
+      EXPECT_EQ(f.node.cycle.messages.MessageCount, 2);
+    }
+  }
+}
+
+TEST(MainCommands, TheCommentsFile) {
+  for (const char* answer : {"N", "", "Y"}) {
+    CommandFixture f;
+    f.node.config.CommentsFileName = "COMMENTS";
+    f.log.dir().Write("COMMENTS", "From JANE: thanks for the board\r\n");
+    f.Type(answer);
+    EXPECT_EQ(DeleteComments(f.node, 53), Entry::CommandLoopTop);
+    const bool deleted = std::string(answer) == "Y";
+    EXPECT_EQ(f.log.dir().Read("COMMENTS").empty(), deleted) << answer;
+    EXPECT_NE(f.port->TakeOutput().find("Delete comments (Y,[N])"), std::string::npos);
+  }
+  CommandFixture f;
+  f.node.config.CommentsFileName = "COMMENTS";
+  f.log.dir().Write("COMMENTS", "From JANE: thanks for the board\r\n");
+  EXPECT_EQ(ShowCommentsFile(f.node, 50), Entry::CommandLoopTop);
+  const std::string out = f.port->TakeOutput();
+  const std::size_t hint = out.find(CommentsAbortHint);
+  ASSERT_NE(hint, std::string::npos);
+  EXPECT_LT(hint, out.find("From JANE: thanks for the board"));
+}
+
+TEST(MainCommands, ProtocolShowsTheCurrentCodeAndKeepsTheChoice) {
+  struct Case {
+    const char* preset;
+    const char* current;
+  } cases[] = {{"Z", "Z"}, {"Q", "X"}, {" ", "X"}};  // Q is no longer offered: the N line's
+  for (const Case& c : cases) {
+    CommandFixture f;
+    f.node.cycle.caller.DefaultProtocol = c.preset;
+    ProtocolLists lists{"AXZ", " N ", "", ""};
+    f.node.seams->transfers.CurrentProtocols = [&lists](Node&) { return lists; };
+    f.node.seams->transfers.ChooseTransferProtocol = [&lists](Node& n, int mode) {
+      EXPECT_EQ(mode, 3);
+      EXPECT_EQ(n.cycle.OutputLine, "Default ");
+      lists.UsedProtocolCode = "A";
+      lists.ProtocolName = "Ymodem-G";
+    };
+    EXPECT_EQ(ProtocolCommand(f.node, 30), Entry::CommandLoopTop);
+    const std::string out = f.port->TakeOutput();
+    EXPECT_NE(out.find(std::string("Current Protocol: ") + c.current), std::string::npos) << c.preset;
+    EXPECT_NE(out.find("Protocol: Ymodem-G\r\n"), std::string::npos);
+    EXPECT_EQ(f.node.cycle.caller.DefaultProtocol, "A");
+  }
+}
+
+TEST(MainCommands, PageLength) {
+  CommandFixture f;
+  f.t().PageLength = 23;
+  f.Type("40");
+  EXPECT_EQ(SetPageLength(f.node, 32), Entry::CommandLoopTop);
+  EXPECT_EQ(f.t().PageLength, 40);
+  f.Type("");
+  SetPageLength(f.node, 32);
+  EXPECT_EQ(f.t().PageLength, 40);
+  f.Type("0");
+  SetPageLength(f.node, 32);
+  EXPECT_EQ(f.t().PageLength, 0);
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("Change Page Length from  23 to ( 0 - 255, [Q]uit)"), std::string::npos);
+  EXPECT_NE(out.find("Unchanged"), std::string::npos);
+}
+
+TEST(MainCommands, AfterViewingAnArchive) {
+  struct Case {
+    int16_t mode;
+    bool lockOut;
+    Entry next;
+  } cases[] = {
+      {0, false, Entry::CommandLoopTop},
+      // A caller lost while viewing ends the session: the call's minutes are saved.
+      {-1, false, Entry::NegativeModeDispatch},
+      {0, true, Entry::LogonDenied},
+  };
+  for (const Case& c : cases) {
+    CommandFixture f;
+    f.node.seams->archive.ViewArchive = [&c](Node& n) {
+      n.cycle.ModeWord = c.mode;
+      n.cycle.caller.LockOutPending = c.lockOut;
+    };
+    EXPECT_EQ(ViewArchiveCommand(f.node, 26), c.next);
+  }
+}
+
+}  // namespace
+}  // namespace morv
