@@ -21,6 +21,7 @@
 #include "core/time_accounting.h"
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/modem.h"
@@ -475,7 +476,8 @@ void CheckSysopNotifyList(Node& node) {
   const bool display = t.LocalDisplayOn;
   t.LocalDisplayOn = true;
   Redraw(node);
-  const long count = std::clamp<long>(static_cast<long>(Val(entry[2])), 0, kMaxAlerts);
+  // Through the bounded conversion: a count like 1E99 has no whole-number value.
+  const long count = std::clamp(ToInteger<long>(Val(entry[2])), 0L, static_cast<long>(kMaxAlerts));
   for (long i = 0; i < count; ++i) {
     if (entry[3].empty()) {
       WriteLocalText(node, "\a");

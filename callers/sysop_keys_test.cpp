@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -294,6 +295,19 @@ TEST(AutomaticPage, TellFlagNTellsTheCaller) {
   f.node.cycle.caller.CallerName = "ANN SMITH";
   CheckSysopNotifyList(f.node);
   EXPECT_NE(f.port->output().find("Telling SysOp you're on..."), std::string::npos);
+}
+
+// A bell count beyond any whole number rings the most bells, no more (a fuzzing finding:
+// its conversion was undefined).
+TEST(AutomaticPage, AHugeBellCountRingsTheMost) {
+  TerminalFixture f;
+  ScratchCallersLog log(f.node);
+  std::ofstream(log.dir().path() + "/AUTOPAGE.DEF") << "ANN SMITH,Y,1E99,\r\n";
+  f.node.config.AutoPageFileName = "C:\\AUTOPAGE.DEF";
+  f.node.cycle.caller.CallerName = "ANN SMITH";
+  CheckSysopNotifyList(f.node);
+  const std::string local = f.console->text();
+  EXPECT_EQ(std::count(local.begin(), local.end(), '\a'), 99);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -278,7 +279,12 @@ int FirstStep(int versionIndex) {
   return versionIndex >= 1 && versionIndex <= VersionCount ? steps[versionIndex] : 9;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// A double quote inside a text would end its item early and move every later value to the
+// wrong position; the file has no way to hold one, so it becomes an apostrophe.
+std::string Quoted(std::string text) {
+  std::replace(text.begin(), text.end(), '"', '\'');
+  return "\"" + text + "\"";
+}
 
 // A position's value as it is written, after the adjustments every version gets.
 int WrittenValue(const ConversionData& data, int n, std::string& out) {

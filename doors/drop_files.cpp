@@ -201,13 +201,16 @@ void ReadDoorSysFile(Node& node) {
     node.cycle.ErrorCode = 0;
     return;
   }
-  // Every line up to the last one used, comments left out; a file cut short gives nothing
-  // back: its missing lines would read as zeros and wipe the level and the counters.
+  // Every line up to the last one used; a file cut short gives nothing back: its missing
+  // lines would read as zeros and wipe the level and the counters. Comment lines ("|") count
+  // only before the first line: after it, a line that begins with "|" is the caller's own
+  // text (a password, a name, a city), and leaving it out would read every later line one
+  // place early, the level from the count of calls among them.
   std::vector<std::string> lines(1);
-  while (static_cast<int>(lines.size()) <= LastLineReadBack) {
-    ReadTextLines(node, WorkFile, 1);
-    if (node.cycle.ErrorCode != 0) break;
-    lines.push_back(TrimBlanks(node.cycle.OutputLine));
+  std::string line;
+  while (static_cast<int>(lines.size()) <= LastLineReadBack && files.ReadLine(WorkFile, line) == 0) {
+    if (lines.size() == 1 && !line.empty() && line[0] == '|') continue;
+    lines.push_back(TrimBlanks(line.substr(0, line.find('|'))));
   }
   files.Close(WorkFile);
   node.cycle.ErrorCode = 0;

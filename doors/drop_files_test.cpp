@@ -199,6 +199,23 @@ TEST(DropFiles, ZeroUploadsComeBackAsOne) {
   EXPECT_TRUE(d.log.Lines().empty());
 }
 
+// A caller's own text that begins with "|" is no comment: read as one, it moved every later
+// line one place up and the level came from the count of calls (a fuzzing finding).
+TEST(DropFiles, ACallersTextThatLooksLikeACommentKeepsTheLines) {
+  for (const char* field : {"password", "city", "name"}) {
+    DropFixture d;
+    CallerState& caller = d.node.cycle.caller;
+    if (std::string(field) == "password") caller.CallerPassword = "|SECRET";
+    if (std::string(field) == "city") caller.UserRecordBuffer.SetUserRecCity("| CITY");
+    if (std::string(field) == "name") caller.CallerFirstName = "|JOHN";
+    d.log.dir().Write("DOOR.SYS", DoorSysText(d.node));
+    ReadDoorSysFile(d.node);
+    EXPECT_EQ(caller.CallerSecurity, 20) << field;
+    EXPECT_FALSE(caller.SecurityChanged) << field;
+    EXPECT_EQ(caller.UserRecordBuffer.UserRecDownloads(), 4) << field;
+  }
+}
+
 TEST(DropFiles, AShortOrMissingFileGivesNothingBack) {
   DropFixture d;
   d.node.cycle.caller.UserRecordBuffer.SetUserRecSecurity(20);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
@@ -142,7 +143,7 @@ void ApplyFmsHeader(Node& node, const std::string& header, bool personalByName) 
   if (has(" LISTONLY ")) library.ListOnlyDirectory = true;
   const std::size_t extra = fms ? header.find(" TIMEEXTRA ") : std::string::npos;
   if (extra != std::string::npos)
-    library.DirectoryTimeExtra = static_cast<int16_t>(Val(header.substr(extra + 11)));
+    library.DirectoryTimeExtra = ToInteger<int16_t>(Val(header.substr(extra + 11)));
   if (!InLibrary(node)) {
     const bool cd = header.find("CDROM") != std::string::npos;
     library.CdRomActive = cd;
@@ -307,7 +308,7 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
       // Who may see the entry.
       const bool sysopSees = personal && caller.SysopSessionFlag != 0;
       if (line[0] == '=') {
-        const int16_t needed = static_cast<int16_t>(Val(Mid(line, 34, 6)));
+        const int16_t needed = ToInteger<int16_t>(Val(Mid(line, 34, 6)));
         if (needed > security) continue;
         line = line.substr(1);
         if (line.size() >= 33) {
@@ -502,7 +503,7 @@ int CountNewFmsFiles(Node& node, const std::string& sinceKey, std::string& prefi
           TrimBlanks(Mid(record, static_cast<std::size_t>(lineWidth) + 1, static_cast<std::size_t>(width)));
       int needed = c.CommandSecurity[CommandDownload];
       if (!fms) needed = c.LastDownloadPathSecurity;
-      if (record[0] == '=') needed = static_cast<int>(Val(Mid(record, 34, 6)));
+      if (record[0] == '=') needed = ToInteger<int>(Val(Mid(record, 34, 6)));
       else if (category == "***") needed = c.SysopSecurity;
       else if (!c.DefaultUploadCategory.empty() && category == UpperCase(c.DefaultUploadCategory))
         needed = c.LastDownloadPathSecurity;

@@ -106,6 +106,8 @@ TEST_F(FmsTest, HeaderKeywords) {
   EXPECT_EQ(l.DirectoryTimeExtra, 15);
   EXPECT_TRUE(l.ListOnlyDirectory);
   EXPECT_TRUE(l.FreeDownload);
+  ApplyFmsHeader(f.node, "\\FMS TIMEEXTRA 9E9999", false);
+  EXPECT_EQ(l.DirectoryTimeExtra, 32767) << "beyond any whole number (a fuzzing finding)";
   ApplyFmsHeader(f.node, "\\FMS TIMEEXTRA15 PERS NOFREE", false);
   EXPECT_EQ(l.DirectoryTimeExtra, 60) << "TIMEEXTRA needs its blanks; a personal directory has 60";
   EXPECT_TRUE(l.PersonalDirectory);

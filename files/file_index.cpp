@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"
 #include "terminal/input.h"
@@ -127,7 +128,9 @@ bool TabBounds(const std::string& tabRecord, char first, int32_t& low, int32_t& 
                                 static_cast<uint32_t>(b[3]) << 24);
   };
   low = entry(k) - 1;
-  if (k < TabEntries) high = entry(k + 1);
+  // The characters after the last one that occurs point back to that one's first record:
+  // such an entry ends nothing, and the last character's names run to the end of the index.
+  if (k < TabEntries && entry(k + 1) > entry(k)) high = entry(k + 1);
   return true;
 }
 
@@ -219,7 +222,7 @@ void LocateDownloadFile(Node& node, std::string& name, const std::vector<std::st
           },
           text);
       if (at > 0) {
-        const int location = static_cast<int>(Val(text.substr(12, 4)));
+        const int location = ToInteger<int>(Val(text.substr(12, 4)));
         int32_t locations = 0;
         if (files.Open(LocationFileNumber, config.FileLocationListName, FileMode::Random,
                        LocationRecordLength) == 0)
@@ -311,8 +314,8 @@ bool SearchWildcardMatches(Node& node, std::string& pattern, const std::string& 
     std::string line;
     if (files.ReadLine(2, line) == 0) {
       const std::size_t comma = line.find(',');
-      max = std::clamp(static_cast<int>(Val(line.substr(0, comma))), 1, MaxWildcardMatches);
-      if (comma != std::string::npos) highest = static_cast<int>(Val(line.substr(comma + 1)));
+      max = std::clamp(ToInteger<int>(Val(line.substr(0, comma))), 1, MaxWildcardMatches);
+      if (comma != std::string::npos) highest = ToInteger<int>(Val(line.substr(comma + 1)));
     }
     for (int lines = 0; lines < 1000 && files.ReadLine(2, line) == 0; ++lines) {
       const std::size_t comma = line.find(',');

@@ -131,6 +131,24 @@ TEST(LookupFileIndex, AgreesWithALinearSearch) {
   EXPECT_EQ(LookupFileIndex("A1.ZIP", 0, "", [&](int32_t n) { return index.Record(n); }, text), 0);
 }
 
+// The tab maker points the characters after the last one that occurs back at that one's
+// first record: its other names must still be found (a fuzzing finding).
+TEST(LookupFileIndex, TheLastCharacterWithTheTabMakersFill) {
+  IndexFixture index({"A1.ZIP", "A2.ZIP", "Z1.ZIP", "Z2.ZIP", "Z3.ZIP"});
+  std::string tab;
+  const std::string alphabet = TabAlphabet;
+  for (char c : alphabet) {
+    const int32_t entry = c <= 'A' ? 1 : 3;
+    for (int b = 0; b < 4; ++b) tab += static_cast<char>((entry >> (8 * b)) & 0xFF);
+  }
+  for (int32_t n = 1; n <= 5; ++n) {
+    std::string text;
+    EXPECT_EQ(LookupFileIndex(index.names[static_cast<std::size_t>(n - 1)], 5, tab,
+                              [&](int32_t r) { return index.Record(r); }, text),
+              n);
+  }
+}
+
 TEST(LookupFileIndex, ATabFileForAnotherIndexStaysInBounds) {
   IndexFixture index({"A.ZIP", "B.ZIP"});
   std::string tab(TabRecordBytes, '\x7f');  // every entry far past the index
@@ -194,7 +212,8 @@ TEST_F(LocateTest, PathsInOrderThenTheIndex) {
 
 TEST_F(LocateTest, LocationsOutOfRangeAndShortRecords) {
   const std::vector<std::string> paths = {"C:\\ONE\\", "C:\\UP\\"};
-  for (const char* location : {"   0", "   2"}) {
+  // "9E99" has no whole-number value (its conversion was undefined; a fuzzing finding).
+  for (const char* location : {"   0", "   2", "9E99"}) {
     Index(IndexLongRecord, location);
     std::string name = "C.ZIP";
     LocateDownloadFile(f.node, name, paths, 2, false, "D");

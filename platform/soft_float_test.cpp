@@ -386,7 +386,8 @@ TEST(SoftFloat, EdgeTableCrossedWithItself) {
   }
   for (int64_t n : IntegerEdges()) {
     CheckInteger(n, integers);
-    CheckInteger(-n, integers);
+    // Negated modulo 2^64: the lowest integer is its own negation, not undefined.
+    CheckInteger(static_cast<int64_t>(0 - static_cast<uint64_t>(n)), integers);
   }
 }
 
