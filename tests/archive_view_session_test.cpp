@@ -30,13 +30,12 @@ TEST(ArchiveViewSession, OneAfterAnotherSeveralAtOnceAndAnOutsideViewer) {
       {"View what file(s)", ""},
       {"FILE command", "v sample.arc sample.lzh"},
       {"More [Y]es,N)o,C)ont", ""},
-      {"FILE command", "v con"},
-      {"CON not found! Type correct filename", ""},
-      {"View what file(s)", ""},
       {"FILE command", "v files\\sample.zip"},
       {"FILES\\SAMPLE.ZIP not found! Type correct filename", ""},
       {"FILE command", "v sample.pak sample.zip"},
-      {"FILE command", "g"}});
+      // A device name is a violation that locks the caller out: the call ends.
+      {"FILE command", "v con"},
+      {"Access denied!", ""}});
   std::string missed;
   ASSERT_TRUE(PlaySession(node, script, missed)) << "no \"" << missed << "\":\n" << PlainScreen(node.Output());
   const std::string screen = PlainScreen(node.Output());
@@ -58,6 +57,8 @@ TEST(ArchiveViewSession, OneAfterAnotherSeveralAtOnceAndAnOutsideViewer) {
   const std::size_t refused = screen.find("Protected File!");
   ASSERT_NE(refused, std::string::npos) << screen;
   EXPECT_EQ(screen.find("SAMPLE.ZIP has these files", refused), std::string::npos) << screen;
+  EXPECT_NE(screen.find("SECURITY VIOLATION!", refused), std::string::npos) << screen;
+  EXPECT_EQ(node.WaitExit(20000), 0);
 }
 
 TEST(ArchiveViewSession, TheSysopViewsByPath) {
