@@ -17,10 +17,6 @@ DoorSeams::DoorSeams()
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}) {}
 
-MessageEntrySeams::MessageEntrySeams()
-    : AskUploadAddressee([](Node&) { return std::string("ALL"); }),
-      TakeDescriptionLines([](Node&, const std::string&, int, int) { return std::vector<std::string>(); }) {}
-
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
       RunLibraryDiskCommand([](Node&, int) {}) {}

@@ -39,18 +39,6 @@ struct DoorSeams {
   DoorSeams();
 };
 
-// Message entry's questions that uploads use.
-struct MessageEntrySeams {
-  // The addressee question of a personal upload: "ALL" or a caller's name (several names
-  // go into the NWRK work file as name,record lines). Without the area: "ALL".
-  std::function<std::string(Node&)> AskUploadAddressee;
-  // The line editor for an extended description (subject, line limit, right margin): the
-  // lines typed. Without the area: none.
-  std::function<std::vector<std::string>(Node&, const std::string& subject, int lines, int margin)>
-      TakeDescriptionLines;
-  MessageEntrySeams();
-};
-
 // Library disks and CD-ROM.
 struct LibraryDiskSeams {
   // ListCdRomDisks in a mode (1 load the first disk, 3 leave the CD-ROM). Without: nothing.
@@ -63,7 +51,6 @@ struct LibraryDiskSeams {
 struct Seams {
   TransferSeams transfers;
   DoorSeams doors;
-  MessageEntrySeams messageEntry;
   LibraryDiskSeams libraryDisks;
 };
 

@@ -126,7 +126,10 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
     ready = CallerSees("<Ctrl X> aborts", from, 3000);
     if (ready) break;
     const std::string tail = modem.ReceivedData().substr(mark > 60 ? mark - 60 : 0);
-    Type(tail.find("category (D=default") != std::string::npos ? "D\r" : "N\r");
+    Type(tail.find("extended description") != std::string::npos ? "N\r"
+         : tail.find("category (D=default") != std::string::npos ? "D\r"
+         : tail.find("or name (2 Char. Min.)") != std::string::npos ? "A\r"  // for everybody
+                                                                     : "N\r");
   }
   ASSERT_TRUE(ready) << modem.ReceivedData().substr(from);
   EXPECT_EQ(Run("DIR=" + dir.path() + " sx -b -q NEWFILE.ZIP"), 0);

@@ -21,6 +21,7 @@
 #include "files/directory_listing.h"
 #include "files/file_index.h"
 #include "files/transfer_names.h"
+#include "messages/message_entry.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -193,7 +194,12 @@ void AskAddressee(Node& node) {
     return;
   }
   SaveRestoreAnswers(node, 1);
-  x.UploadAddressee = node.seams->messageEntry.AskUploadAddressee(node);
+  {
+    // Message entry's addressee question: a name, "ALL", or carbon copies into the NWRK file.
+    AddresseeOptions options;
+    options.allAllowed = true;
+    x.UploadAddressee = AskAddressee(node, "", node.cycle.caller.CallerName, options).addressee;
+  }
   SaveRestoreAnswers(node, 2);
   if (x.UploadAddressee.empty()) x.UploadAddressee = "ALL";
   if (x.UploadAddressee != "ALL" && !x.AddEntryWithoutTransfer && !node.config.PersonalUploadPath.empty()) {
@@ -558,8 +564,23 @@ void TakeExtendedDescription(Node& node) {
   TransferState& x = Xfer(node);
   if (x.ArchiveDescriptionUsed || x.Condemned) return;
   const int margin = std::min(Width(node) + 30, 74);
-  x.ExtendedLines = node.seams->messageEntry.TakeDescriptionLines(
-      node, "Extended Description for " + ShownNameOf(x.CurrentUploadName), node.config.ExtendedDescriptionLines, margin);
+  // The line editor takes the lines under the description's own limits, restored after.
+  MessageState& m = node.cycle.messages;
+  CallerState& caller = node.cycle.caller;
+  const int16_t savedLines = m.MaxMessageLines;
+  const int16_t savedMargin = caller.RightMargin;
+  m.MaxMessageLines = static_cast<int16_t>(std::clamp<int>(node.config.ExtendedDescriptionLines, 0, 99));
+  caller.RightMargin = static_cast<int16_t>(margin);
+  EntryRequest request;
+  request.kind = EntryRequest::Kind::Description;
+  request.subject = "Extended Description for " + ShownNameOf(x.CurrentUploadName);
+  request.descriptionFile = ShownNameOf(x.CurrentUploadName);
+  request.descriptionText = x.UploadDescription;
+  const int16_t code = RunMessageEntry(node, request);
+  x.ExtendedLines = code == 0 ? m.MessageLines : std::vector<std::string>();
+  m.MessageLines.clear();
+  m.MaxMessageLines = savedLines;
+  caller.RightMargin = savedMargin;
   if (x.ExtendedLines.size() > static_cast<std::size_t>(std::max<int>(0, node.config.ExtendedDescriptionLines))) {
     x.ExtendedLines.resize(static_cast<std::size_t>(std::max<int>(0, node.config.ExtendedDescriptionLines)));
   }

@@ -116,6 +116,28 @@ TEST(DescribeUpload, TheDescriptionRules) {
   EXPECT_EQ(lost.x().UploadAddressee, "SYSOP");
 }
 
+// The extended description is typed in message entry's line editor, under the description's
+// limits, which are given back afterwards; an abort keeps no line.
+TEST(DescribeUpload, TheExtendedDescriptionInTheLineEditor) {
+  for (const bool abort : {false, true}) {
+    DialogueFixture f;
+    f.node.config.ExtendedDescriptionLines = 3;
+    f.node.cycle.messages.MaxMessageLines = 50;
+    f.node.cycle.caller.RightMargin = 72;
+    f.x().CurrentUploadName = "C:\\UPLOAD\\NEW.ZIP";
+    f.x().UploadDescription = "A new tool";
+    f.port->QueueInput(abort ? "More about it\r\ra\ry\r" : "More about it\r\rs\r");
+    TakeExtendedDescription(f.node);
+    const std::string out = f.port->output();
+    EXPECT_NE(out.find("Continue Description for: NEW.ZIP"), std::string::npos) << out;
+    EXPECT_NE(out.find("Line #1: [A new tool]"), std::string::npos) << out;
+    EXPECT_EQ(f.x().ExtendedLines, abort ? std::vector<std::string>() : std::vector<std::string>{"More about it"})
+        << out;
+    EXPECT_EQ(f.node.cycle.messages.MaxMessageLines, 50);
+    EXPECT_EQ(f.node.cycle.caller.RightMargin, 72);
+  }
+}
+
 TEST(DescribeUpload, CategoryAnswers) {
   struct Case {
     std::string answers;
