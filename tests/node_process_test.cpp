@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "callers/user_hash.h"
 #include "callers/user_record.h"
 #include "core/node_stop.h"
+#include "tests/support/known_caller.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -62,23 +62,7 @@ class NodeProcess : public ::testing::Test {
                                            {{41, "\"COM1\""}, {214, "1"}, {248, "0"},
                                             {249, "0"}, {263, "\"ATH0\""}}));
     dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    std::string users = dir.Read("USERS");
-    const int16_t records = static_cast<int16_t>(users.size() / UserRecordLength);
-    UserRecord john;
-    john.SetUserRecName("JOHN SMITH");
-    john.SetUserRecPassword("SECRET");
-    john.SetUserRecSecurity(20);
-    UserOptions options;
-    options.TimesOn = 5;
-    options.UserFlagsWord = user_flags::LineFeedsOn | user_flags::ExpertMode;
-    john.SetOptions(options);
-    john.SetUserRecCity("HOMETOWN");
-    john.SetUserRecLastOn("12-31-25 09:00");
-    john.SetUserRecLastCallDate({25, 12, 31});
-    johnSlot = UserNameHash("JOHN SMITH", records).start;
-    users.replace(static_cast<std::size_t>(johnSlot - 1) * UserRecordLength, UserRecordLength,
-                  john.bytes());
-    dir.Write("USERS", users);
+    johnSlot = PlaceInUserFile(dir, KnownCaller());
   }
 
   std::unique_ptr<PtyProcess> Start() {
