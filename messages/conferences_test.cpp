@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "messages/message_commands.h"
+#include "messages/message_entry.h"
 #include "messages/message_file.h"
 #include "messages/message_records.h"
 #include "platform/dos_files.h"
@@ -350,6 +352,37 @@ TEST_F(ConferenceTest, NewsShownAnnouncedOrNot) {
   b.dir.Write("SALES.NWS", "");
   node().cycle.core.NewsFileName = "C:\\NONE.NWS";
   EXPECT_FALSE(ShowConferenceNews(node()));
+}
+
+// In a conference with aliases, a message to an alias reaches its owner: the addressee is
+// the alias (the whole one when a part was typed and taken), the record the owner's.
+TEST_F(ConferenceTest, AMessageToAnAliasGoesToItsOwner) {
+  const CallerState on = caller();
+  const int16_t bob = PlaceCaller("C:\\USERS", "BOB RAY", 10);
+  const int16_t cal = PlaceCaller("C:\\USERS", "CAL DOE", 10);
+  caller() = on;
+  b.dir.Write("CLUBA.DEF", "\"BOB RAY\",\"RIVER\"\r\n\"CAL DOE\",\"STARGAZER\"\r\n");
+  node().cycle.conference.ConferenceName = "CLUB Conference";
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;
+    std::string addressee;
+    int record;
+  };
+  const Case cases[] = {
+      {"the whole alias", {"river"}, "RIVER", bob},
+      {"part of one, taken", {"star", "Y"}, "STARGAZER", cal},
+      {"part of one, declined", {"star", "N", "N", ""}, "", 0},
+      {"a real name is no alias", {"cal doe"}, "CAL DOE", cal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& line : c.typed) Type(line);
+    const AddresseeAnswer answer = AskAddressee(node(), "", "ANN LEE", {.noCarbonCopy = true});
+    EXPECT_EQ(answer.addressee, c.addressee) << Output();
+    EXPECT_EQ(answer.recordNumber, c.record);
+    Output();
+  }
 }
 
 }  // namespace
