@@ -57,6 +57,7 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
   ScratchDir dir;
   CopySampleBoard(dir.path());
   WriteMailList(dir);
+  dir.Write("SUB.NWS", "SUB NEWS: the subboard's own.\r\n");
   PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
   Script script = kRegister;
   const Script rest = {
@@ -93,6 +94,8 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
   EXPECT_NE(screen.find("SALES NEWS: the spring catalogue is out."), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES   :    5 new message(s)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("MEMBER privileges granted in SUB"), std::string::npos) << screen;
+  // The set-up re-run for the subboard keeps its news.
+  EXPECT_NE(screen.find("SUB NEWS: the subboard's own."), std::string::npos) << screen;
   EXPECT_NE(screen.find("Rejoining MAIN"), std::string::npos) << screen;
 
   UserRecord main, sales, sub;
