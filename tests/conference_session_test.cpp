@@ -1,7 +1,8 @@
 // The node program's conferences on the sample board, started for real on a
 // pseudo-terminal: a new caller scans for mail, joins a members-only conference and reads
 // there, joins the subboard (the node's set-up runs again under its configuration), comes
-// back to the main board and logs off; an alias conference asks for the alias once.
+// back to the main board and logs off; an alias conference asks for the alias once; two
+// nodes make members at once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,6 +150,49 @@ TEST(ConferenceSession, AnAliasIsAskedForOnce) {
   EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
   EXPECT_EQ(PlainScreen(node.Output()).find("want to use an Alias"), std::string::npos);
   EXPECT_EQ(dir.Read("ALIASA.DEF"), "\"ANN LEE\",\"NIGHT RIDER\"\r\n");
+}
+
+// Two nodes making their callers members of one conference at the same moment: each gets a
+// record of his own, neither is lost nor written over the other's. The two names start their
+// search at the same record, so both nodes go for one slot.
+TEST(ConferenceSession, TwoNodesMakingMembersAtOnce) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  dir.Write("MORV2.DEF", dir.Read("MORV1.DEF"));
+  const std::string membersBefore = dir.Read("SALESU.DEF");
+  PtyProcess one(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  PtyProcess two(BuiltProgram("morv-pc"), {"2", "LOCAL"}, dir.path());
+  const std::pair<PtyProcess*, const char*> nodes[] = {{&one, "jane roe"}, {&two, "jake roe"}};
+  std::string why;
+  for (const auto& [node, name] : nodes) {
+    ASSERT_TRUE(RunScript(*node, NewCallerLogon(name), why)) << why;
+    ASSERT_TRUE(node->WaitFor("MAIN command", 20000, node->Output().size() - 1));
+  }
+  one.Type("j sales\r");
+  two.Type("j sales\r");
+  const Script rest = {
+      {"Check mail in SALES Conference ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "g"},
+      {"Enter Choice", "g"},
+  };
+  for (const auto& [node, name] : nodes) {
+    ASSERT_TRUE(RunScript(*node, rest, why)) << why;
+    EXPECT_EQ(node->WaitExit(20000), 0) << PlainScreen(node->Output());
+    EXPECT_NE(PlainScreen(node->Output()).find("MEMBER privileges granted in SALES"),
+              std::string::npos);
+  }
+  const std::string members = dir.Read("SALESU.DEF");
+  int jane = 0, jake = 0, changed = 0;
+  for (std::size_t at = 0; at + 128 <= members.size(); at += 128) {
+    const std::string name = TrimBlanks(UserRecord(members.substr(at, 128)).UserRecName());
+    jane += name == "JANE ROE";
+    jake += name == "JAKE ROE";
+    changed += members.compare(at, 128, membersBefore, at, 128) != 0;
+  }
+  EXPECT_EQ(jane, 1);
+  EXPECT_EQ(jake, 1);
+  EXPECT_EQ(changed, 2) << "the other members' records untouched";
 }
 
 }  // namespace
