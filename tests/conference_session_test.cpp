@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "callers/user_record.h"
 #include "platform/text.h"
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -54,12 +57,15 @@ void WriteMailList(const ScratchDir& dir) {
             "\"C:\\SUBU.DEF\",\"C:\\SUBM.DEF\"\r\n");
 }
 
-TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
-  ScratchDir dir;
+// The board for the tour: the mail list, and news of the subboard's own.
+void PrepareTour(const ScratchDir& dir) {
   CopySampleBoard(dir.path());
   WriteMailList(dir);
   dir.Write("SUB.NWS", "SUB NEWS: the subboard's own.\r\n");
-  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+}
+
+// A new caller registers, joins SALES (scan, read), the subboard, comes back and logs off.
+const Script kTour = [] {
   Script script = kRegister;
   const Script rest = {
       {"MAIN command", "j"},
@@ -87,10 +93,11 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
       {"Enter Choice", "g"},
   };
   script.insert(script.end(), rest.begin(), rest.end());
-  std::string why;
-  ASSERT_TRUE(RunScript(node, script, why)) << why;
-  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
-  const std::string screen = PlainScreen(node.Output());
+  return script;
+}();
+
+// What the caller saw of the tour, and the records it left.
+void CheckTour(const ScratchDir& dir, const std::string& screen) {
   EXPECT_NE(screen.find("MEMBER privileges granted in SALES"), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES NEWS: the spring catalogue is out."), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES   :    5 new message(s)"), std::string::npos) << screen;
@@ -107,6 +114,56 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
   EXPECT_EQ(sales.Options().LastMessageRead, 1) << "read there";
   EXPECT_EQ(sub.UserRecSecurity(), 10);
   EXPECT_EQ(sub.UserRecBankedMinutes(), 0) << "banked time lives in the main record";
+}
+
+TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
+  ScratchDir dir;
+  PrepareTour(dir);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  std::string why;
+  ASSERT_TRUE(RunScript(node, kTour, why)) << why;
+  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
+  CheckTour(dir, PlainScreen(node.Output()));
+}
+
+// The same call from a caller's modem: the subboard's set-up keeps the node's line.
+TEST(ConferenceSession, TheTourOnAModemLine) {
+  ScratchDir dir;
+  PrepareTour(dir);
+  ScriptedModem modem(dir / "modem-line");
+  ASSERT_TRUE(modem.ready());
+  dir.Write("DRIVES.MAP", dir.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
+  // COM1 instead of the local port, one ring, no command pauses.
+  const ConfigValues line = {{41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}};
+  SetConfigValuesInFile(dir / "MORV1.DEF", line);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
+  // The node's screen is read all the while (a terminal that is not read stops the node).
+  auto pump = [&] { node.WaitFor("\x01", 5); };
+  auto callerSees = [&](std::string_view text, std::size_t from) {
+    for (int waited = 0; waited < 20000; waited += 50) {
+      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
+      pump();
+      modem.WaitFor("DATA ", 50);
+    }
+    return false;
+  };
+  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 10000));
+  ASSERT_TRUE(modem.RingUntilAnswered(pump));
+  std::size_t from = 0;
+  for (const auto& [prompt, reply] : kTour) {
+    ASSERT_TRUE(callerSees(prompt, from)) << "no \"" << prompt << "\":\n"
+                                          << PlainScreen(modem.ReceivedData().substr(from));
+    from = modem.ReceivedData().size();
+    ASSERT_TRUE(modem.Command("SEND", reply + "\r"));
+  }
+  // The call ends: the node hangs up and opens the line for the next call.
+  bool opened = false;
+  for (int waited = 0; waited < 30000 && !opened; waited += 50) {
+    pump();
+    opened = !modem.WaitFor("OPENED", 50).empty();
+  }
+  ASSERT_TRUE(opened) << PlainScreen(modem.ReceivedData().substr(from));
+  CheckTour(dir, PlainScreen(modem.ReceivedData()));
 }
 
 TEST(ConferenceSession, AnAliasIsAskedForOnce) {
