@@ -99,6 +99,7 @@ SaveResult SaveMessage(Node& node, const MessageDraft& draft) {
     // An empty file: closed, deleted and the program told.
     ReleaseMessageFile(node);
     DeleteFileIfExists(node, m.MessageFileName);
+    node.cycle.core.ConfigMissingName = m.MessageFileName;
     result.exitCode = message_exit::FileMissing;
     return result;
   }
