@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
     std::printf("%-22s %7d searches, %7d taken, %7.2f ms per search of %d records\n", what,
                 rounds, taken, seconds * 1e3 / rounds, kRecords);
   };
-  partSearch("part search, no match", "QXZQ", 20);
-  partSearch("part search, last one", lastName, 20);
+  partSearch("part search, no match", "QXZQ", 5);
+  partSearch("part search, last one", lastName, 5);
   morv::NodeFiles(node).CloseAll();
   if (argc <= 1) {
     ::unlink(path.c_str());

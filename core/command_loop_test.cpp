@@ -600,7 +600,9 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
     }
     // An empty message file with a caller on line: the call ends, then the program.
     EXPECT_EQ(s().ConfigMissingAfterCall, c.exitCode == 4) << c.exitCode;
-    if (c.exitCode == 4) EXPECT_TRUE(node().gone());
+    if (c.exitCode == 4) {
+      EXPECT_TRUE(node().gone());
+    }
   }
   node().cycle.ModeWord = 0;
 
