@@ -1,9 +1,12 @@
-// Benchmark of the user-file look-up: FindUser on a full user file of 32,767 records.
+// Benchmark of the user-file look-ups: FindUser on a full user file of 32,767 records, and
+// the addressee search by part of a name (FindUserByNamePart) through all of it.
 //
 // Fills a fresh blank user file the way registrations do (look-up, then the name written
 // into the slot the probe gave) with realistic "FIRST LAST" names until the capacity rule
 // stops new callers, then looks every caller up again, and as many unknown names, through
 // the node's numbered file 5. Prints the mean records probed and the time per look-up.
+// The part search then reads every record for a part no name holds (nothing asked), and
+// for the whole name of the file's last caller (taken at once, no question).
 //
 //   bench-finduser [directory]     (default: a fresh directory under /tmp)
 
@@ -20,6 +23,7 @@
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "messages/message_entry.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -183,6 +187,40 @@ int main(int argc, char** argv) {
               path.c_str(), kRecords, placed.size(), kRecords - 1, fillSeconds);
   Report("known callers", LookUp(node, placed));
   Report("unknown names", LookUp(node, unknown));
+
+  // The part search, as a caller's addressee question makes it; its screen output goes to a
+  // console without a screen. The whole name searched for is the last one in the file that
+  // no other name contains, so that no question stops the search before it.
+  auto containedElsewhere = [&](const std::string& name) {
+    for (const std::string& other : placed) {
+      if (other != name && other.find(name) != std::string::npos) return true;
+    }
+    return false;
+  };
+  std::string lastName;
+  for (int r = kRecords; r >= 1 && lastName.empty(); --r) {
+    if (morv::ReadUserRecord(node, r) != 0) break;
+    const std::string name = caller.UserRecordBuffer.UserRecName();
+    const std::size_t end = name.find_last_not_of(' ');
+    if (end != std::string::npos && !containedElsewhere(name.substr(0, end + 1))) {
+      lastName = name.substr(0, end + 1);
+    }
+  }
+  caller.CallerRecordNumber = 1;
+  auto partSearch = [&](const char* what, const std::string& part, int rounds) {
+    int taken = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+      std::string name = part;
+      if (morv::FindUserByNamePart(node, name)) ++taken;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-22s %7d searches, %7d taken, %7.2f ms per search of %d records\n", what,
+                rounds, taken, seconds * 1e3 / rounds, kRecords);
+  };
+  partSearch("part search, no match", "QXZQ", 5);
+  partSearch("part search, last one", lastName, 5);
   morv::NodeFiles(node).CloseAll();
   if (argc <= 1) {
     ::unlink(path.c_str());

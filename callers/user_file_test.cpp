@@ -17,6 +17,8 @@
 #include "core/node.h"
 #include "core/node_lock.h"
 #include "core/seams.h"
+#include "messages/message_records.h"
+#include "platform/text.h"
 #include "terminal/output.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/fake_clock.h"
@@ -284,8 +286,8 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The sample's user file as make-sample-users writes it: pre-sized and blank but for one
-// caller at the sysop's level, where the look-up finds him.
+// The sample's user file as make-sample-users writes it: pre-sized and blank but for the
+// sample callers and a deleted slot, each where the look-up puts it.
 class SampleUsers : public UserRecordReader {
  public:
   explicit SampleUsers(std::string bytes) : bytes_(std::move(bytes)) {}
@@ -300,7 +302,7 @@ class SampleUsers : public UserRecordReader {
   std::string bytes_;
 };
 
-TEST(SampleBoard, UserFileIsPreSizedAndHoldsOneSysopLevelCaller) {
+TEST(SampleBoard, UserFileHoldsCallersAtEachLevelAndADeletedSlot) {
   const char* source = std::getenv("MORV_SOURCE");
   ASSERT_NE(source, nullptr);
   const std::string sample = ReadWhole(std::string(source) + "/sample/USERS");
@@ -309,14 +311,36 @@ TEST(SampleBoard, UserFileIsPreSizedAndHoldsOneSysopLevelCaller) {
   for (std::size_t at = 0; at < sample.size(); at += 128) {
     if (sample.substr(at, 128).find_first_not_of(' ') != std::string::npos) ++used;
   }
-  EXPECT_EQ(used, 1);
+  EXPECT_EQ(used, 5);
   SampleUsers users(sample);
+  struct Case {
+    const char* name;
+    const char* password;
+    int16_t level;
+  } cases[] = {{"MARY OAK", "ACORN7", 10},
+               {"BEN LOCKE", "KEYHOLE", 4},
+               {"KIM ASSIST", "OWLNIGHT", 100},
+               {"ROSA CHIEF", "HIGHROAD", 110}};
+  for (const Case& c : cases) {
+    Record buffer(128);
+    const FindUserResult found = FindUser(users, buffer, c.name, "", UserKeyFields{}, 1000);
+    ASSERT_TRUE(found.found) << c.name;
+    const UserRecord record(buffer);
+    EXPECT_EQ(record.UserRecSecurity(), c.level) << c.name;
+    EXPECT_EQ(TrimBlanks(record.UserRecPassword()), c.password) << c.name;
+  }
+  // The deleted caller is gone, and his slot is the one a new caller of that name gets.
   Record buffer(128);
-  const FindUserResult found = FindUser(users, buffer, "KIM ASSIST", "", UserKeyFields{}, 1000);
-  ASSERT_TRUE(found.found);
-  const UserRecord kim(buffer);
-  EXPECT_EQ(kim.UserRecSecurity(), 100);
-  EXPECT_EQ(kim.UserRecPassword().substr(0, 8), "OWLNIGHT");
+  const FindUserResult gone = FindUser(users, buffer, "OLD TIMER", "", UserKeyFields{}, 1000);
+  EXPECT_FALSE(gone.found);
+  ASSERT_GE(gone.record, 1);
+  EXPECT_EQ(sample[static_cast<std::size_t>(gone.record - 1) * 128], '\0');
+  EXPECT_EQ(gone.reusable, gone.record);
+
+  // The message file's checkpoint counts the five slots in use.
+  const std::string messages = ReadWhole(std::string(source) + "/sample/MESSAGES");
+  ASSERT_GE(messages.size(), 128u);
+  EXPECT_EQ(DecodeCheckpoint(Record(messages.substr(0, 128))).NextUserRecord, used + 1);
 
   ScratchDir dir;
   const std::string made = dir.path() + "/USERS";

@@ -578,7 +578,7 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
       {10, 0, Entry::EndSession},        {9, 0, Entry::SleepDisconnect},
       {2, 3, Entry::EndSession},         {0, 3, Entry::ReenterNodeSetup},
       {1, 3, Entry::ReenterNodeSetup},   {1, 0, Entry::GoodbyeCommand},
-      {3, 0, std::nullopt},              {4, 0, Entry::ConfigMissingExit},
+      {3, 0, std::nullopt},              {4, 0, Entry::EndSession},
       {6, 0, Entry::CommandLoopTop},     {7, 0, Entry::NegativeModeDispatch},
       {8, 0, std::nullopt},              {11, 0, Entry::LogonDenied},
       {12, 0, Entry::TimeLimitExceeded}, {0, 0, std::nullopt},
@@ -587,6 +587,8 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
   for (const Case& c : cases) {
     s().ConferenceCommandCode = c.conferenceCode;
     node().cycle.ErrorCode = 5;
+    node().cycle.ModeWord = 0;
+    s().ConfigMissingAfterCall = false;
     EXPECT_EQ(ActOnMessageExit(node(), c.exitCode), c.next) << c.exitCode << "/" << c.conferenceCode;
     EXPECT_EQ(s().MessageSubResult, c.exitCode);
     EXPECT_EQ(s().MessageCommandCode, 0);
@@ -596,7 +598,13 @@ TEST_F(CommandLoopTest, MessagePartExitCodes) {
     if (c.exitCode == 3) {
       EXPECT_EQ(node().cycle.ErrorCode, 0);
     }
+    // An empty message file with a caller on line: the call ends, then the program.
+    EXPECT_EQ(s().ConfigMissingAfterCall, c.exitCode == 4) << c.exitCode;
+    if (c.exitCode == 4) {
+      EXPECT_TRUE(node().gone());
+    }
   }
+  node().cycle.ModeWord = 0;
 
   // 8: the board's name and " Message base", back to the prompt.
   t().HighlightColor[6] = "<h6>";

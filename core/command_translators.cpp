@@ -38,7 +38,11 @@ std::optional<Entry> ActOnMessageExit(Node& node, int16_t exitCode) {
       node.cycle.ErrorCode = 0;
       return std::nullopt;
     case 4:
-      return Entry::ConfigMissingExit;
+      // The board cannot go on with an empty message file: the call ends first (the node
+      // record goes idle, the caller is saved), then the program.
+      s.ConfigMissingAfterCall = true;
+      MarkCallerGone(node);
+      return Entry::EndSession;
     case 5:
       s.LookUpStackedCommand = true;
       return Entry::CommandLoopTop;

@@ -110,10 +110,9 @@ Entry ProtocolCommand(Node& node, int16_t) {
       n < lists.ProtocolCodes.size() ? lists.ProtocolCodes.substr(n, 1) : std::string();
   SendLine(node, "Current Protocol: " + current);
   if (node.gone()) return Finish(node);
-  node.cycle.OutputLine = "Default ";
   // Only a choice made now becomes the default: an earlier transfer's code does not.
   node.cycle.library.UsedProtocolCode.clear();
-  ChooseTransferProtocol(node, 3, !caller.ExpertMode);
+  ChooseTransferProtocol(node, 3, !caller.ExpertMode, "Default ");
   if (node.gone()) return Finish(node);
   const std::string& used = node.cycle.library.UsedProtocolCode;
   if (!used.empty()) caller.DefaultProtocol = used.substr(0, 1);

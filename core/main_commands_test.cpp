@@ -273,6 +273,7 @@ TEST(MainCommands, ProtocolShowsTheCurrentCodeAndKeepsTheChoice) {
     EXPECT_NE(out.find(std::string("Current Protocol: ") + c.current + "\r\n"), std::string::npos)
         << c.preset << "\n" << out;
     EXPECT_NE(out.find("Protocol: Ascii\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Default Transfer Protocol\r\n"), std::string::npos) << out;
     EXPECT_EQ(f.node.cycle.caller.DefaultProtocol, "A");
   }
   // Nothing chosen: an earlier transfer's code does not become the default.

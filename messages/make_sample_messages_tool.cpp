@@ -5,8 +5,8 @@
 //   make_sample_messages OUTPUT [NODES [NEXT_USER_RECORD]]
 //
 // NODES defaults to 4 (0: a conference's message file, which has no node records);
-// NEXT_USER_RECORD (one more than the user records in use) to 2, for the sample board's user
-// file, which holds one caller (make-sample-users).
+// NEXT_USER_RECORD (one more than the user records in use) to 6, for the sample board's user
+// file, whose four callers and one deleted slot make-sample-users places.
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int nodes = argc > 2 ? std::atoi(argv[2]) : 4;
-  const int nextUser = argc > 3 ? std::atoi(argv[3]) : 2;
+  const int nextUser = argc > 3 ? std::atoi(argv[3]) : 6;
   if (nodes < 0 || nodes > 99 || nextUser < 1) {
     std::fprintf(stderr, "%s: NODES must be 0-99 and NEXT_USER_RECORD at least 1\n", argv[0]);
     return 2;

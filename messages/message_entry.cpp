@@ -99,6 +99,7 @@ SaveResult SaveMessage(Node& node, const MessageDraft& draft) {
     // An empty file: closed, deleted and the program told.
     ReleaseMessageFile(node);
     DeleteFileIfExists(node, m.MessageFileName);
+    node.cycle.core.ConfigMissingName = m.MessageFileName;
     result.exitCode = message_exit::FileMissing;
     return result;
   }
@@ -315,7 +316,8 @@ bool FindUserByNamePart(Node& node, std::string& name) {
   bool taken = false;
   int16_t spinner = 0;
   SendLineWithEnds(node, "Searching  ", 0);
-  for (int16_t r = 1; r <= size && !taken; ++r) {
+  // An int: a 16-bit counter wraps at a full file's 32,767th record and never ends.
+  for (int r = 1; r <= size && !taken; ++r) {
     ShowSpinner(node, spinner);
     if (node.gone()) break;
     if (ReadUserRecord(node, r) != 0) continue;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "callers/user_file.h"
+#include "callers/user_record.h"
 #include "core/node.h"
 #include "messages/line_editor.h"
 #include "messages/message_commands.h"
@@ -243,6 +245,25 @@ TEST(MessageEntryTest, AddresseeAnswers) {
   Desk noAll;
   noAll.f.port->QueueInput("a\r\r");
   EXPECT_EQ(AskAddressee(noAll.node, "", "BOB RAY", {}).addressee, "A");
+}
+
+// The search by part of a name reads a full user file to its last record and ends there.
+TEST(MessageEntryTest, NameByPartThroughAFullUserFile) {
+  Desk d;
+  d.node.config.UsersFileName = "USERS";
+  ASSERT_EQ(CreateBlankUserFile(d.dir / "USERS", 32767), 0);
+  UserRecord ann;
+  ann.SetUserRecName("ANN LEE");
+  std::string users = d.dir.Read("USERS");
+  users.replace(static_cast<std::size_t>(32766) * UserRecordLength, UserRecordLength, ann.bytes());
+  d.dir.Write("USERS", users);
+  std::string name = "nobody";
+  EXPECT_FALSE(FindUserByNamePart(d.node, name));
+  d.f.port->QueueInput("y\r");
+  name = "lee";
+  ASSERT_TRUE(FindUserByNamePart(d.node, name));
+  EXPECT_EQ(name, "ANN LEE");
+  EXPECT_TRUE(d.Shows("Send to: ")) << d.Out();
 }
 
 TEST(MessageEntryTest, PrivacyChoices) {

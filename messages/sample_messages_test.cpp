@@ -37,7 +37,7 @@ TEST(SampleMessagesTest, AMainFileWithFourIdleNodesAndFiveMessages) {
   EXPECT_EQ(c.NextFreeRecord, 19);
   EXPECT_EQ(c.LastMessageRecord, 5000);
   EXPECT_EQ(c.MaxActiveMessages, 500);
-  EXPECT_EQ(c.NextUserRecord, 2);  // the sample user file holds one caller
+  EXPECT_EQ(c.NextUserRecord, 6);  // the sample user file: four callers and a deleted slot
   EXPECT_EQ(PrivacyLettersFor(c, 10, 100), "URPEH");
 
   for (int node = 1; node <= 4; ++node) {

@@ -151,5 +151,81 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   EXPECT_NE(log.find("NEW.ZIP >> uploaded <<"), std::string::npos);
 }
 
+// Described after the transfer, on a board that credits upload time generously: the entry
+// reaches the directory file, the log and the counters, and the caller is told of the time.
+TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{323, "0"}, {133, "6000"}});
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("john smith\r");
+  ASSERT_TRUE(CallerSees("Password", from));
+  Type("secret\r");
+  const std::size_t logon = modem.ReceivedData().size();
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", logon, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+  from = modem.ReceivedData().size();
+  Type("F\r");
+  ASSERT_TRUE(CallerSees("FILE command", from));
+
+  const std::string zip = dir.Read("FILES/GAMES.ZIP");
+  dir.Write("LATER.ZIP", zip);
+  from = modem.ReceivedData().size();
+  Type("U LATER.ZIP C\r");
+  ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
+  EXPECT_EQ(modem.ReceivedData().find("Describe ", from), std::string::npos) << "asked after";
+  EXPECT_EQ(Run("DIR=" + dir.path() + " sx -b -q LATER.ZIP"), 0);
+  // The questions after the transfer: the addressee, the description and what follows it.
+  bool thanked = false;
+  bool described = false;
+  for (int i = 0; i < 12 && !thanked; ++i) {
+    thanked = CallerSees("Thanks for the upload!", from, 3000);
+    if (thanked) break;
+    const std::string data = modem.ReceivedData();
+    const std::string tail = data.substr(data.size() > 80 ? data.size() - 80 : 0);
+    if (tail.find("Describe ") != std::string::npos || tail.find("---|") != std::string::npos) {
+      Type("Described once it arrived\r");
+      described = true;
+    } else {
+      Type(tail.find("category (D=default") != std::string::npos ? "D\r"
+           : tail.find("or name (2 Char. Min.)") != std::string::npos ? "A\r"
+                                                                       : "N\r");
+    }
+  }
+  EXPECT_TRUE(described) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(thanked) << modem.ReceivedData().substr(from);
+  const std::string told = modem.ReceivedData().substr(from);
+  const std::size_t thanks = modem.ReceivedData().rfind("Thanks for the upload!");
+  EXPECT_NE(told.find("Increased session time by"), std::string::npos) << told;
+  // A credit larger than the time on so far leaves the caller more time, not none.
+  EXPECT_EQ(modem.ReceivedData().find("You have no time left", from), std::string::npos);
+  EXPECT_NE(dir.Read("FILES/UPLOAD.DIR").find("Described once it arrived"), std::string::npos)
+      << dir.Read("FILES/UPLOAD.DIR");
+  const std::string arrived = dir.Read("UPLOAD/LATER.ZIP");
+  ASSERT_GE(arrived.size(), zip.size());
+  EXPECT_EQ(arrived.substr(0, zip.size()), zip);
+
+  from = modem.ReceivedData().size();
+  Type("G\r");
+  ASSERT_TRUE(CallerSees("Enter Choice", from)) << modem.ReceivedData().substr(thanks);
+  Type("G\r");
+  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  EXPECT_NE(dir.Read("CALLERS").find("LATER.ZIP >> uploaded <<"), std::string::npos);
+  const std::string users = dir.Read("USERS");
+  const std::size_t john = users.find("JOHN SMITH ");
+  ASSERT_NE(john, std::string::npos);
+  EXPECT_EQ(UserRecord(users.substr(john, UserRecordLength)).UserRecUploads(), 1);
+}
+
 }  // namespace
 }  // namespace morv

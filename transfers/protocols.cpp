@@ -179,7 +179,7 @@ void SetDefaultProtocol(Node& node) {
   }
 }
 
-void ChooseTransferProtocol(Node& node, int mode, bool showHelp) {
+void ChooseTransferProtocol(Node& node, int mode, bool showHelp, std::string_view linePrefix) {
   TransferState& x = Xfer(node);
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
@@ -210,7 +210,7 @@ void ChooseTransferProtocol(Node& node, int mode, bool showHelp) {
       if (node.gone()) return;
       const bool stacked = mode == 3 && t.WordIndex < t.WordLimit;
       if (!stacked) {
-        SendLine(node, "Transfer Protocol");
+        SendLine(node, std::string(linePrefix) + "Transfer Protocol");
         node.cycle.OutputLine = x.ProtocolOffer;  // the question adds "? " or "! "
       }
       GetNextAnswer(node);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace morv {
 
@@ -14,7 +15,9 @@ void SetDefaultProtocol(Node& node);
 // Mode 1 asks, 2 takes the preset (or the caller's default), 3 asks with a stacked answer
 // first. Sets the protocol letter, name, code and the line's settings; CommandNumber 0
 // when none was chosen. `showHelp` shows the protocol help file before the question.
-void ChooseTransferProtocol(Node& node, int mode, bool showHelp = true);
+// `linePrefix` goes in front of the question's first line (the protocol command's "Default ").
+void ChooseTransferProtocol(Node& node, int mode, bool showHelp = true,
+                            std::string_view linePrefix = {});
 // "I" or "M": the port's mode; the texts of positions 241 and 242 go to the line when it
 // switches to and from "I".
 void SwitchPortMode(Node& node, const std::string& mode);

@@ -306,6 +306,15 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
     caller.TodayDownloads += static_cast<Single>(library.RequestFiles);
     caller.CallerDownloadBytes += static_cast<Single>(library.RequestBytes);
     caller.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
+    // The main board's counters, which the end of the call writes to the main record, rise
+    // with the working ones (inside a conference those are the conference's).
+    if (caller.MainCountersTaken) {
+      CallerState::Counters& main = caller.MainCounters;
+      main.Downloads = static_cast<int16_t>(main.Downloads + library.RequestFiles);
+      main.TodayDownloads += static_cast<Single>(library.RequestFiles);
+      main.DownloadBytes += static_cast<Single>(library.RequestBytes);
+      main.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
+    }
     x.SessionDownloadFiles += library.RequestFiles;
     x.SessionDownloadBytes += library.RequestBytes;
   }

@@ -72,6 +72,7 @@ struct FlowFixture : TerminalFixture {
     node.cycle.core.SessionStartTimer = clock->Now().SecondsSinceMidnight();
     node.cycle.core.SessionAllowedSeconds = 3600;
     node.cycle.caller.CallerSecurity = 50;
+    node.cycle.caller.MainCountersTaken = true;  // as the logon leaves them
     node.cycle.caller.CallerName = "JANE CALLER";
     node.cycle.caller.DefaultProtocol = "N";
     node.cycle.caller.ExpertMode = true;
@@ -139,6 +140,7 @@ TEST(DownloadFlow, PresetProtocolSendsWithoutAsking) {
   EXPECT_NE(f.line->written.find("Download successful!"), std::string::npos);
   EXPECT_TRUE(Has(f.log.Lines(), "FILE.ZIP Downloaded")) << ::testing::PrintToString(f.log.Lines());
   EXPECT_NE(f.board().Read("CALLERS.LOG").find(" using X 1000"), std::string::npos);
+  EXPECT_EQ(f.node.cycle.caller.MainCounters.Downloads, 1);
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
   EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 1000);
   EXPECT_EQ(f.node.cycle.library.RequestBytes, 0);
@@ -266,6 +268,9 @@ TEST(UploadFlow, ReceivedDescribedAndEntered) {
   EXPECT_NE(f.board().Read("CALLERS.LOG").find(" using C 384"), std::string::npos);
   EXPECT_EQ(f.node.cycle.caller.CallerUploads, 1);
   EXPECT_EQ(f.node.cycle.caller.CallerUploadBytes, 384);
+  // The main board's counters, which the end of the call writes, rise too.
+  EXPECT_EQ(f.node.cycle.caller.MainCounters.Uploads, 1);
+  EXPECT_EQ(f.node.cycle.caller.MainCounters.UploadBytes, 384);
   EXPECT_NE(f.line->written.find("Thanks for the upload!"), std::string::npos);
 }
 

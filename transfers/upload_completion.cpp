@@ -628,6 +628,11 @@ void WriteUploadEntries(Node& node) {
                   LogKind::Untimed);
   caller.CallerUploads = static_cast<int16_t>(caller.CallerUploads + 1);
   caller.CallerUploadBytes += static_cast<Single>(x.UploadSize);
+  // The main board's counters rise as well: the end of the call writes them to the main record.
+  if (caller.MainCountersTaken) {
+    caller.MainCounters.Uploads = static_cast<int16_t>(caller.MainCounters.Uploads + 1);
+    caller.MainCounters.UploadBytes += static_cast<Single>(x.UploadSize);
+  }
   x.SessionUploadFiles += 1;
   x.SessionUploadBytes += x.UploadSize;
   node.cycle.core.StatsUploads += 1;
@@ -636,7 +641,17 @@ void WriteUploadEntries(Node& node) {
     int minutes = static_cast<int>(RoundHalfEven(x.CreditBaseSeconds / 60.0));
     minutes = LimitExternalTime(node, minutes);
     if (minutes > 0) {
-      node.cycle.core.SessionStartTimer += Double(minutes) * 60.0;
+      // The logon moves later by the credit, but never past now: a logon later than now
+      // reads as yesterday's, a whole day used. Credit beyond the time on goes to the
+      // session's allowed time instead (kept as uncounted time, which a recount keeps).
+      CoreState& core = node.cycle.core;
+      const Double credit = Double(minutes) * 60.0;
+      Double onSoFar = SessionSeconds(node);
+      if (onSoFar < Double(0)) onSoFar = Double(0);
+      const Double moved = credit < onSoFar ? credit : onSoFar;
+      core.SessionStartTimer += moved;
+      core.SessionAllowedSeconds += credit - moved;
+      core.UncountedSeconds += credit - moved;
       const Double gain = (Double(minutes) * 60.0 - x.UploadSeconds) / 60.0;
       if (gain > 1) {
         const std::string text = " " + FixedText(gain, 1);
