@@ -1,6 +1,7 @@
 // Any keys typed into the full-screen editor, on any starting text: the editor ends once the
 // line drops, with one of its outcomes; a saved text stays within the message's line limit and
-// the screen's width, and keeps the lines the caller may not change.
+// the screen's width, and keeps the lines the caller may not change (less escapes and
+// trailing blanks).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -46,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : lines) FUZZ_CHECK(line.size() <= 80);
     FUZZ_CHECK(lines.size() >= static_cast<std::size_t>(protectedLines));
     for (int i = 0; i < protectedLines; ++i) {
-      FUZZ_CHECK(lines[static_cast<std::size_t>(i)] == start[static_cast<std::size_t>(i)]);
+      // Escapes never reach the screen, from any line, and no saved line ends in blanks.
+      std::string kept = start[static_cast<std::size_t>(i)];
+      kept.erase(std::remove(kept.begin(), kept.end(), '\x1b'), kept.end());
+      while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+      FUZZ_CHECK(lines[static_cast<std::size_t>(i)] == kept);
     }
   }
   return 0;
