@@ -499,12 +499,12 @@ bool HandOverMatches(Node& node, std::string_view handOver, std::string_view exi
   if (handOver.substr(last + 1) != exitStamp) return false;
   const std::string device(handOver.substr(first + 1, last - first - 1));
   if (consoleSession) return device.empty();
+  // The line's name and a device on 3, not the device itself: a line that hung up answers no
+  // terminal questions any more, and behind the name a new line may have taken its place;
+  // the call on it is still to be ended as a call.
   if (device.empty() || device != LineDevice(node) || !node.handedOverLine) return false;
-  struct stat line{};
   struct stat three{};
-  if (stat(device.c_str(), &line) != 0 || fstat(3, &three) != 0) return false;
-  if (!S_ISCHR(line.st_mode) || !S_ISCHR(three.st_mode)) return false;
-  return line.st_rdev == three.st_rdev;
+  return fstat(3, &three) == 0 && S_ISCHR(three.st_mode);
 }
 
 void ReleaseHandedOverLine(Node& node) {

@@ -94,7 +94,9 @@ struct LoopBoard {
 };
 
 const SessionScript kKimLogon = {{"What is your FIRST name?", "kim assist"},
-                                 {"PASSWORD", "owlnight"}};
+                                 {"Password (dots", "owlnight"},
+                                 {"More [Y]es", "c"},
+                                 {"Read them now? ([Y],N)", "n"}};
 
 TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
   LoopBoard b;
@@ -106,7 +108,7 @@ TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
   ASSERT_TRUE(b.Answer({{"MAIN command", "d"}, {"Open which door", "game"}}));
   ASSERT_TRUE(b.CallerSees("A game would run here for node 1.")) << b.node->Output();
   // Back without the password (field 6 "Y"), with the door's return text.
-  ASSERT_TRUE(b.CallerSees("Welcome back from the game, KIM")) << PlainScreen(b.node->Output());
+  ASSERT_TRUE(b.CallerSees("Welcome back from the game, Kim.")) << PlainScreen(b.node->Output());
   ASSERT_TRUE(b.Answer({{"MAIN command", ""}}));
   const std::string afterDoor = b.modem.ReceivedData().substr(
       b.modem.ReceivedData().find("A game would run here"));
