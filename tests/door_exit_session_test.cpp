@@ -101,23 +101,35 @@ const SessionScript kKimLogon = {{"What is your FIRST name?", "kim assist"},
 TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
   LoopBoard b;
   ASSERT_TRUE(b.modem.ready());
+  // The sample's GAME, handing back a new city as a door's result.
+  b.board.Write("GAME.BAT", b.board.Read("GAME.BAT") +
+                                "printf '\"UR(63:24)\",GAME CITY\\r\\n' > DOUT1.DEF\n");
   b.Start();
   ASSERT_TRUE(b.Waiting()) << b.node->Output();
   ASSERT_TRUE(b.Call());
   ASSERT_TRUE(b.Answer(kKimLogon));
-  ASSERT_TRUE(b.Answer({{"MAIN command", "d"}, {"Open which door", "game"}}));
+  // Two files marked, then the door, from the file section.
+  ASSERT_TRUE(b.Answer({{"MAIN command", "f"},
+                        {"FILE command", "l"},
+                        {"Directory (L)ist,E)xtended,[Q]uit)", "general"},
+                        {"End list.  L)ist, M)ark, D)nld, [Q]uit", "m modems.txt bbslist.txt"},
+                        {"FILE command", "q"},
+                        {"[M]ain, U)til?", "m"},
+                        {"MAIN command", "d"},
+                        {"Open which door", "game"}}));
   ASSERT_TRUE(b.CallerSees("A game would run here for node 1.")) << b.node->Output();
-  // Back without the password (field 6 "Y"), with the door's return text.
+  // Back without the password (field 6 "Y"), with the door's return text and results.
   ASSERT_TRUE(b.CallerSees("Welcome back from the game, Kim.")) << PlainScreen(b.node->Output());
   ASSERT_TRUE(b.Answer({{"MAIN command", ""}}));
   const std::string afterDoor = b.modem.ReceivedData().substr(
       b.modem.ReceivedData().find("A game would run here"));
-  EXPECT_EQ(afterDoor.find("PASSWORD"), std::string::npos) << PlainScreen(afterDoor);
+  EXPECT_EQ(afterDoor.find("Password"), std::string::npos) << PlainScreen(afterDoor);
   EXPECT_FALSE(b.LineDropped()) << "the line closed during the exit";
   EXPECT_FALSE(b.board.Exists("MARK1.LST"));
+  EXPECT_EQ(UserRecordOf(b.board, "KIM ASSIST").substr(62, 9), "GAME CITY");
+  // The marks came back: the logoff offers them.
   ASSERT_TRUE(b.modem.Command("SEND", "g\r"));
-  b.CallerSees("Enter Choice");
-  ASSERT_TRUE(b.modem.Command("SEND", "g\r"));
+  ASSERT_TRUE(b.Answer({{"Download before exiting", "n"}, {"Enter Choice", "g"}}));
   EXPECT_EQ(b.ModemEvent("DTRDROP", 30000), "DTRDROP");
   const std::string log = b.board.Read("CALLERS");
   EXPECT_NE(log.find("GAME door opened at "), std::string::npos);
@@ -193,6 +205,17 @@ TEST(DoorExitSession, TheLoopStopsOnMvf1AndRunsTheEvent) {
   ::kill(again, SIGTERM);
   EXPECT_EQ(b.node->WaitExit(20000), 0);
   EXPECT_FALSE(b.board.Exists("MVF11.DEF"));
+}
+
+TEST(DoorExitSession, ANodeThatKeepsEndingIsNotStartedAgain) {
+  ScratchDir empty;  // no configuration: the node ends at once, every time
+  int code = -1;
+  const std::string out = CommandOutput(
+      "cd '" + empty.path() + "' && /bin/sh '" + BuiltProgram("run-node") + "' 1 2>&1 </dev/null", &code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("run-node: node 1 ended three times within a minute; not started again"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace
