@@ -111,7 +111,7 @@ void FillExitColumns(Node& node, NodeRecord& r) {
   r.SetMenuName(SplitFileSpec(t.CurrentMenuFile, false).name);
   r.SetConsoleSession(core.LocalSession);
   r.SetLocalOnlyNode(Flag(core.LocalOnlyNode));
-  r.SetConferenceWord(FirstWord(node.cycle.messages.ConferenceName));
+  r.SetConferenceWord(FirstWord(node.cycle.conference.ConferenceName));
   r.SetUncountedSeconds(core.UncountedSeconds);
   r.SetAutoLogoffRequested(t.AutoLogoffRequested);
   r.SetSectionNumber(core.SectionNumber);
@@ -452,7 +452,7 @@ void RestoreSessionAfterDoor(Node& node) {
   core.LocalOnlyNode = record.LocalOnlyNode() != 0;
   std::string conference = TrimBlanks(record.ConferenceWord());
   if (UpperCase(conference) == "MAIN") conference.clear();
-  node.cycle.messages.NextLinkedConference = conference;
+  node.cycle.conference.NextLinkedConference = conference;
   t.AutoLogoffRequested = record.AutoLogoffRequested();
 
   SelectLineSettings(node);  // the speed, and 7 bits with even parity for a 7-bit caller

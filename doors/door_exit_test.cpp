@@ -49,7 +49,7 @@ struct ExitFixture : LogoffFixture {
     t.ErrorCorrectingLink = true;
     node.cycle.core.UncountedSeconds = 150;
     node.cycle.core.SectionNumber = 3;
-    node.cycle.messages.ConferenceName = "SALES TEAM";
+    node.cycle.conference.ConferenceName = "SALES TEAM";
     node.cycle.library.UsedProtocolCode = "Z";
     node.cycle.library.MarkedFiles = "GAMES.ZIP\rMODEMS.TXT\r";
     node.cycle.doors.CurrentDoorName = "GAME";
@@ -147,7 +147,7 @@ TEST(DoorExit, TheRestoreTakesTheCallBack) {
   EXPECT_EQ(cycle.core.SectionNumber, 3);
   EXPECT_EQ(cycle.terminal.CurrentMenuFile, "C:\\MENUS\\FILES.MNU");
   EXPECT_TRUE(cycle.terminal.MenuMode);
-  EXPECT_EQ(cycle.messages.NextLinkedConference, "SALES");
+  EXPECT_EQ(cycle.conference.NextLinkedConference, "SALES");
   EXPECT_EQ(cycle.library.UsedProtocolCode, "Z");
   EXPECT_EQ(cycle.library.MarkedFiles, "GAMES.ZIP\rMODEMS.TXT\r");
   EXPECT_FALSE(f.dir.Exists("MARK1.LST"));

@@ -168,18 +168,29 @@ TEST(DoorExitSession, ANodeKilledInADoorWaitsForANewCall) {
   ASSERT_TRUE(b.Answer(kKimLogon));
   ASSERT_TRUE(b.Answer({{"MAIN command", "d"}, {"Open which door", "game"}}));
   ASSERT_TRUE(b.CallerSees("In the game."));
-  // The node's process runs the door now (the batch took its place): killed, as by a crash.
-  const std::string pids = CommandOutput("pgrep -f 'sleep 600' | head -n 1");
-  ASSERT_FALSE(pids.empty());
-  const std::string parent = CommandOutput("ps -o ppid= -p " + pids);
-  ::kill(std::stoi(parent), SIGKILL);
-  ::kill(std::stoi(pids), SIGKILL);
+  // The node's process runs the door now (the batch took its place): it and the door's
+  // processes are killed, as by a crash.
+  const std::string tree = CommandOutput(
+      "n=$(pgrep -P " + std::to_string(b.node->pid()) + "); all=$n; "
+      "while [ -n \"$n\" ]; do n=$(pgrep -d , -P \"$n\"); all=\"$all,$n\"; done; echo \"$all\"");
+  std::size_t killed = 0;
+  for (std::size_t at = 0; at < tree.size();) {
+    std::size_t end = tree.find_first_of(",\n", at);
+    if (end == std::string::npos) end = tree.size();
+    const std::string pid = tree.substr(at, end - at);
+    if (!pid.empty() && ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL) == 0) ++killed;
+    at = end + 1;
+  }
+  ASSERT_GE(killed, 2u) << tree;
   ASSERT_TRUE(b.modem.Command("HANGUP"));
   // run-node starts the node afresh: the call is not resumed, its files are gone.
-  ASSERT_TRUE(b.Waiting()) << PlainScreen(b.node->Output());
-  for (int waited = 0; waited < 5000 && b.board.Exists("DRST1.DEF"); waited += 50) b.Pump();
+  auto notResumed = [&] {
+    return b.board.Read("CALLERS").find("A call left for a door was not resumed") != std::string::npos;
+  };
+  for (int waited = 0; waited < 30000 && !notResumed(); waited += 50) b.Pump();
+  EXPECT_TRUE(notResumed()) << PlainScreen(b.node->Output());
   EXPECT_FALSE(b.board.Exists("DRST1.DEF"));
-  EXPECT_NE(b.board.Read("CALLERS").find("A call left for a door was not resumed"), std::string::npos);
+  ASSERT_TRUE(b.ModemEvent("CMD ATZ", 20000) != "") << "the node waits for a call again";
   b.mark = b.modem.ReceivedData().size();
   ASSERT_TRUE(b.Call());
   ASSERT_TRUE(b.Answer(kKimLogon)) << "the next caller logs on afresh";
