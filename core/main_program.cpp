@@ -106,7 +106,7 @@ Entry StartCycle(Node& node) {
 
   const CommandLineValues& cl = core.commandLine;
   if (UpperCase(node.config.FrontEndSetting) != "NONE") {
-    double minutes = Val(cl.HandedOverMinutesText);
+    Double minutes = Val(cl.HandedOverMinutesText);
     if (minutes > 0) {
       core.HandedOverMinutes =
           minutes > 1440 ? int16_t{-1} : static_cast<int16_t>(RoundHalfEven(minutes));
@@ -118,7 +118,7 @@ Entry StartCycle(Node& node) {
     // There is no driver to start here: the port layer is the driver.
     const std::string& port = node.config.PortName;
     node.cycle.terminal.FossilPort =
-        port.empty() ? int16_t{-1} : static_cast<int16_t>(Val(port.substr(port.size() - 1)) - 1);
+        port.empty() ? int16_t{-1} : ToInteger<int16_t>(Val(port.substr(port.size() - 1)) - 1);
   }
   return Entry::NodeSetup;
 }
@@ -283,7 +283,7 @@ Entry NodeSetup(Node& node) {
   // The line the exit batch kept open: the node holds it now (or does not need it).
   ReleaseHandedOverLine(node);
 
-  core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
+  core.SessionAllowedSeconds = Double(config.SessionMinutes) * 60.0;
   core.LogonWordIndex = 1;
 
   if (core.LocalOnlyNode || (core.ResumingSession && core.LocalSession)) {
