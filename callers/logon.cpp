@@ -1,4 +1,5 @@
 #include "callers/logon.h"
+#include "doors/door_exit.h"
 
 #include <cstdio>
 #include <optional>
@@ -20,7 +21,6 @@
 #include "core/logoff.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "transfers/protocols.h"
 #include "files/file_section.h"
 #include "files/marking.h"
@@ -360,7 +360,7 @@ Next KnownCaller(Node& node) {
   LoadCallerSettings(node);
   caller.CallerLastOnText = caller.UserRecordBuffer.UserRecLastOn();
   if (On(core.ResumingSession)) {
-    node.seams->doors.ChargeResumedMinutes(node);
+    ChargeResumedMinutes(node);
   }
   TakeLevelLimits(node);
   CheckRegistrationExpiry(node);
@@ -1177,7 +1177,7 @@ Entry MailAndLastSteps(Node& node) {
   }
   // The door's return screen, the menu interface, a pending transfer, new messages.
   if (On(core.ResumingSession) && !On(core.ExternalTransferPending)) {
-    node.seams->doors.ShowDoorReturnScreen(node);
+    ShowDoorReturnScreen(node);
   }
   core.ResumingSession = FalseValue;
   if (node.cycle.conference.NextLinkedConference.empty()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/program_exit.h"
 #include "core/seams.h"
 #include "messages/message_file.h"
 #include "tests/support/message_fixture.h"
@@ -29,20 +30,26 @@ struct CommandFixture : TerminalFixture {
       calls.push_back("time lock");
       return timeLockAllows;
     };
-    // A door or the remote console that runs leaves through the exit batch file.
-    s.doors.ExitToBatchFile = [this](Node&, const std::vector<std::string>& lines) {
-      std::string what = "exit";
-      for (const char* word : {"HELLO", "OTHER", "COMMAND >"}) {
-        if (lines.size() > 1 && (lines[0] + lines[1]).find(word) != std::string::npos) {
-          what += std::string(" ") + word;
-          break;
-        }
-      }
-      calls.push_back(what);
-    };
+    node.config.ExitBatchFileName = "DOOR1.BAT";
     s.libraryDisks.RunLibraryDiskCommand = [this](Node&, int step) {
       calls.push_back("library " + std::to_string(step));
     };
+  }
+  // Runs a command body; a door or the remote console that runs leaves through the exit
+  // batch file, recorded by what its batch runs. The body's result, or the prompt after an exit.
+  Entry Run(Entry (*body)(Node&, int16_t)) {
+    try {
+      return body(node, 0);
+    } catch (const ProgramExit&) {
+      const std::string batch = log.dir().Read("DOOR1.BAT");
+      std::string what = "exit";
+      if (batch.find("/bin/sh -i") != std::string::npos) what += " COMMAND >";
+      for (const char* word : {"HELLO", "OTHER"}) {
+        if (batch.find(word) != std::string::npos) what += std::string(" ") + word;
+      }
+      calls.push_back(what);
+      return Entry::CommandLoopTop;
+    }
   }
   void Type(const std::string& line) {
     typed += 50;
@@ -127,7 +134,7 @@ TEST(MainCommands, Refusals) {
     CommandFixture f;
     c.set(f);
     f.Type("");  // the door menu's question gets nothing
-    EXPECT_EQ(c.body(f.node, 0), Entry::CommandLoopTop);
+    EXPECT_EQ(f.Run(c.body), Entry::CommandLoopTop);
     // A console session is shown on the local screen only.
     const std::string out = f.port->TakeOutput() + f.console->TakeText();
     for (const char* text : {"No doors available", "Remote DOS unavailable", "Only for remote SysOps",
@@ -144,12 +151,13 @@ TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
   f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
   f.log.dir().Write("OTHER.BAT", "@echo other\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
-  f.Type("HELLO");
   f.Type("OTHER");
   f.Type("NOSUCH");
+  f.Type("HELLO");
   f.Type("");
-  EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::CommandLoopTop);
+  EXPECT_EQ(f.Run(OpenDoorCommand), Entry::CommandLoopTop);
   // A door the menu lists may run without a definition record; one it does not, only with.
+  // The one that runs leaves the node.
   EXPECT_EQ(f.calls, std::vector<std::string>{"exit HELLO"});
   const std::string out = f.port->TakeOutput();
   EXPECT_NE(out.find("No such option NOSUCH"), std::string::npos);
@@ -160,10 +168,8 @@ TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
   f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
   f.log.dir().Write("DOORS.MNU", "HELLO\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
-  f.node.seams->doors.ExitToBatchFile = [](Node& n, const std::vector<std::string>&) {
-    n.cycle.ModeWord = -1;
-  };
   f.Type("HELLO");
+  f.port->DropCarrier();
   EXPECT_EQ(OpenDoorCommand(f.node, 4), Entry::NegativeModeDispatch);
 }
 

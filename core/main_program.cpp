@@ -1,6 +1,7 @@
 #include "core/main_program.h"
 
 #include <string>
+#include <utility>
 
 #include "callers/logon.h"
 #include "callers/operator_chat.h"
@@ -16,11 +17,11 @@
 #include "core/node_record.h"
 #include "core/node_stop.h"
 #include "core/operator_page.h"
-#include "core/seams.h"
 #include "core/program_exit.h"
 #include "core/shared_steps.h"
 #include "core/startup.h"
 #include "core/time_accounting.h"
+#include "doors/door_exit.h"
 #include "files/directory_files.h"
 #include "messages/conferences.h"
 #include "messages/message_file.h"
@@ -128,13 +129,28 @@ void TakeOverNodeRecord(Node& node) {
   CoreState& core = node.cycle.core;
   TerminalState& terminal = node.cycle.terminal;
   NodeRecord before;
+  // A call left in the record is taken up only from the exit that left it, with its line
+  // still open on descriptor 3: after a crash, a kill or a reboot it is gone.
+  const std::string handOver = std::exchange(node.resumeHandOver, std::string());
+  bool handedOver = false;
   UpdateNodeRecord(node, [&](NodeRecord& record) {
     before = record;
+    handedOver = (record.OutInDoor() || record.ExternalTransferPending() != 0) &&
+                 HandOverMatches(node, handOver, record.ExitStampText(), record.ConsoleSession());
     record.SetSysopNext(0);
     if (node.config.PrinterLogOffAtStart) record.SetPrinterLogOn(0);
     record.SetNodeState(NodeRecord::kIdle);
     record.SetExternalTransferPending(0);
+    if (!handedOver) record.SetResumeMarker(0);
   });
+  if ((before.OutInDoor() || before.ExternalTransferPending() != 0) && !handedOver) {
+    DeleteFileIfExists(node, SessionRestoreFileName(node));
+    DeleteFileIfExists(node, MarkedFilesFileName(node));
+    node.cycle.ErrorCode = 0;
+    WriteCallersLog(node, "A call left for a door was not resumed", LogKind::Untimed);
+    before.SetResumeMarker(0);
+    before.SetExternalTransferPending(0);
+  }
   core.SysopAvailable = before.SysopAvailable() != 0;
   core.PageAlertOn = before.PageAlertOn() != 0;
   core.SysopNext = before.SysopNext() != 0;
@@ -264,6 +280,8 @@ Entry NodeSetup(Node& node) {
   if (!core.LocalSession && !subboard) {
     OpenCallerPort(node, config.PortSpeedText, ",N,8,1");  // a port that cannot open ends the program
   }
+  // The line the exit batch kept open: the node holds it now (or does not need it).
+  ReleaseHandedOverLine(node);
 
   core.SessionAllowedSeconds = Double(config.SessionMinutes) * 60.0;
   core.LogonWordIndex = 1;
@@ -272,7 +290,7 @@ Entry NodeSetup(Node& node) {
     StartConsoleSession(node);
     if (core.ResumingSession) {
       MakeClockText(node);
-      node.seams->doors.RestoreSessionAfterDoor(node);
+      RestoreSessionAfterDoor(node);
       return Entry::ResumeLogon;
     }
     return subboard ? Entry::ReenterLoggedOnCaller : Entry::LogonNameEntry;
@@ -472,12 +490,13 @@ Entry RunEntry(Node& node, Entry entry) {
   return Entry::ProgramEnd;
 }
 
-int MainProgram(Node& node) {
+int MainProgram(Node& node, ProgramExit* how) {
   Entry entry = Entry::StartUpOnce;
   try {
     while (entry != Entry::Finished) entry = RunEntry(node, entry);
-  } catch (const ProgramExit&) {
+  } catch (const ProgramExit& exit) {
     DropAllLocks(node);
+    if (how != nullptr) *how = exit;
   }
   return 0;
 }

@@ -52,8 +52,10 @@ enum class Entry {
 const char* EntryName(Entry entry);
 
 // Runs the node from its command tail until it ends. Returns the exit code (always 0: a
-// batch file that runs a node tells why it ended from the marker files).
-int MainProgram(Node& node);
+// batch file that runs a node tells why it ended from the marker files). `how`, when given,
+// receives the way out: main runs the exit batch of ExitKind::BatchFile in the node's place.
+struct ProgramExit;
+int MainProgram(Node& node, ProgramExit* how = nullptr);
 
 // In a node started with DEBUG: "DEBUG Trap" with LineMarker and ErrorCode, on the printer
 // log and the local screen (an error the main program handles by its line).

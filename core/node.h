@@ -96,6 +96,10 @@ struct Node {
   // The stop signal the node has noticed (0: none): the call ends as at a lost carrier and
   // the program after it (core/node_stop.h).
   int stopSignal = 0;
+  // MORV_RESUME as the program found it at start (doors/door_exit.h), until the first cycle
+  // takes it; and whether descriptor 3 still holds the line the exit batch kept open.
+  std::string resumeHandOver;
+  bool handedOverLine = false;
   // Held for the program's life: no second process runs this node number on the board.
   std::unique_ptr<RangeLockFile> runLock;
 

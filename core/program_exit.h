@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace morv {
 
@@ -15,8 +16,14 @@ enum class ExitKind {
 };
 
 struct ProgramExit {
+  ProgramExit() = default;
+  ProgramExit(ExitKind k, std::string w) : kind(k), why(std::move(w)) {}
+
   ExitKind kind = ExitKind::End;
   std::string why;  // for the test and the debug trace; never shown to a caller
+  // BatchFile: the script's host path, and the MORV_RESUME value the restarted node checks.
+  std::string batchFile;
+  std::string resume;
 };
 
 }  // namespace morv

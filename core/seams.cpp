@@ -11,12 +11,6 @@ namespace morv {
 TransferSeams::TransferSeams()
     : FinishPendingTransfer([](Node&) {}), CheckDownloadTimeLock([](Node&) { return true; }) {}
 
-DoorSeams::DoorSeams()
-    : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
-      ShowDoorReturnScreen([](Node&) {}),
-      RestoreSessionAfterDoor([](Node&) {}),
-      ChargeResumedMinutes([](Node&) {}) {}
-
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
       RunLibraryDiskCommand([](Node&, int) {}) {}

@@ -25,20 +25,6 @@ struct TransferSeams {
   TransferSeams();
 };
 
-// The exit to a batch file and the resumed call.
-struct DoorSeams {
-  // ExitToBatchFile: writes the exit batch file with these lines and ends the node; does not
-  // return. Without the area: nothing (the call goes on; no exit-form door runs).
-  std::function<void(Node&, const std::vector<std::string>& lines)> ExitToBatchFile;
-  // A resumed session: the door's return screen. Without: nothing.
-  std::function<void(Node&)> ShowDoorReturnScreen;
-  // Restores the state a call saved before it left for a door. Without: nothing.
-  std::function<void(Node&)> RestoreSessionAfterDoor;
-  // A resumed session: the minutes since the interrupted logon count as used. Without: nothing.
-  std::function<void(Node&)> ChargeResumedMinutes;
-  DoorSeams();
-};
-
 // Library disks and CD-ROM.
 struct LibraryDiskSeams {
   // ListCdRomDisks in a mode (1 load the first disk, 3 leave the CD-ROM). Without: nothing.
@@ -50,7 +36,6 @@ struct LibraryDiskSeams {
 
 struct Seams {
   TransferSeams transfers;
-  DoorSeams doors;
   LibraryDiskSeams libraryDisks;
 };
 

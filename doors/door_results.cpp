@@ -113,18 +113,18 @@ bool ApplyResultPairs(Node& node) {
 
 }  // namespace
 
-void ApplyDoorResultFile(Node& node) {
-  if (!node.cycle.core.ResumingSession) return;
+bool ApplyDoorResultFile(Node& node) {
+  if (!node.cycle.core.ResumingSession) return false;
   CallerState& caller = node.cycle.caller;
   const int number = caller.CallerRecordNumber;
-  if (number < 1) return;
+  if (number < 1) return false;
   node.cycle.ErrorCode = 0;
   OpenUserFile(node);
-  if (node.cycle.ErrorCode != 0) return;
-  if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) return;
+  if (node.cycle.ErrorCode != 0) return false;
+  if (NodeLock(node, LockAction::LockUserBlock) == LockOutcome::NotHad) return false;
   if (ReadUserRecord(node, number) != 0) {
     NodeLock(node, LockAction::ReleaseUserBlock);
-    return;
+    return false;
   }
   caller.TimesOn = caller.UserRecordBuffer.Options().TimesOn;
   const bool readBack = node.cycle.doors.DropFileType == "R";
@@ -143,6 +143,7 @@ void ApplyDoorResultFile(Node& node) {
   SnapshotLogonCounters(node);
   node.cycle.core.MinutesUsedToday = caller.UserRecordBuffer.UserRecTimeUsed();
   NodeLock(node, LockAction::ReleaseUserBlock);
+  return true;
 }
 
 }  // namespace morv

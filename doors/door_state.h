@@ -14,6 +14,13 @@ struct DoorState {
   std::string DoorReturnFile;  // text shown after the door
   int16_t DoorTimeLimit = 0;   // minutes; a positive value below the minutes left replaces them
   std::string DropFileType;    // "R" DOOR.SYS read back, "S" DOOR.SYS only, else DINF
+
+  // Back from an exit (doors/door_exit): the upload directory file the call had, and whether
+  // it was the file section's default one; for the upload's return half.
+  std::string RestoredUploadDirFileName;
+  bool RestoredFmsUpload = false;
+  // The restore read the caller's record: the call's counters and minutes are the record's.
+  bool RestoredRecordLoaded = false;
 };
 
 }  // namespace morv

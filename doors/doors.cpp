@@ -7,8 +7,8 @@
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
+#include "doors/door_exit.h"
 #include "doors/door_results.h"
 #include "doors/drop_files.h"
 #include "doors/external_program.h"
@@ -182,8 +182,8 @@ void OpenDoor(Node& node, bool definedDoorsOnly) {
   WriteDoorInfoFile(node);
 
   if (!childForm) {
-    node.seams->doors.ExitToBatchFile(
-        node, {node.config.BatchPrefix + "COMMAND /C " + prepared, node.config.ExitBatchReturnLine});
+    ExitToBatchFile(node,
+                    {node.config.BatchPrefix + "COMMAND /C " + prepared, node.config.ExitBatchReturnLine});
     return;
   }
   SaveCallerAtLogoff(node, false);
@@ -219,7 +219,7 @@ void OpenRemoteDosConsole(Node& node) {
   WriteCallersLog(node, "Exited to DOS at " + node.cycle.core.TimeOfDayText, LogKind::Untimed);
   SendLine(node, "MORV-PC " + node.cycle.core.VersionText);
   SendLine(node, "SysOp in Remote Console mode");
-  node.seams->doors.ExitToBatchFile(node, lines);
+  ExitToBatchFile(node, lines);
 }
 
 }  // namespace morv

@@ -7,6 +7,8 @@
 
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/program_exit.h"
+#include "platform/child_process.h"
 #include "core/seams.h"
 #include "doors/drop_files.h"
 #include "platform/text.h"
@@ -16,7 +18,7 @@ namespace morv {
 namespace {
 
 // JOHN SMITH at level 20 on node 1, a door HELLO in DOORS\, and the exit to a batch file
-// caught instead of taken.
+// caught in main's place: `exits` holds the lines of each exit batch after its first.
 struct DoorFixture : LogoffFixture {
   std::vector<std::vector<std::string>> exits;
 
@@ -25,18 +27,28 @@ struct DoorFixture : LogoffFixture {
     node.config.DoorDefinitionFileName = "DOORS.DEF";
     node.config.BatchPrefix = "";
     node.config.ExitBatchReturnLine = "MORV 1";
+    node.config.ExitBatchFileName = "DOOR1.BAT";
     WriteUsers("USERS", 4, {{2, CallerRecord("JOHN SMITH", 20)}});
     LogOn(2);
     dir.MakeDir("DOORS");
     dir.Write("DOORS/HELLO.BAT", "exit 0\n");
-    node.seams->doors.ExitToBatchFile = [this](Node&, const std::vector<std::string>& lines) {
-      exits.push_back(lines);
-    };
   }
   void Doors(const std::string& text) { dir.Write("DOORS.DEF", text); }
   void Open(const std::string& word, bool definedOnly) {
     node.cycle.core.CommandWord = word;
-    OpenDoor(node, definedOnly);
+    try {
+      OpenDoor(node, definedOnly);
+    } catch (const ProgramExit& exit) {
+      EXPECT_EQ(exit.kind, ExitKind::BatchFile);
+      std::vector<std::string> lines;
+      std::string script = dir.Read("DOOR1.BAT");
+      for (std::size_t at = script.find('\n'); at != std::string::npos && at + 1 < script.size();) {
+        const std::size_t end = script.find('\n', at + 1);
+        lines.push_back(script.substr(at + 1, end - at - 1));
+        at = end;
+      }
+      exits.push_back(lines);
+    }
   }
 };
 
@@ -86,7 +98,10 @@ TEST(OpenDoor, ExitFormLinesDropFileAndBanner) {
   f.Open("DOORS\\HELLO.BAT", false);
   ASSERT_EQ(f.exits.size(), 1u);
   EXPECT_EQ(f.exits[0], (std::vector<std::string>{
-                            "COMMAND /C /bin/sh '" + f.dir.path() + "/DOORS/HELLO.BAT' 7", "MORV 1"}));
+                            "(cd '" + f.dir.path() + "' && exec /bin/sh -c " +
+                                ShellQuote("/bin/sh '" + f.dir.path() + "/DOORS/HELLO.BAT' 7") +
+                                ") <&3 >&3",
+                            "MORV 1"}));
   const std::string said = f.port->TakeOutput();
   EXPECT_NE(said.find("Registration door loaded at "), std::string::npos) << said;
   EXPECT_TRUE(f.LogHolds("HELLO door opened at "));
@@ -100,7 +115,7 @@ TEST(OpenDoor, WithoutARecordTheDoorRunsByNameInTheExitForm) {
   DoorFixture f;  // no DOORS.DEF at all
   f.Open("DOORS\\HELLO.BAT", false);
   ASSERT_EQ(f.exits.size(), 1u);
-  EXPECT_EQ(f.exits[0][0], "COMMAND /C HELLO 1");
+  EXPECT_EQ(f.exits[0][0], "(cd '" + f.dir.path() + "' && exec /bin/sh -c 'HELLO 1') <&3 >&3");
   EXPECT_TRUE(f.dir.Exists("DINF1.DEF"));
 
   DoorFixture quiet;

@@ -1,4 +1,5 @@
 #include "terminal/modem.h"
+#include "doors/door_exit.h"
 
 #include <unistd.h>
 
@@ -195,7 +196,7 @@ class CallWait {
     CoreState& core = node_.cycle.core;
     t_.EightBitLine = true;
     if (core.ResumingSession) {
-      node_.seams->doors.RestoreSessionAfterDoor(node_);
+      RestoreSessionAfterDoor(node_);
     }
     const bool carrier = CarrierNow(node_);
     if (carrier && core.ResumingSession) return Finish(WaitResult::Resumed);
@@ -205,7 +206,11 @@ class CallWait {
       SetConnectDeadline();
       return Step::SpeedStep;
     }
-    if (core.ResumingSession || core.HandedOverCall) {
+    if (core.ResumingSession) {
+      EndResumedCallWithoutCaller(node_);
+      return Finish(WaitResult::NoCarrier);
+    }
+    if (core.HandedOverCall) {
       core.ResumingSession = false;
       return Finish(WaitResult::NoCarrier);
     }

@@ -415,10 +415,7 @@ TEST_F(WaitForCallTest, DistinctiveRingByPulseLength) {
 TEST_F(WaitForCallTest, ResumeAndHandedOverCalls) {
   port->RestoreCarrier();
   node.cycle.core.ResumingSession = true;
-  int restored = 0;
-  node.seams->doors.RestoreSessionAfterDoor = [&restored](Node&) { ++restored; };
   EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(restored, 1);
 
   node.cycle = CycleState();
   node.cycle.core.ResumingSession = true;

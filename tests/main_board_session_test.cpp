@@ -3,6 +3,8 @@
 // reads bulletins, pages the sysop and answers the page on the node's own keyboard, sets the
 // protocol and the page length (kept in the record after logoff) and uses the comments file;
 // on a modem line a sysop-level caller opens the remote DOS console.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -144,8 +146,9 @@ TEST(MainBoardSession, TheSampleHelloDoorFromTheDoorMenu) {
   EXPECT_EQ(screen.find("No such option"), std::string::npos) << screen;
 }
 
-// Needs the doors (the remote DOS console and the exit batch file) and the run-node loop.
-TEST(MainBoardSession, DISABLED_RemoteDosOnAModemLine) {
+// The remote DOS console on the line: the node leaves for its exit batch, a shell runs on the
+// caller's line, and the node, run by run-node, takes the call back when it ends.
+TEST(MainBoardSession, RemoteDosOnAModemLine) {
   ScratchDir board;
   CopySampleBoard(board.path());
   ScriptedModem modem(board / "modem-line");
@@ -166,10 +169,16 @@ TEST(MainBoardSession, DISABLED_RemoteDosOnAModemLine) {
     return false;
   };
   const Script script = {{"What is your FIRST name?", "kim assist\r"},
-                         {"PASSWORD", "owlnight\r"},
+                         {"Password (dots", "owlnight\r"},
+                         {"More [Y]es", "c\r"},
+                         {"Read them now? ([Y],N)", "n\r"},
                          {"MAIN command", "7\r"},
-                         {"SysOp in Remote Console mode", "echo remote-$((6*7))\r"},
+                         {"SysOp in Remote Console mode", ""},
+                         // What is typed before the shell's prompt is the node's, not the shell's.
+                         {::geteuid() == 0 ? "# " : "$ ", "echo remote-$((6*7))\r"},
                          {"remote-42", "exit\r"},
+                         // No door skips the password: the sysop gives it again.
+                         {"Password (dots", "owlnight\r"},
                          {"MAIN command", ""}};
   std::size_t from = 0;
   for (const auto& [prompt, reply] : script) {
