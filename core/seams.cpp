@@ -8,9 +8,6 @@
 
 namespace morv {
 
-TransferSeams::TransferSeams()
-    : FinishPendingTransfer([](Node&) {}), CheckDownloadTimeLock([](Node&) { return true; }) {}
-
 DoorSeams::DoorSeams()
     : ExitToBatchFile([](Node&, const std::vector<std::string>&) {}),
       ShowDoorReturnScreen([](Node&) {}),

@@ -14,17 +14,6 @@ namespace morv {
 
 struct Node;
 
-// Transfers and protocols.
-struct TransferSeams {
-  // An external protocol's results left from before a restart, processed in place of
-  // opening the port. Without the area: nothing (the port is opened as usual).
-  std::function<void(Node&)> FinishPendingTransfer;
-  // CheckDownloadTimeLock: true when the caller may go on (a refusal was told). Without the
-  // area there is no download time lock: true.
-  std::function<bool(Node&)> CheckDownloadTimeLock;
-  TransferSeams();
-};
-
 // The exit to a batch file and the resumed call.
 struct DoorSeams {
   // ExitToBatchFile: writes the exit batch file with these lines and ends the node; does not
@@ -49,7 +38,6 @@ struct LibraryDiskSeams {
 };
 
 struct Seams {
-  TransferSeams transfers;
   DoorSeams doors;
   LibraryDiskSeams libraryDisks;
 };
