@@ -41,6 +41,12 @@ class ExternalTransferLine : public ::testing::Test {
     john.SetUserRecSecurity(100);
     slot = PlaceInUserFile(dir, john);
   }
+  static std::string Tail(const std::string& text) { return text.size() > 2500 ? text.substr(text.size() - 2500) : text; }
+  // The caller's record as the logoff saved it.
+  UserRecord Stored(int16_t downloads) {
+    for (int i = 0; i < 100 && Stored().UserRecDownloads() != downloads; ++i) node->WaitFor("\x01\x02", 100);
+    return Stored();
+  }
   UserRecord Stored() {
     return UserRecord(dir.Read("USERS").substr(static_cast<std::size_t>(slot - 1) * 128, 128));
   }
@@ -95,27 +101,20 @@ class ExternalTransferLine : public ::testing::Test {
     ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
   }
 
-  // Answers the description dialogue of uploads until `until` shows on the sysop's screen.
-  bool AnswerUploadQuestions(const std::string& until, std::size_t from) {
-    for (int i = 0; i < 40; ++i) {
-      if (node->WaitFor(until, 1500)) return true;
-      const std::string seen = modem.ReceivedData().substr(from);
-      const std::size_t mark = seen.size() > 80 ? seen.size() - 80 : 0;
-      const std::string tail = seen.substr(mark);
-      if (tail.find("? ") == std::string::npos && tail.find("(Y,[N])") == std::string::npos &&
-          tail.find("([Y],N)") == std::string::npos && tail.find("Min)") == std::string::npos &&
-          tail.find("?") == std::string::npos) {
-        continue;
-      }
-      from = modem.ReceivedData().size();
-      Type(tail.find("Describe ") != std::string::npos || tail.find("-|") != std::string::npos
-               ? "A file sent by Zmodem from the caller\r"
-           : tail.find("extended description") != std::string::npos ? "N\r"
-           : tail.find("category (D=default") != std::string::npos  ? "D\r"
-           : tail.find("or name (2 Char. Min.)") != std::string::npos ? "A\r"
-                                                                        : "N\r");
-    }
-    return node->WaitFor(until, 1000);
+  // Waits for the prompt (from `from` on) and answers it; `from` moves past it.
+  bool Answer(const std::string& prompt, const std::string& answer, std::size_t& from) {
+    if (!CallerSees(prompt, from)) return false;
+    from = modem.ReceivedData().size();
+    Type(answer + "\r");
+    return true;
+  }
+  // The description of an upload: the description, for everybody, the default category.
+  // An additional file is not asked for its addressee again.
+  bool Describe(const std::string& name, std::size_t& from, bool addressee = true) {
+    if (!CallerSees("Describe " + name, from) || !CallerSees("-|", from)) return false;
+    from = modem.ReceivedData().size();
+    Type("A file sent by Zmodem: " + name + "\r");
+    return (!addressee || Answer("or name (2 Char. Min.)", "A", from)) && Answer("category (D=default", "D", from);
   }
 
   void LogOff() {
@@ -147,6 +146,7 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   const std::string screen = PlainScreen(node->Output());
   EXPECT_NE(screen.find(" Stats on this Transfer ..."), std::string::npos) << screen;
   EXPECT_NE(screen.find("ARCHIVE.ZIP         "), std::string::npos) << screen;
+  ASSERT_TRUE(CallerSees("FILE command", from, 30000) || (Type("\r"), CallerSees("FILE command", from)));
   EXPECT_NE(Log().find("ARCHIVE.ZIP Downloaded"), std::string::npos) << Log();
   EXPECT_NE(Log().find("using Z"), std::string::npos);
 
@@ -158,12 +158,14 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   dir.Write("CALLER/GAMES.ZIP", "not the board's games");
   from = modem.ReceivedData().size();
   Type("U NEW.ZIP Z\r");
-  ASSERT_TRUE(AnswerUploadQuestions("Ready to receive", from)) << modem.ReceivedData().substr(from);
-  from = modem.ReceivedData().size();
+  ASSERT_TRUE(Describe("NEW.ZIP", from)) << Tail(PlainScreen(node->Output()));
+  ASSERT_TRUE(Answer("extended description of NEW.ZIP", "N", from)) << Tail(PlainScreen(node->Output()));
+  ASSERT_TRUE(CallerSees("Ready to receive: ", from)) << Tail(PlainScreen(node->Output()));
   EXPECT_EQ(Run("sz -q NEW.ZIP EXTRA.ZIP GAMES.ZIP"), 0);
-  ASSERT_TRUE(node->WaitFor("Additional File EXTRA.ZIP Detected!", 30000)) << PlainScreen(node->Output());
-  ASSERT_TRUE(AnswerUploadQuestions("Thanks for the upload!", from)) << PlainScreen(node->Output());
-  ASSERT_TRUE(AnswerUploadQuestions("FILE command", modem.ReceivedData().size()));
+  ASSERT_TRUE(node->WaitFor("Additional File EXTRA.ZIP Detected!", 30000)) << Tail(PlainScreen(node->Output()));
+  from = modem.ReceivedData().size();
+  ASSERT_TRUE(Describe("EXTRA.ZIP", from, false)) << Tail(PlainScreen(node->Output()));
+  ASSERT_TRUE(CallerSees("FILE command", from, 60000)) << Tail(PlainScreen(node->Output()));
   const std::string after = PlainScreen(node->Output());
   EXPECT_NE(after.find("Additional File GAMES.ZIP already exists here!"), std::string::npos) << after;
   EXPECT_NE(after.find("Deleting file & removing credits!"), std::string::npos);
@@ -179,7 +181,7 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   EXPECT_NE(Log().find("NEW.ZIP >> uploaded <<"), std::string::npos) << Log();
   EXPECT_NE(Log().find("EXTRA.ZIP >> uploaded <<"), std::string::npos) << Log();
   LogOff();
-  EXPECT_EQ(Stored().UserRecDownloads(), 1);
+  EXPECT_EQ(Stored(1).UserRecDownloads(), 1);
   EXPECT_EQ(Stored().UserRecUploads(), 2);
 }
 
@@ -202,6 +204,7 @@ TEST_F(ExternalTransferLine, YmodemBatchOfTwoMarkedFiles) {
   ASSERT_TRUE(CallerSees("(BATCH)", from));
   EXPECT_EQ(Run("rb -u -q"), 0);
   ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
+  ASSERT_TRUE(CallerSees("FILE command", from, 30000) || (Type("\r"), CallerSees("FILE command", from)));
   EXPECT_EQ(dir.Read("CALLER/BBSLIST.TXT"), dir.Read("FILES/BBSLIST.TXT"));
   EXPECT_EQ(dir.Read("CALLER/MODEMS.TXT"), dir.Read("FILES/MODEMS.TXT"));
   EXPECT_NE(Log().find("BBSLIST.TXT Downloaded"), std::string::npos) << Log();
@@ -215,7 +218,7 @@ TEST_F(ExternalTransferLine, YmodemBatchOfTwoMarkedFiles) {
   Type("\r");
   LogOff();
   // The caller's record counts both files.
-  EXPECT_EQ(Stored().UserRecDownloads(), 2);
+  EXPECT_EQ(Stored(2).UserRecDownloads(), 2);
 }
 
 }  // namespace

@@ -335,10 +335,10 @@ void AnnounceTransfer(Node& node) {
   // Expanded once: every value is quoted as it goes in and never looked at again.
   const std::string prepared = ShellCommandLine(node, command, CommandCodes::Templates);
   SendLine(node, t.HighlightColor[4] + "Protocol     : " + t.HighlightColor[10] + x.ProtocolName + t.NormalColor);
-  SendToCaller(node, t.HighlightColor[4] + "Ready to " + (download ? "send: " : "receive: ") + t.NormalColor);
+  SendLineWithEnds(node, t.HighlightColor[4] + "Ready to " + (download ? "send: " : "receive: ") + t.NormalColor, 0);
   const bool batchUpload = library.BatchUploadActive && !library.BidirectionalProtocol;
   if (batchUpload || (download && library.BatchTransferActive)) {
-    SendToCaller(node, t.HighlightColor[10] + "(BATCH)" + t.NormalColor);
+    SendLineWithEnds(node, t.HighlightColor[10] + "(BATCH)" + t.NormalColor, 0);
   }
   SendLineEnds(node, 1);
   std::vector<std::string> names;

@@ -285,6 +285,14 @@ void AddDownloadCounters(Node& node, bool ratiosFree) {
     caller.TodayDownloadBytes += static_cast<float>(library.RequestBytes);
     x.SessionDownloadFiles += library.RequestFiles;
     x.SessionDownloadBytes += library.RequestBytes;
+    // The main board's counters too: the save of the main record takes them.
+    if (caller.MainCountersTaken) {
+      CallerState::Counters& main = caller.MainCounters;
+      main.Downloads = static_cast<int16_t>(main.Downloads + library.RequestFiles);
+      main.TodayDownloads += static_cast<float>(library.RequestFiles);
+      main.DownloadBytes += static_cast<float>(library.RequestBytes);
+      main.TodayDownloadBytes += static_cast<float>(library.RequestBytes);
+    }
   }
   library.RequestFiles = 0;
   library.RequestBytes = 0;

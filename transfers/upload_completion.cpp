@@ -628,6 +628,11 @@ void WriteUploadEntries(Node& node) {
                   LogKind::Untimed);
   caller.CallerUploads = static_cast<int16_t>(caller.CallerUploads + 1);
   caller.CallerUploadBytes += static_cast<float>(x.UploadSize);
+  // The main board's counters too: the save of the main record takes them.
+  if (caller.MainCountersTaken) {
+    caller.MainCounters.Uploads = static_cast<int16_t>(caller.MainCounters.Uploads + 1);
+    caller.MainCounters.UploadBytes += static_cast<float>(x.UploadSize);
+  }
   x.SessionUploadFiles += 1;
   x.SessionUploadBytes += x.UploadSize;
   node.cycle.core.StatsUploads += 1;
