@@ -267,7 +267,9 @@ std::string LogLineFileName(std::string_view line) {
   const std::size_t at = dot - from;
   const std::size_t cut = window.find_last_of(" \\/:", at);
   if (cut != std::string::npos) window = window.substr(cut + 1);
-  return window.substr(0, window.find(' '));
+  window = window.substr(0, window.find(' '));
+  // A path part after the "." is no name at all.
+  return window.find_first_of("\\/:") == std::string::npos ? window : std::string();
 }
 
 bool FailedStatus(const std::string& status, const ResultLayout& layout, int direction) {
