@@ -225,14 +225,14 @@ ResultLayout ParseResultLayout(std::string_view field) {
   layout.oneLineControl = text.find("=A") != std::string::npos;
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0 || eq + 1 >= text.size()) return layout;
-  const double status = Val(text.substr(0, eq));
+  const Double status = Val(text.substr(0, eq));
   const std::string rest = text.substr(eq + 1);
   const std::size_t end = rest.find_first_of("=-");
   layout.statusWord = status >= 1 && status <= kMaxWordPosition ? static_cast<int>(status) : 4;
   layout.failureStatus = rest.substr(0, end);
   const std::size_t dash = rest.find('-');
   if (dash != std::string::npos) {
-    const double name = Val(rest.substr(dash + 1));
+    const Double name = Val(rest.substr(dash + 1));
     layout.nameWord = name >= 1 && name <= kMaxWordPosition ? static_cast<int>(name) : 11;
   }
   return layout;
@@ -569,14 +569,14 @@ bool CheckDownloadTimeLock(Node& node) {
   CallerState& caller = node.cycle.caller;
   TerminalState& t = node.cycle.terminal;
   ComputeMinutesLeft(node);
-  const double lasted = node.cycle.core.SessionElapsedSeconds;
-  const double lock = caller.Limits.TimeLockSeconds;
+  const Double lasted = node.cycle.core.SessionElapsedSeconds;
+  const Double lock = caller.Limits.TimeLockSeconds;
   if (lock <= 0 || lasted > lock) return true;
   const long remaining = static_cast<long>(lock - lasted);
   std::string first = caller.CallerFirstName;
   if (!first.empty()) first = UpperCase(first.substr(0, 1)) + LowerAscii(first.substr(1));
-  SendLine(node, "Sorry, " + first + ", function locked" + NumberText(static_cast<float>(remaining / 60)) +
-                     " more minutes" + NumberText(static_cast<float>(remaining % 60)) + " seconds");
+  SendLine(node, "Sorry, " + first + ", function locked" + NumberText(static_cast<Single>(remaining / 60)) +
+                     " more minutes" + NumberText(static_cast<Single>(remaining % 60)) + " seconds");
   const std::string help = node.config.HelpFilePrefix + "TIMELOCK" + node.config.HelpFileExtension;
   if (FileExists(node, help)) ShowDisplayFile(node, help, DisplayStyle::Stoppable);
   node.cycle.CheckResult = 0;
