@@ -16,6 +16,7 @@
 #include "files/directory_files.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
+#include "transfers/external_protocols.h"
 #include "platform/dos_files.h"
 #include "terminal/display_files.h"
 #include "terminal/menus.h"
@@ -69,7 +70,7 @@ Entry OpenDoorCommand(Node& node, int16_t) {
     return Finish(node);
   }
   if (TimeLockApplies(node, TimeLockDoors, node.cycle.core.ResumedOrExternal) &&
-      !node.seams->transfers.CheckDownloadTimeLock(node)) {
+      !CheckDownloadTimeLock(node)) {
     return Finish(node);
   }
   for (;;) {
@@ -160,7 +161,7 @@ Entry ChangeLibraryDiskCommand(Node& node, int16_t) {
 Entry LibraryDownloadCommand(Node& node, int16_t) {
   const LibraryState& library = node.cycle.library;
   if (TimeLockApplies(node, TimeLockLibrary, node.cycle.core.ResumedAfterExternal) &&
-      !node.seams->transfers.CheckDownloadTimeLock(node)) {
+      !CheckDownloadTimeLock(node)) {
     return Finish(node);
   }
   if (!library.CdRomActive && library.CurrentLibraryDisk == "0000") {

@@ -8,9 +8,6 @@
 
 namespace morv {
 
-TransferSeams::TransferSeams()
-    : FinishPendingTransfer([](Node&) {}), CheckDownloadTimeLock([](Node&) { return true; }) {}
-
 LibraryDiskSeams::LibraryDiskSeams()
     : ListCdRomDisks([](Node&, int) {}),
       RunLibraryDiskCommand([](Node&, int) {}) {}

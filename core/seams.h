@@ -14,17 +14,6 @@ namespace morv {
 
 struct Node;
 
-// Transfers and protocols.
-struct TransferSeams {
-  // An external protocol's results left from before a restart, processed in place of
-  // opening the port. Without the area: nothing (the port is opened as usual).
-  std::function<void(Node&)> FinishPendingTransfer;
-  // CheckDownloadTimeLock: true when the caller may go on (a refusal was told). Without the
-  // area there is no download time lock: true.
-  std::function<bool(Node&)> CheckDownloadTimeLock;
-  TransferSeams();
-};
-
 // Library disks and CD-ROM.
 struct LibraryDiskSeams {
   // ListCdRomDisks in a mode (1 load the first disk, 3 leave the CD-ROM). Without: nothing.
@@ -35,7 +24,6 @@ struct LibraryDiskSeams {
 };
 
 struct Seams {
-  TransferSeams transfers;
   LibraryDiskSeams libraryDisks;
 };
 

@@ -26,6 +26,7 @@
 #include "terminal/modem_text.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
+#include "transfers/external_protocols.h"
 
 namespace morv {
 
@@ -182,7 +183,7 @@ class CallWait {
     t_.ErrorCorrectingLink = false;
     if (!CarrierNow(node_)) DropDtr(node_);
     if (core.ExternalTransferPending) {
-      node_.seams->transfers.FinishPendingTransfer(node_);
+      FinishPendingTransfer(node_);
     } else {
       OpenCallerPort(node_, node_.config.PortSpeedText, ",N,8,1");
       LocalTime now = node_.platform.clock->Now();

@@ -59,9 +59,9 @@ std::string FirstWord(const std::string& text) {
   return t.substr(0, t.find(' '));
 }
 
-// The program of a command template is there: a DOS name that resolves, or a bare program
-// name found along the search path.
-bool ProgramExists(Node& node, const std::string& command) {
+}  // namespace
+
+bool ProtocolProgramExists(Node& node, const std::string& command) {
   const std::string program = FirstWord(command);
   if (program.empty()) return true;
   if (NodeNames(node).Resolve(program).exists) return true;
@@ -78,6 +78,8 @@ bool ProgramExists(Node& node, const std::string& command) {
   }
   return false;
 }
+
+namespace {
 
 std::string InternalName(char letter) {
   const std::size_t at = std::string(kInternalLetters).find(letter);
@@ -115,6 +117,7 @@ void ApplyProtocolLine(Node& node, const std::string line[13]) {
   x.DownloadCommandTemplate = line[11];
   x.UploadCommandTemplate = line[12];
   x.StatisticsOff = !line[7].empty() && line[7][0] == 'F';
+  x.RunForm = TrimBlanks(line[2]);
 }
 
 void SetDefaultProtocol(Node& node) {
@@ -137,7 +140,7 @@ void SetDefaultProtocol(Node& node) {
       if (Val(line[1]) > caller.CallerSecurity) continue;
       if (!line[4].empty() && line[4][0] == 'R' && !node.cycle.terminal.ErrorCorrectingLink) continue;
       const bool internal = !line[2].empty() && line[2][0] == 'I';
-      if (!internal && (!ProgramExists(node, line[11]) || !ProgramExists(node, line[12]))) continue;
+      if (!internal && (!ProtocolProgramExists(node, line[11]) || !ProtocolProgramExists(node, line[12]))) continue;
       std::string name = line[0];
       bool carriedEnd = false;
       if (name.size() >= 2 && name.compare(name.size() - 2, 2, "\r\n") == 0) {

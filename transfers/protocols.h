@@ -23,5 +23,8 @@ void ChooseTransferProtocol(Node& node, int mode, bool showHelp = true,
 void SwitchPortMode(Node& node, const std::string& mode);
 // The settings of one protocol-file line (13 values) applied to the transfer state.
 void ApplyProtocolLine(Node& node, const std::string line[13]);
+// The program of a command template is there: a DOS name that resolves, or a bare program
+// name found along the search path. An empty template needs none.
+bool ProtocolProgramExists(Node& node, const std::string& command);
 
 }  // namespace morv

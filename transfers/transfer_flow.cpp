@@ -11,6 +11,7 @@
 #include "callers/logon_checks.h"
 #include "callers/security.h"
 #include "core/callers_log.h"
+#include "core/main_commands.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/seams.h"
@@ -34,6 +35,7 @@
 #include "terminal/output.h"
 #include "terminal/voice.h"
 #include "terminal/serial_line.h"
+#include "transfers/external_protocols.h"
 #include "transfers/free_space.h"
 #include "transfers/protocols.h"
 #include "transfers/upload_completion.h"
@@ -271,6 +273,35 @@ bool PrepareDownload(Node& node, const Found& f) {
   return node.cycle.CheckResult != 0 && !Stopped(node);
 }
 
+// What the download step counted goes to the caller's and the session's totals.
+void AddDownloadCounters(Node& node, bool ratiosFree) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  CallerState& caller = node.cycle.caller;
+  if (!ratiosFree) {
+    caller.CallerDownloads = static_cast<int16_t>(caller.CallerDownloads + library.RequestFiles);
+    caller.TodayDownloads += static_cast<Single>(library.RequestFiles);
+    caller.CallerDownloadBytes += static_cast<Single>(library.RequestBytes);
+    caller.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
+    x.SessionDownloadFiles += library.RequestFiles;
+    x.SessionDownloadBytes += library.RequestBytes;
+    // The main board's counters too: the save of the main record takes them.
+    if (caller.MainCountersTaken) {
+      CallerState::Counters& main = caller.MainCounters;
+      main.Downloads = static_cast<int16_t>(main.Downloads + library.RequestFiles);
+      main.TodayDownloads += static_cast<Single>(library.RequestFiles);
+      main.DownloadBytes += static_cast<Single>(library.RequestBytes);
+      main.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
+    }
+  }
+  library.RequestFiles = 0;
+  library.RequestBytes = 0;
+}
+
+bool RatiosFree(Node& node) {
+  return node.config.RatiosActive != 0 && node.cycle.caller.Limits.RatioLimit > 0 && node.cycle.library.FreeDownload;
+}
+
 // The end of every download: port and line back, success texts, the log line and the
 // counters of what was sent.
 void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
@@ -301,25 +332,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
   WriteCallersLog(node, f.word + result + " at " + TimeNow(node) + " using " + node.cycle.library.UsedProtocolCode +
                             NumberText(static_cast<Single>(length)),
                   LogKind::Untimed);
-  if (!ratiosFree) {
-    caller.CallerDownloads = static_cast<int16_t>(caller.CallerDownloads + library.RequestFiles);
-    caller.TodayDownloads += static_cast<Single>(library.RequestFiles);
-    caller.CallerDownloadBytes += static_cast<Single>(library.RequestBytes);
-    caller.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
-    // The main board's counters, which the end of the call writes to the main record, rise
-    // with the working ones (inside a conference those are the conference's).
-    if (caller.MainCountersTaken) {
-      CallerState::Counters& main = caller.MainCounters;
-      main.Downloads = static_cast<int16_t>(main.Downloads + library.RequestFiles);
-      main.TodayDownloads += static_cast<Single>(library.RequestFiles);
-      main.DownloadBytes += static_cast<Single>(library.RequestBytes);
-      main.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
-    }
-    x.SessionDownloadFiles += library.RequestFiles;
-    x.SessionDownloadBytes += library.RequestBytes;
-  }
-  library.RequestFiles = 0;
-  library.RequestBytes = 0;
+  AddDownloadCounters(node, ratiosFree);
   if (x.TransferSucceeded && !caller.ExpertMode && lastOfRequest) {
     SendLineEnds(node, 1);
     PauseForMore(node, "", false, false, false);
@@ -384,9 +397,69 @@ void InternalSend(Node& node, const Found& f, bool last) {
   EndOfDownload(node, f, last);
 }
 
+void TransferResults(Node& node);
+
+void StartProtocolMacro(Node& node, const char* direction) {
+  TransferState& x = Xfer(node);
+  if (x.ProtocolMacroName.empty()) return;
+  node.cycle.terminal.MacroVariables[1] = direction;
+  StartMacro(node, x.ProtocolMacroName);
+}
+
+// The download list an outside program reads: one host path a line.
+void WriteDownloadList(Node& node, const std::vector<Found>& files) {
+  LibraryState& library = node.cycle.library;
+  library.BatchDownloadListFile = BatchDownloadListName(node);
+  FileTable& table = NodeFiles(node);
+  if (table.Open(2, library.BatchDownloadListFile, FileMode::Output) == 0) {
+    for (const Found& f : files) {
+      const std::string host = HostPath(node, f.fullName, false);
+      table.Write(2, (host.empty() ? f.fullName : host) + "\r\n");
+    }
+    table.Close(2);
+  }
+  node.cycle.ErrorCode = 0;
+}
+
+// The external path of a download: the gathered files checked together, the list written,
+// the protocol announced and run, and its results read at once.
+void ExternalDownload(Node& node, std::vector<Found>& files) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  if (files.empty()) return;
+  if (files.size() > 1) {
+    library.RequestFiles = static_cast<int16_t>(files.size());
+    library.RequestBytes = 0;
+    for (const Found& f : files) library.RequestBytes += std::max(0.0, FileLength(node, f.fullName));
+    CheckDownloadLimits(node, true);
+    library.RequestFiles = 0;
+    library.RequestBytes = 0;
+    if (node.cycle.CheckResult == 0 || Stopped(node)) {
+      files.clear();
+      return;
+    }
+  }
+  library.BatchTransferActive = x.BatchProtocol && files.size() > 1;
+  WriteDownloadList(node, files);
+  node.cycle.terminal.WorkFileName = files.front().fullName;
+  x.RequestedName = files.front().word;
+  files.clear();
+  if (x.NeedsEightBit) PrepareTransferLine(node);
+  StartProtocolMacro(node, "D");
+  x.TransferDirection = 1;
+  node.cycle.core.TransferDirection = 1;
+  AnnounceTransfer(node);
+  if (!Stopped(node) && !node.gone()) TransferResults(node);
+  library.BatchTransferActive = false;
+}
+
 void DownloadWords(Node& node) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
+  if ((node.config.TimeLockFlags & TimeLockLibrary) != 0 && !node.cycle.core.ResumedAfterExternal &&
+      !library.PersonalDirectory && !CheckDownloadTimeLock(node)) {
+    return;
+  }
   std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
   TakePresetProtocol(node, words);
   if (!library.MarkedFiles.empty() && !words.empty() && words.back() != "M" &&
@@ -408,6 +481,7 @@ void DownloadWords(Node& node) {
   library.RequestFiles = 0;
   library.RequestBytes = 0;
   bool protocolChosen = false;
+  std::vector<Found> gathered;  // the files for an outside program
   for (std::size_t i = 0; i < expanded.size(); ++i) {
     if (Stopped(node)) break;
     Found f;
@@ -429,15 +503,22 @@ void DownloadWords(Node& node) {
       AsciiSend(node, f, first, last);
     } else if (letter == 'X' || letter == 'C' || letter == 'Y') {
       InternalSend(node, f, last);
-    } else {
-      // "N", or a protocol that runs an outside program (not on this board yet).
+    } else if (letter == 'N') {
       PortAfterTransfer(node);
       MergeIntoMarkedList(node);
       break;
+    } else {
+      // An outside program: a batch protocol takes the files gathered in one run.
+      if (!PrepareDownload(node, f)) break;
+      gathered.push_back(f);
+      if (x.BatchProtocol && !last) continue;
+      ExternalDownload(node, gathered);
     }
     RedrawStatusLine(node);
     if (!node.gone() && node.cycle.ModeWord != 1) node.cycle.ModeWord = 1;
   }
+  // Names not found at the end of a batch leave the ones gathered to be sent.
+  if (!gathered.empty() && !Stopped(node)) ExternalDownload(node, gathered);
   if (!library.PendingMarkedFiles.empty() && !Stopped(node)) MergeIntoMarkedList(node);
   x.PresetProtocol.clear();
 }
@@ -711,6 +792,208 @@ void UploadTail(Node& node) {
   DeleteWorkFiles(node);
 }
 
+// The full names of the upload list (one a line).
+std::vector<std::string> UploadListNames(Node& node) {
+  std::vector<std::string> names;
+  const std::string list = WorkName(node, "NFUP" + Id(node));
+  FileTable& files = NodeFiles(node);
+  if (!FileExists(node, list) || files.Open(2, list, FileMode::Input) != 0) {
+    node.cycle.ErrorCode = 0;
+    return names;
+  }
+  std::string line;
+  while (names.size() < 512 && files.ReadLine(2, line) == 0) {
+    line = UpperCase(TrimBlanks(line));
+    if (!line.empty()) names.push_back(line);
+  }
+  files.Close(2);
+  node.cycle.ErrorCode = 0;
+  return names;
+}
+
+// Uploads of a protocol without upload processing: each received file of the list takes
+// its name in the upload path, where none is yet.
+void KeepUnprocessedUploads(Node& node) {
+  for (const std::string& full : UploadListNames(node)) {
+    const std::string name = NameAndExtension(full);
+    if (FileLength(node, full) >= 0) continue;
+    if (!TakeReceivedUpload(node, name, full)) continue;
+    const std::string from = HostPath(node, UploadReceiveName(full), false);
+    const std::string to = HostPath(node, full, true);
+    if (!from.empty() && !to.empty()) ::rename(from.c_str(), to.c_str());
+  }
+  DeleteWorkFiles(node);
+}
+
+// The end of an outside program's download: every file its log names logged and counted.
+void ExternalEndOfDownload(Node& node, const std::vector<ProtocolLogEntry>& entries, const ResultLayout& layout) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  CallerState& caller = node.cycle.caller;
+  TerminalState& t = node.cycle.terminal;
+  const NodeConfig& c = node.config;
+  PortAfterTransfer(node);
+  x.TransferSucceeded = !entries.empty() && !FailedStatus(entries.front().status, layout, 1);
+  if (!x.TransferSucceeded) t.AutoLogoffRequested = false;
+  // Marked names the log does not report sent stay to be downloaded.
+  if (!library.PendingMarkedFiles.empty()) {
+    std::string still;
+    for (const std::string& name : MarkedNames(library.PendingMarkedFiles)) {
+      bool sent = false;
+      for (const ProtocolLogEntry& e : entries) sent = sent || (e.name == name && !FailedStatus(e.status, layout, 1));
+      if (!sent) still += name + "\r";
+    }
+    library.PendingMarkedFiles = still;
+  }
+  const bool ratiosFree = RatiosFree(node);
+  if (x.TransferSucceeded) {
+    PlayTune(node, 6);
+    SendLine(node, t.HighlightColor[3] + "Download successful!" + t.NormalColor);
+    MergeIntoMarkedList(node);
+    if (ratiosFree) SendLine(node, t.HighlightColor[9] + "but not counted against ratios" + t.NormalColor);
+  }
+  library.RequestFiles = 0;
+  library.RequestBytes = 0;
+  std::string previous;
+  for (const ProtocolLogEntry& e : entries) {
+    std::string located = e.name;
+    LocateDownloadFile(node, located, c.DownloadPaths, static_cast<int>(c.DownloadPaths.size()), false,
+                       library.PersonalDirectory ? "P" : "D");
+    node.cycle.ErrorCode = 0;
+    if (node.cycle.CheckResult == 0) {
+      WriteCallersLog(node, e.name + " Not Found!", LogKind::Untimed);
+      continue;
+    }
+    const bool aborted = FailedStatus(e.status, layout, 1);
+    Double length = FileLength(node, located);
+    if (length < 0) length = 0;
+    if (!aborted && e.name != previous) {
+      library.RequestBytes += length;
+      library.RequestFiles = static_cast<int16_t>(library.RequestFiles + 1);
+    }
+    previous = e.name;
+    WriteCallersLog(node, e.name + (aborted ? " Aborted" : " Downloaded") + " at " + TimeNow(node) + " using " +
+                              library.UsedProtocolCode + NumberText(static_cast<Single>(length)),
+                    LogKind::Untimed);
+  }
+  AddDownloadCounters(node, ratiosFree);
+  if (x.TransferSucceeded && !caller.ExpertMode) {
+    SendLineEnds(node, 1);
+    PauseForMore(node, "", false, false, false);
+  }
+}
+
+// Entry 4: what an outside program's log says, for a download or an upload.
+void TransferResults(Node& node) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  CoreState& core = node.cycle.core;
+  TerminalState& t = node.cycle.terminal;
+  if (x.TransferDirection == 0) x.TransferDirection = core.TransferDirection;
+  const int direction = x.TransferDirection;
+  if (core.ExternalTransferPending) {
+    // Back after the exit: the protocol that ran, as it was.
+    x.PresetProtocol = library.UsedProtocolCode;
+    ChooseTransferProtocol(node, 2, false);
+    x.PresetProtocol.clear();
+    if (Ended(node)) return;
+  }
+  const std::string control = TransferControlFileName(node);
+  if (direction == 2 && x.SkipUploadProcessing) {
+    // Nothing is read: the files are the sysop's to describe, under their own names.
+    library.BatchUploadActive = false;
+    KeepUnprocessedUploads(node);
+  } else {
+    const ResultLayout layout = ParseResultLayout(x.ResultLayout);
+    const std::string log = ReadTransferLog(node);
+    const bool readable = log.size() >= 10;
+    std::vector<ProtocolLogEntry> entries;
+    if (readable) {
+      if (!x.StatisticsOff) ShowTransferStatistics(node);
+      entries = ParseProtocolLog(log, layout, direction);
+      if (direction == 2) {
+        for (const std::string& full : UploadListNames(node)) {
+          const std::string name = NameAndExtension(full);
+          for (const ProtocolLogEntry& e : entries) {
+            if (e.name == name && !FailedStatus(e.status, layout, 2)) {
+              TakeReceivedUpload(node, name, full);
+              break;
+            }
+          }
+        }
+      }
+      if ((library.BatchUploadActive && direction == 2) || library.BidirectionalProtocol) FinishExternalUpload(node);
+    }
+    DeleteFileIfExists(node, control);
+    node.cycle.ErrorCode = 0;
+    if (direction == 2) {
+      if (readable && !entries.empty() && !FailedStatus(entries.front().status, layout, 2) && !Stopped(node)) {
+        SendLine(node, t.EmphasisColor + "UPLOAD successful!" + t.NormalColor);
+        UploadTail(node);
+      } else {
+        PortAfterTransfer(node);
+        SendLine(node, t.EmphasisColor + "Upload aborted" + t.NormalColor);
+        for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
+        DeleteWorkFiles(node);
+      }
+    } else {
+      ExternalEndOfDownload(node, readable ? entries : std::vector<ProtocolLogEntry>(), layout);
+    }
+  }
+  DeleteFileIfExists(node, control);
+  ClearReceivingDirectory(node);
+  ReleaseReceivedUploads(node);
+  const std::string batch = BatchDownloadListName(node);
+  for (const std::string& name : {WorkName(node, "NFUP" + Id(node) + ".LST"), WorkName(node, "NODE" + Id(node) + "DIZ"),
+                                  batch, batch + ".DET", WildcardMatchFileName(node)}) {
+    DeleteFileIfExists(node, name);
+  }
+  node.cycle.ErrorCode = 0;
+  library.BatchUploadActive = false;
+  x.TransferDirection = 0;
+  if (!node.gone() && !IsLocalLogon(node) && !CarrierNow(node)) node.cycle.core.FileSectionCode = FileResultCarrierLost;
+}
+
+// The external path of an upload: the receiving directory made, the receive files held,
+// the protocol announced and run, and its results read at once.
+void ExternalUpload(Node& node, std::vector<HeldUpload>& held) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  if (!PrepareReceivingDirectory(node)) {
+    PortAfterTransfer(node);
+    SendLine(node, node.cycle.terminal.EmphasisColor + "No room for uploads. Try tomorrow" + node.cycle.terminal.NormalColor);
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    DeleteWorkFiles(node);
+    return;
+  }
+  if (!x.BatchProtocol) {
+    // A program that takes one file at a time gets the first name; the others are dropped.
+    for (std::size_t i = 1; i < held.size(); ++i) ReleaseUpload(node, held[i], false);
+    held.resize(1);
+  }
+  library.BatchUploadActive = x.BatchProtocol;
+  for (HeldUpload& h : held) x.HeldReceives.emplace_back(HostPath(node, h.receiveName, true), h.lock);
+  // A program that takes one name receives into the receiving directory too.
+  node.cycle.terminal.WorkFileName = ReceivingDirectory(node) + "\\" + NameAndExtension(held.front().finalName);
+  if (x.NeedsEightBit) PrepareTransferLine(node);
+  StartProtocolMacro(node, "U");
+  if (library.BatchUploadActive) {
+    WriteCallersLog(node, "Batch Upload started at " + TimeNow(node), LogKind::Untimed);
+  }
+  x.TransferDirection = 2;
+  node.cycle.core.TransferDirection = 2;
+  AnnounceTransfer(node);
+  if (Stopped(node) || node.gone()) {
+    for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
+    ClearReceivingDirectory(node);
+    ReleaseReceivedUploads(node);
+    DeleteWorkFiles(node);
+  } else {
+    TransferResults(node);
+  }
+  held.clear();
+}
+
 void UploadDialogue(Node& node) {
   TransferState& x = Xfer(node);
   CallerState& caller = node.cycle.caller;
@@ -807,10 +1090,14 @@ void UploadDialogue(Node& node) {
   x.TransferDirection = 2;
   PortToTransferMode(node);
   const char letter = x.ProtocolLetter.empty() ? 'N' : x.ProtocolLetter[0];
-  if (letter == 'N' || (letter != 'A' && letter != 'X' && letter != 'C' && letter != 'Y')) {
+  if (letter == 'N') {
     PortAfterTransfer(node);
     for (HeldUpload& h : held) ReleaseUpload(node, h, false);
     DeleteWorkFiles(node);
+    return;
+  }
+  if (letter != 'A' && letter != 'X' && letter != 'C' && letter != 'Y') {
+    ExternalUpload(node, held);
     return;
   }
   // The node's own engines move one file a request; further names wait for another.
@@ -879,8 +1166,10 @@ void RunTransferEntry(Node& node, int16_t code) {
     case 5:
       UploadDialogue(node);
       break;
+    case 4:
+      TransferResults(node);
+      break;
     default:
-      // An outside protocol's results belong to the outside protocols.
       break;
   }
 }

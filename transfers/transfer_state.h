@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/real.h"
 
 namespace morv {
+
+class RangeLockFile;
 
 struct TransferState {
   // --- the block engines (transfers/xmodem) ---
@@ -38,6 +42,7 @@ struct TransferState {
   std::string ResultLayout;         // field 11
   std::string DownloadCommandTemplate;
   std::string UploadCommandTemplate;
+  std::string RunForm;              // field 3: first character downloads, last uploads ("S" a child)
   bool ModemEchoMode = false;       // port mode "M" outside a local session
   // What the offer was built for (it is built again when any of these changed).
   int OfferSecurity = -1;
@@ -57,6 +62,8 @@ struct TransferState {
   std::string CurrentUploadName;    // full DOS name the upload will have
   std::string HeldReceiveName;      // the receive file of the transfer just done
   Double UploadStartSeconds = 0;    // monotonic seconds when the upload request began
+  // Receive files (host path, lock) this node holds for an outside program's upload.
+  std::vector<std::pair<std::string, std::shared_ptr<RangeLockFile>>> HeldReceives;
 
   // --- the upload's description and entries (transfers/upload_completion) ---
   std::string UploadDescription;

@@ -628,7 +628,7 @@ void WriteUploadEntries(Node& node) {
                   LogKind::Untimed);
   caller.CallerUploads = static_cast<int16_t>(caller.CallerUploads + 1);
   caller.CallerUploadBytes += static_cast<Single>(x.UploadSize);
-  // The main board's counters rise as well: the end of the call writes them to the main record.
+  // The main board's counters too: the save of the main record takes them.
   if (caller.MainCountersTaken) {
     caller.MainCounters.Uploads = static_cast<int16_t>(caller.MainCounters.Uploads + 1);
     caller.MainCounters.UploadBytes += static_cast<Single>(x.UploadSize);
