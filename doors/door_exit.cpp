@@ -97,7 +97,7 @@ void FillExitColumns(Node& node, NodeRecord& r) {
   r.SetEightBitLine(Flag(t.EightBitLine));
   r.SetSpeedCode(t.SpeedCode);
   r.SetUpperCaseOnly(Flag(t.UpperCaseOnly));
-  r.SetRequestBytes(static_cast<float>(library.RequestBytes));
+  r.SetRequestBytes(static_cast<Single>(library.RequestBytes));
   r.SetBatchTransferActive(library.BatchTransferActive);
   r.SetGraphicsMode(t.GraphicsMode);
   r.SetSysopFlag(Flag(node.cycle.caller.SysopFlag));
@@ -198,7 +198,7 @@ void TakeRestoreLine(Node& node, int line, const std::string& value) {
     case 13: library.BatchUploadActive = truth(); break;
     case 14: transfer.UploadAddressee = value; break;
     case 15: transfer.UploadCreditGiven = truth(); break;
-    case 16: transfer.TransferEfficiency = static_cast<float>(Val(value)); break;
+    case 16: transfer.TransferEfficiency = static_cast<Single>(Val(value)); break;
     case 17: core.StatsSinceDate = value; break;
     case 18: core.StatsSinceTime = value; break;
     case 19: core.StatsUploads = whole32(); break;
@@ -421,7 +421,7 @@ void RestoreSessionAfterDoor(Node& node) {
   t.ErrorCorrectingLink = record.ErrorCorrectingLink() != 0;
   t.EightBitLine = record.EightBitLine() != 0;
   t.SpeedCode = record.SpeedCode();
-  t.ConnectSpeed = static_cast<float>(Val(SpeedTableEntry(t.SpeedCode)));
+  t.ConnectSpeed = static_cast<Single>(Val(SpeedTableEntry(t.SpeedCode)));
   BuildConnectDescription(node);
   t.UpperCaseOnly = record.UpperCaseOnly() != 0;
   library.RequestBytes = record.RequestBytes();
@@ -434,7 +434,7 @@ void RestoreSessionAfterDoor(Node& node) {
   if (direction == 1 || direction == 2) library.transfer.TransferDirection = direction;
   const char code = record.UsedProtocolCode();
   library.UsedProtocolCode = code == ' ' || code == '\0' ? "" : std::string(1, code);
-  core.UncountedSeconds = static_cast<double>(record.UncountedSeconds());
+  core.UncountedSeconds = Double(record.UncountedSeconds());
   core.SectionNumber = record.SectionNumber();
 
   std::string menu;
@@ -458,7 +458,7 @@ void RestoreSessionAfterDoor(Node& node) {
   SelectLineSettings(node);  // the speed, and 7 bits with even parity for a 7-bit caller
   const NodeClockBytes logon = record.MainLogonTime();
   core.TimerAnchored = false;
-  core.SessionStartTimer = logon.hours * 3600.0 + logon.minutes * 60.0 + logon.seconds;
+  core.SessionStartTimer = Double(logon.hours * 3600 + logon.minutes * 60 + logon.seconds);
   if (node.config.SessionMinutes < 1) node.config.SessionMinutes = 3;
 
   RestoreNames(node, record);

@@ -26,6 +26,7 @@
 #include "platform/dos_names.h"
 #include "platform/locks.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/output.h"
@@ -228,12 +229,12 @@ ResultLayout ParseResultLayout(std::string_view field) {
   const Double status = Val(text.substr(0, eq));
   const std::string rest = text.substr(eq + 1);
   const std::size_t end = rest.find_first_of("=-");
-  layout.statusWord = status >= 1 && status <= kMaxWordPosition ? static_cast<int>(status) : 4;
+  layout.statusWord = status >= 1 && status <= kMaxWordPosition ? ToInteger<int>(status) : 4;
   layout.failureStatus = rest.substr(0, end);
   const std::size_t dash = rest.find('-');
   if (dash != std::string::npos) {
     const Double name = Val(rest.substr(dash + 1));
-    layout.nameWord = name >= 1 && name <= kMaxWordPosition ? static_cast<int>(name) : 11;
+    layout.nameWord = name >= 1 && name <= kMaxWordPosition ? ToInteger<int>(name) : 11;
   }
   return layout;
 }
@@ -571,7 +572,7 @@ bool CheckDownloadTimeLock(Node& node) {
   const Double lasted = node.cycle.core.SessionElapsedSeconds;
   const Double lock = caller.Limits.TimeLockSeconds;
   if (lock <= 0 || lasted > lock) return true;
-  const long remaining = static_cast<long>(lock - lasted);
+  const long remaining = ToInteger<long>(lock - lasted);
   std::string first = caller.CallerFirstName;
   if (!first.empty()) first = UpperCase(first.substr(0, 1)) + LowerAscii(first.substr(1));
   SendLine(node, "Sorry, " + first + ", function locked" + NumberText(static_cast<Single>(remaining / 60)) +

@@ -430,7 +430,7 @@ void ExternalDownload(Node& node, std::vector<Found>& files) {
   if (files.size() > 1) {
     library.RequestFiles = static_cast<int16_t>(files.size());
     library.RequestBytes = 0;
-    for (const Found& f : files) library.RequestBytes += std::max(0.0, FileLength(node, f.fullName));
+    for (const Found& f : files) library.RequestBytes += std::max(Double(0), FileLength(node, f.fullName));
     CheckDownloadLimits(node, true);
     library.RequestFiles = 0;
     library.RequestBytes = 0;
