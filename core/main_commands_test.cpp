@@ -40,9 +40,6 @@ struct CommandFixture : TerminalFixture {
       }
       calls.push_back(what);
     };
-    s.libraryDisks.RunLibraryDiskCommand = [this](Node&, int step) {
-      calls.push_back("library " + std::to_string(step));
-    };
   }
   void Type(const std::string& line) {
     typed += 50;
@@ -140,9 +137,9 @@ TEST(MainCommands, Refusals) {
 
 TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
   CommandFixture f;
-  f.log.dir().Write("DOORS.MNU", "HELLO  a greeting\r\n");
-  f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
-  f.log.dir().Write("OTHER.BAT", "@echo other\r\n");
+  f.dir.Write("DOORS.MNU", "HELLO  a greeting\r\n");
+  f.dir.Write("HELLO.BAT", "@echo hello\r\n");
+  f.dir.Write("OTHER.BAT", "@echo other\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
   f.Type("HELLO");
   f.Type("OTHER");
@@ -157,8 +154,8 @@ TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
 
 TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
   CommandFixture f;
-  f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
-  f.log.dir().Write("DOORS.MNU", "HELLO\r\n");
+  f.dir.Write("HELLO.BAT", "@echo hello\r\n");
+  f.dir.Write("DOORS.MNU", "HELLO\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
   f.node.seams->doors.ExitToBatchFile = [](Node& n, const std::vector<std::string>&) {
     n.cycle.ModeWord = -1;
@@ -169,35 +166,47 @@ TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
 
 TEST(MainCommands, LibraryDownloadGivesTheNoticeThenTheDownload) {
   CommandFixture f;
+  f.node.cycle.library.LibraryAvailable = true;
   f.node.cycle.library.CurrentLibraryDisk = "0003";
+  f.node.config.TextFileExtension = "TXT";
+  f.log.dir().Write("LIBORDER.TXT", "Owl Disk\r\nPO Box 1, Springfield\r\n");
   f.node.config.TimeLockFlags = TimeLockLibrary;
   f.node.cycle.library.FileSubCommand = 0;
   for (int i = 0; i < 3; ++i) f.Type("");  // the download's questions get nothing
   LibraryDownloadCommand(f.node, 41);
-  ASSERT_GE(f.calls.size(), 2u);
+  ASSERT_GE(f.calls.size(), 1u);
   EXPECT_EQ(f.calls[0], "time lock");
-  EXPECT_EQ(f.calls[1], "library 3");
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("The Owl Disk Library file that you are about to\r\n"
+                     "download can also be ordered as DISK 0003\r\n"
+                     "from Owl Disk, PO Box 1, Springfield\r\n\r\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(f.node.cycle.library.FileSubCommand, 3) << "the file section's download";
 }
 
 TEST(MainCommands, LibraryDiskCommands) {
   CommandFixture f;
+  f.node.cycle.library.LibraryAvailable = true;
+  f.node.config.LibraryDiskCount = 5;
   LibraryArchiveCommand(f.node, 39);
+  EXPECT_NE(f.port->TakeOutput().find("First select a Library disk!"), std::string::npos);
+  f.Type("");
   ChangeLibraryDiskCommand(f.node, 40);
-  EXPECT_EQ(f.calls, (std::vector<std::string>{"library 4", "library 2"}));
+  EXPECT_NE(f.port->TakeOutput().find("Change Library disk from 0000 to (1 - 5)"), std::string::npos);
   // On a CD-ROM: no archive; a choice left unanswered keeps the disk.
-  f.calls.clear();
   f.node.cycle.library.CdRomActive = true;
-  std::vector<int> modes;
-  f.node.seams->libraryDisks.ListCdRomDisks = [&](Node& n, int mode) {
-    modes.push_back(mode);
-    n.cycle.library.UploadAbandoned = true;
-  };
+  f.node.cycle.core.NodeWorkPath = "";
+  f.log.dir().Write("CDR1.CFG", "Disk one,E:\\CD1.DIR,M.CDR,D,F,L,E,N,N\r\n");
+  f.node.config.FileIndexName = "C:\\KEEP.DEF";
+  f.Type("");
   EXPECT_EQ(LibraryArchiveCommand(f.node, 39), Entry::CommandLoopTop);
   EXPECT_EQ(ChangeLibraryDiskCommand(f.node, 40), Entry::CommandLoopTop);
-  EXPECT_TRUE(f.calls.empty());
-  EXPECT_EQ(modes, std::vector<int>{2});
+  const std::string out = f.port->TakeOutput();
+  EXPECT_EQ(out.find("First select"), std::string::npos);
+  EXPECT_NE(out.find("List which CD-ROM [ENTER] = Quit"), std::string::npos) << out;
   EXPECT_FALSE(f.node.cycle.library.UploadAbandoned);
+  EXPECT_EQ(f.node.config.FileIndexName, "C:\\KEEP.DEF");
 }
 
 TEST(MainCommands, RecoveringRebuildsTheIndexOnceWhenSomethingCameBack) {
@@ -241,7 +250,7 @@ TEST(MainCommands, TheCommentsFile) {
   for (const char* answer : {"N", "", "Y"}) {
     CommandFixture f;
     f.node.config.CommentsFileName = "COMMENTS";
-    f.log.dir().Write("COMMENTS", "From JANE: thanks for the board\r\n");
+    f.dir.Write("COMMENTS", "From JANE: thanks for the board\r\n");
     f.Type(answer);
     EXPECT_EQ(DeleteComments(f.node, 53), Entry::CommandLoopTop);
     const bool deleted = std::string(answer) == "Y";
@@ -250,7 +259,7 @@ TEST(MainCommands, TheCommentsFile) {
   }
   CommandFixture f;
   f.node.config.CommentsFileName = "COMMENTS";
-  f.log.dir().Write("COMMENTS", "From JANE: thanks for the board\r\n");
+  f.dir.Write("COMMENTS", "From JANE: thanks for the board\r\n");
   EXPECT_EQ(ShowCommentsFile(f.node, 50), Entry::CommandLoopTop);
   const std::string out = f.port->TakeOutput();
   const std::size_t hint = out.find(CommentsAbortHint);

@@ -17,8 +17,4 @@ DoorSeams::DoorSeams()
       RestoreSessionAfterDoor([](Node&) {}),
       ChargeResumedMinutes([](Node&) {}) {}
 
-LibraryDiskSeams::LibraryDiskSeams()
-    : ListCdRomDisks([](Node&, int) {}),
-      RunLibraryDiskCommand([](Node&, int) {}) {}
-
 }  // namespace morv

@@ -39,19 +39,9 @@ struct DoorSeams {
   DoorSeams();
 };
 
-// Library disks and CD-ROM.
-struct LibraryDiskSeams {
-  // ListCdRomDisks in a mode (1 load the first disk, 3 leave the CD-ROM). Without: nothing.
-  std::function<void(Node&, int mode)> ListCdRomDisks;
-  // RunLibraryDiskCommand with a step (1 the selected disk at the prompt). Without: nothing.
-  std::function<void(Node&, int step)> RunLibraryDiskCommand;
-  LibraryDiskSeams();
-};
-
 struct Seams {
   TransferSeams transfers;
   DoorSeams doors;
-  LibraryDiskSeams libraryDisks;
 };
 
 }  // namespace morv
