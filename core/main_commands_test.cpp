@@ -137,9 +137,9 @@ TEST(MainCommands, Refusals) {
 
 TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
   CommandFixture f;
-  f.dir.Write("DOORS.MNU", "HELLO  a greeting\r\n");
-  f.dir.Write("HELLO.BAT", "@echo hello\r\n");
-  f.dir.Write("OTHER.BAT", "@echo other\r\n");
+  f.log.dir().Write("DOORS.MNU", "HELLO  a greeting\r\n");
+  f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
+  f.log.dir().Write("OTHER.BAT", "@echo other\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
   f.Type("HELLO");
   f.Type("OTHER");
@@ -154,8 +154,8 @@ TEST(MainCommands, TheDoorMenuOpensTheChosenDoorAndAsksAgain) {
 
 TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
   CommandFixture f;
-  f.dir.Write("HELLO.BAT", "@echo hello\r\n");
-  f.dir.Write("DOORS.MNU", "HELLO\r\n");
+  f.log.dir().Write("HELLO.BAT", "@echo hello\r\n");
+  f.log.dir().Write("DOORS.MNU", "HELLO\r\n");
   f.node.config.MenuFiles[5] = "DOORS.MNU";
   f.node.seams->doors.ExitToBatchFile = [](Node& n, const std::vector<std::string>&) {
     n.cycle.ModeWord = -1;
@@ -250,7 +250,7 @@ TEST(MainCommands, TheCommentsFile) {
   for (const char* answer : {"N", "", "Y"}) {
     CommandFixture f;
     f.node.config.CommentsFileName = "COMMENTS";
-    f.dir.Write("COMMENTS", "From JANE: thanks for the board\r\n");
+    f.log.dir().Write("COMMENTS", "From JANE: thanks for the board\r\n");
     f.Type(answer);
     EXPECT_EQ(DeleteComments(f.node, 53), Entry::CommandLoopTop);
     const bool deleted = std::string(answer) == "Y";
@@ -259,7 +259,7 @@ TEST(MainCommands, TheCommentsFile) {
   }
   CommandFixture f;
   f.node.config.CommentsFileName = "COMMENTS";
-  f.dir.Write("COMMENTS", "From JANE: thanks for the board\r\n");
+  f.log.dir().Write("COMMENTS", "From JANE: thanks for the board\r\n");
   EXPECT_EQ(ShowCommentsFile(f.node, 50), Entry::CommandLoopTop);
   const std::string out = f.port->TakeOutput();
   const std::size_t hint = out.find(CommentsAbortHint);
