@@ -65,7 +65,7 @@ class LibrarySession : public ::testing::Test {
     ASSERT_TRUE(modem.ready());
     ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
     node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
-    ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+    ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ") << PlainScreen(node->Output());
     ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
     ASSERT_FALSE(WaitEvent("CONNECTED").empty());
     std::size_t from = modem.ReceivedData().size();
