@@ -115,9 +115,13 @@ void DeriveNodeSetupValues(Node& node) {
     board.pop_back();
   }
   core.MainBoardName = board;
-  core.CurrentBoardName = board;
-  core.MainNewsFileName = core.MessageFileDirectory + board + ".NWS";
-  core.NewsFileName = core.MainNewsFileName;
+  // Re-run for a caller inside a subboard, the set-up keeps the board and news the join
+  // chose, and the main board's news (the subboard's configuration moved the directory).
+  if (!(messages.SubboardFlag && messages.InConference)) {
+    core.CurrentBoardName = board;
+    core.MainNewsFileName = core.MessageFileDirectory + board + ".NWS";
+    core.NewsFileName = core.MainNewsFileName;
+  }
 
   core.NodeWorkPath = DosDirectoryPart(config.CallersLogName);
   core.ArchiveListFile = core.NodeWorkPath + "AWRK" + core.commandLine.NodeText + ".DEF";

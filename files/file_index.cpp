@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/callers_log.h"
@@ -129,7 +130,9 @@ bool TabBounds(const std::string& tabRecord, char first, int32_t& low, int32_t& 
                                 static_cast<uint32_t>(b[2]) << 16 |
                                 static_cast<uint32_t>(b[3]) << 24);
   };
-  low = entry(k) - 1;
+  // A damaged entry may hold the lowest number, which has no number before it; the callers
+  // keep the bounds inside the index anyway.
+  low = entry(k) == INT32_MIN ? INT32_MIN : entry(k) - 1;
   // The characters after the last one that occurs point back to that one's first record:
   // such an entry ends nothing, and the last character's names run to the end of the index.
   if (k < TabEntries && entry(k + 1) > entry(k)) high = entry(k + 1);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
+#include "core/node_lock.h"
 #include "core/node.h"
 #include "messages/message_commands.h"
+#include "messages/message_entry.h"
 #include "messages/message_file.h"
 #include "messages/message_records.h"
 #include "platform/dos_files.h"
@@ -36,7 +39,7 @@ class ConferenceTest : public ::testing::Test {
     CallerState& c = caller();
     c.CallerName = c.LogonCallerName = c.OwnCallerName = c.HashFieldValue = "ANN LEE";
     c.CallerFirstName = c.OwnCallerFirstName = "ANN";
-    c.CurrentUserFileName = c.MainUserFileName = "C:\\USERS";
+    c.CurrentUserFileName = node().cycle.conference.MainUserFileName = "C:\\USERS";
     c.CallerRecordNumber = c.MainUserRecordNumber = mainRecord;
     OpenUserFile(node());
     ReadUserRecord(node(), mainRecord);
@@ -137,7 +140,7 @@ TEST_F(ConferenceTest, AMainBoardKeptForOneMessageSendsTheWriterToAConference) {
   node().cycle.core.MessageCommandCode = message_entry::EnterMessage;
   RunMessageCommand(node(), false, false, false, false);
   const std::string out = Output();
-  EXPECT_EQ(m().ConferenceName, "OPEN Conference") << out;
+  EXPECT_EQ(node().cycle.conference.ConferenceName, "OPEN Conference") << out;
   EXPECT_NE(out.find("Welcome to OPEN Conference"), std::string::npos) << out;
   EXPECT_EQ(b.dir.Read("MESSAGES"), before);
   const std::string conference = b.dir.Read("OPENM.DEF");
@@ -148,7 +151,7 @@ TEST_F(ConferenceTest, AMainBoardKeptForOneMessageSendsTheWriterToAConference) {
 TEST_F(ConferenceTest, AnOpenConferenceTakesItsLevelExactly) {
   MakeConference("OPEN", 10, 0);
   EXPECT_EQ(Join("OPEN"), conference_outcome::Joined);
-  EXPECT_EQ(m().ConferenceName, "OPEN Conference");
+  EXPECT_EQ(node().cycle.conference.ConferenceName, "OPEN Conference");
   EXPECT_TRUE(m().InConference);
   EXPECT_EQ(caller().CurrentUserFileName, "C:\\USERS") << "no record of its own";
   EXPECT_NE(Output().find("Welcome to OPEN Conference"), std::string::npos);
@@ -166,7 +169,7 @@ TEST_F(ConferenceTest, AnOpenConferenceTakesItsLevelExactly) {
     const std::string reason =
         std::string(x) == "OPEN" ? "you are not in conference" : "no such option";
     EXPECT_NE(out.find("Sorry, ANN, " + reason + " " + x), std::string::npos) << out;
-    EXPECT_EQ(m().ConferenceName, "MAIN");
+    EXPECT_EQ(node().cycle.conference.ConferenceName, "MAIN");
   }
 }
 
@@ -231,7 +234,7 @@ TEST_F(ConferenceTest, AMemberLockedOutBannedOrBelowTheFloor) {
       EXPECT_EQ(outcome, conference_outcome::Joined);
       EXPECT_EQ(caller().CallerSecurity, c.security);
     } else {
-      EXPECT_EQ(m().ConferenceName, "MAIN");
+      EXPECT_EQ(node().cycle.conference.ConferenceName, "MAIN");
     }
   }
 }
@@ -242,11 +245,12 @@ TEST_F(ConferenceTest, AFailedJoinPutsEveryValueBack) {
   PlaceCaller("C:\\SALESU.DEF", "ANN LEE", 10);
   const CallerState before = caller();
   const MessageState boardBefore = m();
+  const std::string nameBefore = node().cycle.conference.ConferenceName;
   const std::string config = node().cycle.core.ConfigFileOpenName;
   Type("SALES");
   TypeLater("Q");
   EXPECT_EQ(RunConferenceEntry(node(), conference_entry::Join), conference_outcome::Done);
-  EXPECT_EQ(m().ConferenceName, boardBefore.ConferenceName);
+  EXPECT_EQ(node().cycle.conference.ConferenceName, nameBefore);
   EXPECT_EQ(m().MessageFileName, boardBefore.MessageFileName);
   EXPECT_EQ(m().InConference, boardBefore.InConference);
   EXPECT_EQ(m().HighestMessageNumber, boardBefore.HighestMessageNumber);
@@ -270,7 +274,7 @@ TEST_F(ConferenceTest, AQuietJoinShowsNoWelcomeAndARenumberedBaseResetsTheLastRe
   EXPECT_EQ(RunConferenceEntry(node(), conference_entry::Join), conference_outcome::Joined);
   const std::string out = Output();
   EXPECT_EQ(out.find("THE WELCOME SCREEN"), std::string::npos);
-  EXPECT_TRUE(m().QuietJoin);
+  EXPECT_TRUE(node().cycle.conference.QuietJoin);
   EXPECT_EQ(caller().LastMessageRead, 0);
   EXPECT_EQ(RecordOf("SALESU.DEF", number).Options().LastMessageRead, 0);
 }
@@ -300,7 +304,7 @@ TEST_F(ConferenceTest, LinkedConferences) {
   Type("S");
   Type("Y");
   EXPECT_EQ(JoinLinkedConferences(node(), true), "TECH");
-  EXPECT_EQ(m().NextLinkedConference, "TECH");
+  EXPECT_EQ(node().cycle.conference.NextLinkedConference, "TECH");
   EXPECT_EQ(m().LinkedConferences, "SALES\rOPEN\r");
 
   // N at the join question with nothing linked.
@@ -336,19 +340,92 @@ TEST_F(ConferenceTest, NewsShownAnnouncedOrNot) {
   caller().CallerLastOnText = "01-15-26 10:00";
   RunConferenceEntry(node(), conference_entry::CheckNews);
   EXPECT_NE(Output().find("FRESH NEWS"), std::string::npos);
-  m().QuietJoin = TrueValue;
+  node().cycle.conference.QuietJoin = TrueValue;
   RunConferenceEntry(node(), conference_entry::CheckNews);
   const std::string quiet = Output();
   EXPECT_NE(quiet.find("NEWS file updated since last call"), std::string::npos);
   EXPECT_EQ(quiet.find("FRESH NEWS"), std::string::npos);
   b.dir.SetTime("SALES.NWS", 1577836800);  // 2020
-  m().QuietJoin = FalseValue;
+  node().cycle.conference.QuietJoin = FalseValue;
   RunConferenceEntry(node(), conference_entry::CheckNews);
   EXPECT_EQ(Output().find("FRESH NEWS"), std::string::npos);
   EXPECT_TRUE(ShowConferenceNews(node()));
   b.dir.Write("SALES.NWS", "");
   node().cycle.core.NewsFileName = "C:\\NONE.NWS";
   EXPECT_FALSE(ShowConferenceNews(node()));
+}
+
+// In a conference with aliases, a message to an alias reaches its owner: the addressee is
+// the alias (the whole one when a part was typed and taken), the record the owner's.
+TEST_F(ConferenceTest, AMessageToAnAliasGoesToItsOwner) {
+  const CallerState on = caller();
+  const int16_t bob = PlaceCaller("C:\\USERS", "BOB RAY", 10);
+  const int16_t cal = PlaceCaller("C:\\USERS", "CAL DOE", 10);
+  caller() = on;
+  b.dir.Write("CLUBA.DEF", "\"BOB RAY\",\"RIVER\"\r\n\"CAL DOE\",\"STARGAZER\"\r\n");
+  node().cycle.conference.ConferenceName = "CLUB Conference";
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;
+    std::string addressee;
+    int record;
+  };
+  const Case cases[] = {
+      {"the whole alias", {"river"}, "RIVER", bob},
+      {"part of one, taken", {"star", "Y"}, "STARGAZER", cal},
+      {"part of one, declined", {"star", "N", "N", ""}, "", 0},
+      {"a real name is no alias", {"cal doe"}, "CAL DOE", cal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& line : c.typed) Type(line);
+    const AddresseeAnswer answer = AskAddressee(node(), "", "ANN LEE", {.noCarbonCopy = true});
+    EXPECT_EQ(answer.addressee, c.addressee) << Output();
+    EXPECT_EQ(answer.recordNumber, c.record);
+    Output();
+  }
+}
+
+// Two nodes making members of one conference at once, with the locks of a network: node B
+// has reserved the slot its look-up found when A's look-up, whose name starts at the same
+// record, is given it too. A waits for the slot while B finishes; each caller gets a record
+// of his own.
+TEST_F(ConferenceTest, TwoNodesMakingMembersAtOnceGetARecordEach) {
+  MakeConference("SALES", 10, 20);
+  node().config.NetworkType = 2;
+  BoardFixture other(b.dir.path(), "2 LOCAL");
+  Node& nodeB = other.node;
+  nodeB.config = node().config;
+  nodeB.cycle.caller.CurrentUserFileName = "C:\\SALESU.DEF";
+  ASSERT_EQ(NodeLock(nodeB, LockAction::LockUserFile), LockOutcome::Done);
+  FindUserInFile(nodeB, "AMY LEE", "");  // the search of ANN LEE starts where this one does
+  const int16_t slotB = nodeB.cycle.caller.CallerRecordNumber;
+  ASSERT_GE(slotB, 1);
+  ASSERT_EQ(ClaimNewCallerSlot(nodeB, "AMY LEE", ""), NewCallerSlot::Reserved);
+  bool bDone = false;
+  auto finishB = [&] {
+    if (bDone) return;
+    bDone = true;
+    InitUserRecord(nodeB);
+    nodeB.cycle.caller.UserRecordBuffer.SetUserRecName("AMY LEE");
+    ASSERT_EQ(WriteUserRecord(nodeB, slotB), 0);
+    NodeLock(nodeB, LockAction::ReleaseUserBlock);
+  };
+  b.clock->SetSleepHook(finishB);
+  EXPECT_EQ(Join("SALES"), conference_outcome::Joined);
+  finishB();
+  EXPECT_GT(b.clock->SleepCount(), 0) << "A waited for the slot B held";
+  EXPECT_NE(caller().CallerRecordNumber, slotB);
+  const std::string members = b.dir.Read("SALESU.DEF");
+  int ann = 0, amy = 0;
+  for (std::size_t at = 0; at + 128 <= members.size(); at += 128) {
+    const std::string name = TrimBlanks(UserRecord(members.substr(at, 128)).UserRecName());
+    ann += name == "ANN LEE";
+    amy += name == "AMY LEE";
+  }
+  EXPECT_EQ(ann, 1);
+  EXPECT_EQ(amy, 1);
+  EXPECT_EQ(TrimBlanks(RecordOf("SALESU.DEF", slotB).UserRecName()), "AMY LEE");
 }
 
 }  // namespace

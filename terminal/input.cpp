@@ -28,6 +28,10 @@ int64_t NowMillis(Node& node) {
 // Where a finished line came from.
 enum class LineSource { Typed, TypeAhead, Macro };
 
+// A macro's answer may name a macro in turn; a longer chain (a macro that names itself) ends
+// with its name taken as the answer, as nothing else would end the read.
+constexpr int MaxMacroChain = 8;
+
 // What reading one line ended with.
 enum class LineEnd {
   Line,       // TypedLine holds the line
@@ -401,6 +405,9 @@ void ReadCallerLine(Node& node) {
   const std::string askedPrompt = prompt;
   LineContext context;
   t.LastSysopKey = 0;
+  // The answer a macro stands in for, once one started: its lines answer in that place.
+  int macroWordIndex = 0;
+  int macroStarts = 0;
   for (;;) {
     if (checkOnly) {
       context = LineContext();
@@ -425,6 +432,10 @@ void ReadCallerLine(Node& node) {
         prompt = askedPrompt;
         continue;
       }
+      // Reading a line starts the answers at the first: a macro's line goes where its name
+      // stood, else the name stays the answer in use and starts the macro again.
+      if (macroWordIndex > 0) t.MaxWords = static_cast<int16_t>(macroWordIndex);
+      macroWordIndex = 0;
       SplitTypedLine(node);
     }
     checkOnly = false;
@@ -461,8 +472,10 @@ void ReadCallerLine(Node& node) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
         const std::string word = t.InputWords[index];
-        if (!word.empty() && TryAnswerAsMacro(node, word)) {
+        if (!word.empty() && macroStarts < MaxMacroChain && TryAnswerAsMacro(node, word)) {
+          ++macroStarts;
           t.MaxWords = t.WordIndex;
+          macroWordIndex = t.WordIndex;
           prompt.clear();
           continue;
         }
