@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   node.cycle.ModeWord = 1;
   morv::CallerState& caller = node.cycle.caller;
   caller.CallerName = caller.LogonCallerName = kCaller;
-  caller.MainUserFileName = caller.CurrentUserFileName = "USERS";
+  node.cycle.conference.MainUserFileName = caller.CurrentUserFileName = "USERS";
   caller.CallerRecordNumber = 1;
   caller.LastMessageRead = lastRead;
   node.cycle.messages.MessageFileName = "MSGS";
