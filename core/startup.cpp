@@ -140,7 +140,7 @@ void DeriveNodeSetupValues(Node& node) {
     node.cycle.messages.MessageFileName = config.MessagesFileName;
     node.cycle.caller.CurrentUserFileName = config.UsersFileName;
   }
-  core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
+  core.SessionAllowedSeconds = Double(config.SessionMinutes) * 60.0;
 }
 
 }  // namespace morv

@@ -32,7 +32,7 @@ constexpr int PasswordLastColumn = 46;
 constexpr int kMaxResultPairs = 1000;
 
 // A whole number that fits in 16 bits, or nothing.
-bool SixteenBit(double value, int& result) {
+bool SixteenBit(Double value, int& result) {
   const long long rounded = RoundHalfEven(value);
   if (rounded < -32768 || rounded > 32767) return false;
   result = static_cast<int>(rounded);

@@ -1,7 +1,6 @@
 #include "files/directory_files.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
@@ -69,8 +68,8 @@ std::string PackDosDate(int year, int month, int day) {
 std::string DateTextToDosDate(std::string_view text) {
   if (text.size() < 8) return "";
   const std::string t(text);
-  return PackDosDate(static_cast<int>(Val(t.substr(6))), static_cast<int>(Val(t.substr(0, 2))),
-                     static_cast<int>(Val(t.substr(3, 2))));
+  return PackDosDate(ToInteger<int>(Val(t.substr(6))), ToInteger<int>(Val(t.substr(0, 2))),
+                     ToInteger<int>(Val(t.substr(3, 2))));
 }
 
 int DosDatePart(std::string_view packed, int kind) {
@@ -196,7 +195,7 @@ bool OpenDirectoryFile(Node& node, int32_t& recordCount, int& categoryWidth) {
     return false;
   }
   recordCount = static_cast<int32_t>(
-      std::llround(static_cast<double>(files.Lof(DirectoryFileNumber)) / library.FmsRecordLength));
+      LRound(static_cast<Double>(files.Lof(DirectoryFileNumber)) / library.FmsRecordLength));
   categoryWidth = library.FmsCategoryWidth;
   if (!same) {
     std::string header;
@@ -705,7 +704,7 @@ void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
       const std::string name = library.NumberedNames.substr(nameAt, cr - nameAt);
       nameAt = cr + 1;
       if (downloadedNames.find(UpperCase(name) + "\r") == std::string::npos) continue;
-      const int32_t n = static_cast<int32_t>(Val(library.NumberedRecords.substr(i, 5)));
+      const int32_t n = ToInteger<int32_t>(Val(library.NumberedRecords.substr(i, 5)));
       if (n < 2 || n > records) continue;
       std::string record;
       files.Get(DirectoryFileNumber, n, record);

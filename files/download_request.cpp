@@ -1,6 +1,5 @@
 #include "files/download_request.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "core/callers_log.h"
@@ -42,13 +41,13 @@ int TransferCharsPerSecond(int speedIndex) {
   return cps;
 }
 
-double TransferSeconds(Node& node, double blocks, int blockSize, double efficiency) {
+Double TransferSeconds(Node& node, Double blocks, int blockSize, Double efficiency) {
   const int cps = TransferCharsPerSecond(node.cycle.terminal.TransferSpeedIndex);
   if (cps <= 0 || efficiency <= 0 || blockSize <= 0 || blocks <= 0) return 0;
   return blocks / cps * blockSize / efficiency;
 }
 
-double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSize, double efficiency,
+Double EstimateTransferTime(Node& node, Double blocks, Double bytes, int blockSize, Double efficiency,
                             bool hasBlocks, bool quiet) {
   const TerminalState& t = node.cycle.terminal;
   if (!quiet) {
@@ -57,9 +56,9 @@ double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSi
                        " bytes" + t.NormalColor);
   }
   if (bytes < 1) return 0;
-  const double seconds = TransferSeconds(node, blocks, blockSize, efficiency);
+  const Double seconds = TransferSeconds(node, blocks, blockSize, efficiency);
   if (!quiet) {
-    const long whole = static_cast<long>(seconds);
+    const long whole = ToInteger<long>(seconds);
     SendLine(node, t.TextColor[4] + "Transfer Time:" + t.HighlightColor[10] + IntegerText(whole / 60) +
                        t.TextColor[4] + " min," + t.HighlightColor[10] + IntegerText(whole % 60) +
                        t.TextColor[4] + " sec (approx)" + t.NormalColor);
@@ -67,7 +66,7 @@ double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSi
   return seconds;
 }
 
-bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
+bool CheckRequestTime(Node& node, const std::string& name, Double seconds) {
   CoreState& core = node.cycle.core;
   LibraryState& library = node.cycle.library;
   const TerminalState& t = node.cycle.terminal;
@@ -80,7 +79,7 @@ bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
     }
     const int extra = LimitExternalTime(node, library.DirectoryTimeExtra);
     const int available = extra + ComputeMinutesLeft(node);
-    const int needed = static_cast<int>(seconds / 60) + 1;
+    const int needed = ToInteger<int>(seconds / 60) + 1;
     if (needed <= available) return true;
     const std::string refusal =
         name + " Not enough time left!  Need" + IntegerText(needed) + "  have" + IntegerText(available) + " mins.";

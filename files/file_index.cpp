@@ -1,7 +1,6 @@
 #include "files/file_index.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -173,7 +172,7 @@ int32_t LookupFileIndex(std::string_view name, int32_t recordCount, const std::s
   high = std::clamp<int32_t>(high, 0, std::max<int32_t>(recordCount, 0));
   if (high < 1 || high <= low) return 0;
   for (;;) {
-    const auto mid = static_cast<int32_t>(std::floor(high / 2.0 + low / 2.0 + 0.5));
+    const auto mid = ToInteger<int32_t>(Floor(Double(high) / 2.0 + Double(low) / 2.0 + 0.5));
     std::string record = readRecord(mid);
     if (recordsRead != nullptr) ++*recordsRead;
     const std::string recordName = PadTo(record, 12);

@@ -1,7 +1,6 @@
 #include "files/marking.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "callers/security.h"
 #include "core/callers_log.h"
@@ -322,9 +321,9 @@ bool MarkWildcardMatches(Node& node, std::string& picked) {
   return picked.size() != before;
 }
 
-std::string RatioText(double downloads, double uploads) {
+std::string RatioText(Double downloads, Double uploads) {
   if (uploads == 0) return " 0:0";
-  std::string text = NumberText(static_cast<float>(downloads / uploads));
+  std::string text = NumberText(static_cast<Single>(downloads / uploads));
   const std::size_t dot = text.find('.');
   if (dot != std::string::npos && text.size() > dot + 2) text.resize(dot + 2);
   return text + ":1";
@@ -339,16 +338,16 @@ void CheckDownloadLimits(Node& node, bool request) {
   const int mode = limits.RatioMode;
   const bool bytes = mode == 1 || mode == 3;
   const std::string unit = bytes ? " Bytes" : " Files";
-  double uploads = bytes ? caller.CallerUploadBytes : caller.CallerUploads;
-  const double downloads = bytes ? caller.CallerDownloadBytes + library.RequestBytes
+  Double uploads = bytes ? caller.CallerUploadBytes : caller.CallerUploads;
+  const Double downloads = bytes ? caller.CallerDownloadBytes + library.RequestBytes
                                  : caller.CallerDownloads + library.RequestFiles;
   if (uploads < limits.UploadCredit) uploads = limits.UploadCredit;
-  const double limit = limits.RatioLimit;
+  const Double limit = limits.RatioLimit;
   bool refused = false;
   if (mode == 2 || mode == 3) {
-    const double today = bytes ? caller.TodayDownloadBytes : caller.TodayDownloads;
-    const double asked = bytes ? library.RequestBytes : library.RequestFiles;
-    const double balance = limit - today - asked;
+    const Double today = bytes ? caller.TodayDownloadBytes : caller.TodayDownloads;
+    const Double asked = bytes ? library.RequestBytes : library.RequestFiles;
+    const Double balance = limit - today - asked;
     if (!request) {
       SendLine(node, "Previous Downloads for Today     : " + NumberText(caller.TodayDownloads));
       SendLine(node, "Previous Download Bytes for Today: " + NumberText(caller.TodayDownloadBytes));
@@ -365,28 +364,28 @@ void CheckDownloadLimits(Node& node, bool request) {
                        pad(IntegerText(library.RequestFiles)) +
                        pad(NumberText(caller.TodayDownloads + library.RequestFiles)));
     SendLine(node, "D/L Bytes  :" + pad(NumberText(caller.TodayDownloadBytes)) +
-                       pad(NumberText(static_cast<float>(library.RequestBytes))) +
-                       pad(NumberText(static_cast<float>(caller.TodayDownloadBytes + library.RequestBytes))));
+                       pad(NumberText(static_cast<Single>(library.RequestBytes))) +
+                       pad(NumberText(static_cast<Single>(caller.TodayDownloadBytes + library.RequestBytes))));
     if (balance < 0) {
-      SendLine(node, "Sorry, Today's Daily Download limit of" + NumberText(static_cast<float>(limit)) + " " + unit);
+      SendLine(node, "Sorry, Today's Daily Download limit of" + NumberText(static_cast<Single>(limit)) + " " + unit);
       SendLine(node, "     will be EXCEEDED with your current request     ");
       library.RequestBytes = 0;
       refused = true;
     } else {
-      SendLine(node, "D/L Balance:" + std::string(26, ' ') + NumberText(static_cast<float>(balance)) + unit);
+      SendLine(node, "D/L Balance:" + std::string(26, ' ') + NumberText(static_cast<Single>(balance)) + unit);
     }
   } else {
-    SendLine(node, unit + " Downloaded:" + NumberText(static_cast<float>(downloads)) + " Uploaded:" +
-                       NumberText(static_cast<float>(uploads)) + " Ratio:" + RatioText(downloads, uploads));
+    SendLine(node, unit + " Downloaded:" + NumberText(static_cast<Single>(downloads)) + " Uploaded:" +
+                       NumberText(static_cast<Single>(uploads)) + " Ratio:" + RatioText(downloads, uploads));
     if (!request) return;
     if (uploads == 0 || downloads / uploads > limit) {
-      SendLine(node, "Sorry, DL/UL ratio of" + NumberText(static_cast<float>(limit)) + ":1 " + unit + " exceeded");
-      const double needed = std::floor((downloads - uploads * limit) / limit + 1);
-      SendLine(node, "Minimum upload of" + NumberText(static_cast<float>(needed)) + " " + unit + " required to download");
+      SendLine(node, "Sorry, DL/UL ratio of" + NumberText(static_cast<Single>(limit)) + ":1 " + unit + " exceeded");
+      const Double needed = Floor((downloads - uploads * limit) / limit + 1);
+      SendLine(node, "Minimum upload of" + NumberText(static_cast<Single>(needed)) + " " + unit + " required to download");
       refused = true;
     } else {
       SendLine(node, "Balance remaining before upload required:" +
-                         NumberText(static_cast<float>(std::floor(uploads * limit - downloads))) + " " + unit);
+                         NumberText(static_cast<Single>(Floor(uploads * limit - downloads))) + " " + unit);
     }
   }
   if (refused) {

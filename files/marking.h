@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -36,6 +38,6 @@ bool MarkWildcardMatches(Node& node, std::string& picked);
 // only the statistics are shown (the logon report).
 void CheckDownloadLimits(Node& node, bool request);
 // " 2.5:1": the ratio's number text cut one character after its ".".
-std::string RatioText(double downloads, double uploads);
+std::string RatioText(Double downloads, Double uploads);
 
 }  // namespace morv

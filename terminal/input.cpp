@@ -1,7 +1,6 @@
 #include "terminal/input.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
@@ -85,7 +84,7 @@ void EraseLastKey(Node& node) {
 bool TimeCheck(Node& node, LineContext& context) {
   TerminalState& t = Term(node);
   const int64_t now = NowMillis(node);
-  const double secondsLeft = static_cast<double>(t.InputDeadline - now) / 1000.0;
+  const Double secondsLeft = static_cast<Double>(t.InputDeadline - now) / 1000.0;
   if (secondsLeft >= t.AutoLogoffSeconds) return true;
   if (secondsLeft <= 0 || t.AutoLogoffDone == "ALO") {
     SendLineEnds(node, 1);
@@ -124,7 +123,7 @@ int64_t MillisToNextTimeCheck(Node& node, const LineContext& context) {
   const TerminalState& t = Term(node);
   const int64_t now = NowMillis(node);
   const int64_t countdown =
-      static_cast<int64_t>(std::lround(t.AutoLogoffSeconds * 1000.0f));
+      LRound(t.AutoLogoffSeconds * 1000.0f);
   int64_t next = t.InputDeadline - countdown;
   if (next <= now) {
     next = context.countdownShown ? std::min(context.countdownShownAt + 1001, t.InputDeadline)
@@ -231,7 +230,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
   if (t.AutoLogoffRequested || t.ShortDeadlinePending) {
     t.ShortDeadlinePending = false;
     if (!t.TransferInProgress) {
-      t.InputDeadline = now + static_cast<int64_t>(std::lround(t.AutoLogoffSeconds * 1000.0f));
+      t.InputDeadline = now + LRound(t.AutoLogoffSeconds * 1000.0f);
     }
   }
   // 3.
