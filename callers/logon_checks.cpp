@@ -9,7 +9,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "transfers/protocols.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"

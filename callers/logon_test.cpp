@@ -14,7 +14,6 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_record.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "platform/dos_files.h"

@@ -9,7 +9,6 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "core/time_accounting.h"
 #include "files/template_variables.h"

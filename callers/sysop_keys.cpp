@@ -13,7 +13,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_record.h"
-#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "platform/child_process.h"
 #include "platform/console.h"

@@ -14,7 +14,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "messages/message_file.h"
 #include "transfers/protocols.h"
 #include "platform/clock.h"

@@ -16,7 +16,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "messages/message_records.h"
 #include "platform/text.h"
 #include "terminal/output.h"

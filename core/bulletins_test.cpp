@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 

@@ -18,11 +18,12 @@
 #include "core/main_commands.h"
 #include "core/node.h"
 #include "core/operator_page.h"
-#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/cdrom.h"
 #include "files/directory_files.h"
+#include "files/library_disks.h"
 #include "messages/conference_mail_scan.h"
 #include "messages/conferences.h"
 #include "platform/dos_files.h"
@@ -114,7 +115,7 @@ void ShowPromptHeader(Node& node) {
   ShowMinutesLeft(node);
   if (node.gone()) return;
   if (s.SectionNumber == LibrarySection && !node.cycle.library.CdRomActive) {
-    node.seams->libraryDisks.RunLibraryDiskCommand(node, 1);
+    RunLibraryDiskCommand(node, LibraryStep::ShowDisk);
   }
   Speak(node, s.SectionNumber);
 }
@@ -447,19 +448,17 @@ Entry QuitCommand(Node& node) {
 Entry EnterSection(Node& node, int16_t section) {
   CoreState& s = node.cycle.core;
   LibraryState& library = node.cycle.library;
-  LibraryDiskSeams& disks = node.seams->libraryDisks;
   library.CdRomActive = false;
   s.SectionNumber = section;
   if (section == LibrarySection) {
     library.DirectoryFileName.clear();
-    library.CdRomActive =
-        FileExists(node, s.NodeWorkPath + "CDR" + s.commandLine.NodeId + ".CFG");
+    library.CdRomActive = FileExists(node, CdRomListFileName(node));
     if (library.CdRomActive) {
-      disks.ListCdRomDisks(node, 1);
+      ListCdRomDisks(node, CdRomListMode::FirstDisk);
       SizeDirectoryLists(node);
     }
   } else {
-    disks.ListCdRomDisks(node, 3);
+    ListCdRomDisks(node, CdRomListMode::Leave);
   }
   if (node.gone()) return Entry::NegativeModeDispatch;
   SetSectionPrompts(node);

@@ -12,7 +12,6 @@
 #include "core/command_translators.h"
 #include "callers/logon_checks.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "core/section_prompts.h"
 #include "tests/support/command_tables.h"
@@ -42,15 +41,8 @@ class CommandLoopTest : public ::testing::Test {
     SaveConfiguredTimeLimits(n);
     StartSessionClock(n);
     RecomputeSessionMinutes(n);
-    Seams& h = *n.seams;
-    // The main board's bodies that call out of the node name themselves here.
-    auto recordMain = [this](Node& nd, auto&&...) {
-      bodies.push_back("main " + std::to_string(nd.cycle.core.CommandNumber));
-    };
-    h.libraryDisks.RunLibraryDiskCommand = recordMain;
     dir.MakeDir("HELP");
     for (const char* name : {"MAIN.MNU", "FILE.MNU", "AUTO.MNU", "HELP\\HELP.HLP"}) Present(name);
-    h.libraryDisks.ListCdRomDisks = [this](Node&, int mode) { cdModes.push_back(mode); };
   }
   Node& node() { return f.node; }
   CoreState& s() { return node().cycle.core; }
@@ -127,7 +119,6 @@ class CommandLoopTest : public ::testing::Test {
   TerminalFixture f{dir.path()};
   std::vector<std::string> bodies;
   std::string seen;  // the caller's output since the last ClearShown
-  std::vector<int> cdModes;
   int64_t typed = 0;
 };
 
@@ -290,6 +281,8 @@ bool MainBodyShown(int16_t n, const std::string& out) {
       {command::PageOperator, " is not available now"},
       {command::Protocol, "Current Protocol: "},
       {command::PageLength, "Change Page Length from"},
+      {command::LibraryArchive, "First select a Library disk!"},
+      {command::LibraryChangeDisk, "Change Library disk from 0000 to (1 -"},
       {command::LibraryDownload, "You must select a Library disk first!"},
       {command::RecoverMessages, "Recover Msg #"},
       {command::DeleteComments, "Delete comments (Y,[N])"},
@@ -540,18 +533,18 @@ TEST_F(CommandLoopTest, LibraryWithAndWithoutTheNodesCdRomList) {
   EXPECT_FALSE(node().cycle.library.CdRomActive);
   EXPECT_EQ(node().cycle.library.DirectoryFileName, "");
   EXPECT_EQ(s().DirectoryPath, "C:\\LIB\\");
-  EXPECT_TRUE(cdModes.empty());
 
-  dir.Write("WORK/CDR3.CFG", "x");
+  // The node's CD-ROM list: its first disk's directory files and index are taken.
+  dir.Write("WORK/CDR3.CFG", "First disk,E:\\DIRS\\CD1.DIR,MAIN.CDR,DIR.CAT,FIDX.DEF,LIDX.DEF,E,N,N\r\n");
   EnterSection(node(), LibrarySection);
   EXPECT_TRUE(node().cycle.library.CdRomActive);
-  EXPECT_EQ(cdModes, std::vector<int>{1});
+  EXPECT_EQ(node().config.FileIndexName, "E:\\DIRS\\FIDX.DEF");
   EXPECT_NE(node().cycle.library.ChoiceCodes.size(), unsized) << "the directory lists sized";
 
   // Back to MAIN through the loop entry: the message file is closed, the CD-ROM left.
   EXPECT_EQ(CommandLoopEntry(node()), Entry::CommandLoopTop);
   EXPECT_FALSE(node().cycle.library.CdRomActive);
-  EXPECT_EQ(cdModes, (std::vector<int>{1, 3}));
+  EXPECT_EQ(node().config.FileIndexName, node().config.SavedFileIndexName);
   EXPECT_EQ(s().SectionTag, "MAIN");
   EXPECT_EQ(s().DirectoryPath, "C:\\DIRS\\");
 }

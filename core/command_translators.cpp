@@ -3,7 +3,6 @@
 #include "core/command_loop.h"
 #include "core/error_handler.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "files/file_section.h"
 #include "messages/conferences.h"
 #include "messages/message_commands.h"

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/startup.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -228,7 +227,8 @@ TEST_F(NodeConfigTest, SampleReadsThroughTheFileLayer) {
   EXPECT_EQ(c.MainCommandLetters + c.FileCommandLetters + c.UtilityCommandLetters +
                 c.LibraryCommandLetters + c.GlobalCommandLetters + c.SysopCommandLetters,
             c.CommandScopes);
-  EXPECT_EQ(c.CommandSecurity[18], 32767);  // no library
+  EXPECT_EQ(c.LibraryDrive, "L:");
+  EXPECT_EQ(c.CommandSecurity[18], 5);  // @ reaches the library
   EXPECT_EQ(c.CommandSecurity[56], c.SysopSecurity);
   EXPECT_EQ(c.UploadCreditFactor, 1.0f);
   EXPECT_EQ(c.ConfiguredColor1, "\x1b[1;40;32m");

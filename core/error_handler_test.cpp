@@ -9,7 +9,6 @@
 
 #include "core/callers_log.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/program_exit.h"
 #include "platform/dos_names.h"
 #include "tests/support/fake_clock.h"

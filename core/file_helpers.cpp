@@ -129,6 +129,13 @@ void DeleteFileIfExists(Node& node, std::string_view name) {
   }
 }
 
+void DeleteMatchingFiles(Node& node, std::string_view pattern) {
+  DirectorySearch search;
+  for (int found = search.First(Names(node), pattern); found == 0; found = search.Next())
+    ::unlink(search.Current().hostPath.c_str());
+  node.cycle.ErrorCode = 0;
+}
+
 void ChangeDirectory(Node& node, std::string_view path) {
   node.cycle.ErrorCode = 0;
   const int error = Names(node).ChangeDirectory(path);

@@ -57,6 +57,9 @@ std::string LastingFileTrouble(Node& node, std::string_view name);
 std::string FileTroubleText(Node& node, std::string_view name, int error);
 // Closes file 2 and deletes the file when FileExists finds it.
 void DeleteFileIfExists(Node& node, std::string_view name);
+// Deletes every normal file the DOS pattern ("*" and "?" allowed) finds; what cannot be
+// deleted is passed over.
+void DeleteMatchingFiles(Node& node, std::string_view pattern);
 // Makes the path the current directory of its drive; `CheckResult` TRUE on success,
 // FALSE with the error in `ErrorCode` otherwise (nothing changes then).
 void ChangeDirectory(Node& node, std::string_view path);

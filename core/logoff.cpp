@@ -9,7 +9,6 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_record.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "files/file_section.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "callers/user_file.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "platform/text.h"
 #include "tests/support/logoff_fixture.h"

@@ -10,7 +10,6 @@
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "platform/dos_files.h"
 #include "tests/support/logoff_fixture.h"
 #include "tests/support/message_fixture.h"

@@ -9,11 +9,12 @@
 #include "core/command_translators.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "doors/doors.h"
 #include "files/archive_view.h"
+#include "files/cdrom.h"
 #include "files/directory_files.h"
+#include "files/library_disks.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_file.h"
 #include "transfers/external_protocols.h"
@@ -33,11 +34,6 @@ constexpr int16_t MessageIndexEntry = 5;
 // The file section's display and download codes.
 constexpr int16_t DisplayFileCode = 1;
 constexpr int16_t DownloadCode = 3;
-// RunLibraryDiskCommand's steps and ListCdRomDisks' mode used here.
-constexpr int ChooseLibraryDisk = 2;
-constexpr int LibraryOrderingNotice = 3;
-constexpr int ArchiveLibraryDisk = 4;
-constexpr int ChooseCdRomDisk = 2;
 // The voice phrase of the door menu.
 constexpr int DoorPhrase = 5;
 constexpr int WorkFileNumber = 2;
@@ -135,19 +131,18 @@ Entry SetPageLength(Node& node, int16_t) {
 
 Entry LibraryArchiveCommand(Node& node, int16_t) {
   if (!node.cycle.library.CdRomActive) {
-    node.seams->libraryDisks.RunLibraryDiskCommand(node, ArchiveLibraryDisk);
+    RunLibraryDiskCommand(node, LibraryStep::Archive);
   }
   return Finish(node);
 }
 
 Entry ChangeLibraryDiskCommand(Node& node, int16_t) {
   LibraryState& library = node.cycle.library;
-  LibraryDiskSeams& disks = node.seams->libraryDisks;
   if (!library.CdRomActive) {
-    disks.RunLibraryDiskCommand(node, ChooseLibraryDisk);
+    RunLibraryDiskCommand(node, LibraryStep::ChooseDisk);
     return Finish(node);
   }
-  disks.ListCdRomDisks(node, ChooseCdRomDisk);
+  ListCdRomDisks(node, CdRomListMode::ChooseDisk);
   if (node.gone()) return Finish(node);
   if (library.UploadAbandoned) {
     // The caller left the choice unanswered: the disk in use stays.
@@ -169,7 +164,7 @@ Entry LibraryDownloadCommand(Node& node, int16_t) {
     return Finish(node);
   }
   if (!library.CdRomActive) {
-    node.seams->libraryDisks.RunLibraryDiskCommand(node, LibraryOrderingNotice);
+    RunLibraryDiskCommand(node, LibraryStep::OrderingNotice);
     if (node.gone()) return Finish(node);
   }
   return Finish(node, FileSectionCommand(node, DownloadCode));

@@ -8,7 +8,6 @@
 
 #include "core/node.h"
 #include "core/program_exit.h"
-#include "core/seams.h"
 #include "messages/message_file.h"
 #include "tests/support/message_fixture.h"
 #include "tests/support/scratch_callers_log.h"
@@ -25,11 +24,7 @@ struct CommandFixture : TerminalFixture {
   CommandFixture() : log(node) {
     node.config.RingsToAnswer = 1;
     node.config.DoorsEnabled = 1;
-    Seams& s = *node.seams;
     node.config.ExitBatchFileName = "DOOR1.BAT";
-    s.libraryDisks.RunLibraryDiskCommand = [this](Node&, int step) {
-      calls.push_back("library " + std::to_string(step));
-    };
   }
   // Runs a command body; a door or the remote console that runs leaves through the exit
   // batch file, recorded by what its batch runs. The body's result, or the prompt after an exit.
@@ -177,35 +172,46 @@ TEST(MainCommands, ADoorThatLosesTheCallerEndsTheSession) {
 
 TEST(MainCommands, LibraryDownloadGivesTheNoticeThenTheDownload) {
   CommandFixture f;
+  f.node.cycle.library.LibraryAvailable = true;
   f.node.cycle.library.CurrentLibraryDisk = "0003";
+  f.node.config.TextFileExtension = "TXT";
+  f.log.dir().Write("LIBORDER.TXT", "Owl Disk\r\nPO Box 1, Springfield\r\n");
   f.node.config.TimeLockFlags = TimeLockLibrary;
   f.node.cycle.library.FileSubCommand = 0;
   for (int i = 0; i < 3; ++i) f.Type("");  // the download's questions get nothing
   LibraryDownloadCommand(f.node, 41);
   // No lock time: the download goes on.
-  ASSERT_GE(f.calls.size(), 1u);
-  EXPECT_EQ(f.calls[0], "library 3");
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("The Owl Disk Library file that you are about to\r\n"
+                     "download can also be ordered as DISK 0003\r\n"
+                     "from Owl Disk, PO Box 1, Springfield\r\n\r\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(f.node.cycle.library.FileSubCommand, 3) << "the file section's download";
 }
 
 TEST(MainCommands, LibraryDiskCommands) {
   CommandFixture f;
+  f.node.cycle.library.LibraryAvailable = true;
+  f.node.config.LibraryDiskCount = 5;
   LibraryArchiveCommand(f.node, 39);
+  EXPECT_NE(f.port->TakeOutput().find("First select a Library disk!"), std::string::npos);
+  f.Type("");
   ChangeLibraryDiskCommand(f.node, 40);
-  EXPECT_EQ(f.calls, (std::vector<std::string>{"library 4", "library 2"}));
+  EXPECT_NE(f.port->TakeOutput().find("Change Library disk from 0000 to (1 - 5)"), std::string::npos);
   // On a CD-ROM: no archive; a choice left unanswered keeps the disk.
-  f.calls.clear();
   f.node.cycle.library.CdRomActive = true;
-  std::vector<int> modes;
-  f.node.seams->libraryDisks.ListCdRomDisks = [&](Node& n, int mode) {
-    modes.push_back(mode);
-    n.cycle.library.UploadAbandoned = true;
-  };
+  f.node.cycle.core.NodeWorkPath = "";
+  f.log.dir().Write("CDR1.CFG", "Disk one,E:\\CD1.DIR,M.CDR,D,F,L,E,N,N\r\n");
+  f.node.config.FileIndexName = "C:\\KEEP.DEF";
+  f.Type("");
   EXPECT_EQ(LibraryArchiveCommand(f.node, 39), Entry::CommandLoopTop);
   EXPECT_EQ(ChangeLibraryDiskCommand(f.node, 40), Entry::CommandLoopTop);
-  EXPECT_TRUE(f.calls.empty());
-  EXPECT_EQ(modes, std::vector<int>{2});
+  const std::string out = f.port->TakeOutput();
+  EXPECT_EQ(out.find("First select"), std::string::npos);
+  EXPECT_NE(out.find("List which CD-ROM [ENTER] = Quit"), std::string::npos) << out;
   EXPECT_FALSE(f.node.cycle.library.UploadAbandoned);
+  EXPECT_EQ(f.node.config.FileIndexName, "C:\\KEEP.DEF");
 }
 
 TEST(MainCommands, RecoveringRebuildsTheIndexOnceWhenSomethingCameBack) {

@@ -126,7 +126,7 @@ TEST(CallCycle, ALibraryDriveInTheConfigurationOpensTheLibrarySection) {
   for (const bool library : {false, true}) {
     SCOPED_TRACE(library ? "library drive C:" : "no library drive");
     BoardFixture b("1 LOCAL");
-    if (library) b.SetConfig({{167, "\"C:\""}});  // position 167: the library drive
+    b.SetConfig({{167, library ? "\"C:\"" : "\"\""}});  // position 167: the library drive
     ASSERT_EQ(b.Run(Entry::StartUpOnce, Entry::LogonNameEntry), Entry::LogonNameEntry);
     EXPECT_EQ(b.node.config.LibraryDrive, library ? "C:" : "");
     for (const bool restricted : {false, true}) {

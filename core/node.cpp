@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/seams.h"
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -32,8 +31,7 @@ Platform::~Platform() = default;
 
 Node::Node(Platform services)
     : files(std::make_unique<FileTable>()),
-      platform(std::move(services)),
-      seams(std::make_unique<Seams>()) {
+      platform(std::move(services)) {
   files->SetNames(platform.names.get());
 }
 Node::~Node() = default;

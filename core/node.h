@@ -28,7 +28,6 @@ class FileTable;
 class Port;
 class RangeLockFile;
 class Speech;
-struct Seams;
 
 constexpr int16_t TrueValue = -1;
 constexpr int16_t FalseValue = 0;
@@ -89,9 +88,6 @@ struct Node {
   CycleState cycle;
   std::unique_ptr<FileTable> files;  // the numbered files (1 message file, 2 work file, ...)
   Platform platform;
-
-  // The areas not built yet, one table each (core/seams.h); they outlast every call.
-  std::unique_ptr<Seams> seams;
 
   // The stop signal the node has noticed (0: none): the call ends as at a lost carrier and
   // the program after it (core/node_stop.h).

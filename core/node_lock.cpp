@@ -10,7 +10,6 @@
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "messages/message_file.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"

@@ -18,7 +18,6 @@
 
 #include "core/callers_log.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/dos_files.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
@@ -49,7 +48,7 @@ class NodeLockTest : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
-  // A node of the board in dir_, with a fake clock and its seams watched.
+  // A node of the board in dir_, with a fake clock.
   std::unique_ptr<Node> MakeNode(int networkType, Seen* seen = nullptr) {
     auto node = std::make_unique<Node>(FakePlatform(dir_));
     node->config.NetworkType = int16_t(networkType);

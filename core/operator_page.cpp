@@ -10,7 +10,6 @@
 #include "core/command_loop.h"
 #include "core/command_translators.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "platform/clock.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/local_keys.h"

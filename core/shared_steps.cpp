@@ -2,7 +2,6 @@
 
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "messages/conferences.h"
 #include "messages/message_file.h"
 #include "terminal/display_files.h"

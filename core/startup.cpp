@@ -16,17 +16,6 @@
 #include "terminal/serial_line.h"
 
 namespace morv {
-namespace {
-
-// Deletes every file a DOS pattern matches; failures are of no interest to the caller.
-void DeleteMatchingFiles(Node& node, const std::string& pattern) {
-  DirectorySearch search;
-  for (int found = search.First(NodeNames(node), pattern); found == 0; found = search.Next())
-    ::unlink(search.Current().hostPath.c_str());
-}
-
-}  // namespace
-
 void ExpandNumericEscapes(std::string_view open, std::string_view close, std::string& text) {
   std::string out;
   size_t at = 0;

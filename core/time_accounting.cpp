@@ -10,7 +10,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_record.h"
-#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"

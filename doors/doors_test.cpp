@@ -9,7 +9,6 @@
 #include "core/node.h"
 #include "core/program_exit.h"
 #include "platform/child_process.h"
-#include "core/seams.h"
 #include "doors/drop_files.h"
 #include "platform/text.h"
 #include "tests/support/logoff_fixture.h"

@@ -8,6 +8,7 @@
 #include "core/node.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/cdrom.h"
 #include "files/directory_files.h"
 #include "files/download_request.h"
 #include "files/file_index.h"
@@ -554,6 +555,7 @@ void ClearFileWorkFiles(Node& node) {
   DeleteFileIfExists(node, batch);
   DeleteFileIfExists(node, batch + ".DET");
   DeleteFileIfExists(node, WildcardMatchFileName(node));
+  ClearCdRomWorkFiles(node);
   node.cycle.ErrorCode = 0;
 }
 

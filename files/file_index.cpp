@@ -7,6 +7,8 @@
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "files/cdrom.h"
+#include "files/library_disks.h"
 #include "files/protected_files.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -194,12 +196,16 @@ void LocateDownloadFile(Node& node, std::string& name, const std::vector<std::st
   const NodeConfig& config = node.config;
   node.cycle.CheckResult = FalseValue;
   library.CdFileUnavailable = false;
+  if (!WaitForCdRomBeforeLookup(node, name)) return;
   if (announce) SendLineWithEnds(node, "Searching for " + name, 0);
   const std::string bare = name;
   std::string lastTried = bare;
   bool found = false;
   bool fromIndex = false;
-  const int count = std::min<int>(pathCount, static_cast<int>(paths.size()));
+  // Library disks: the archives made for the caller, then the chosen disk itself.
+  const bool libraryDisks = node.cycle.core.SectionNumber == 6 && !library.CdRomActive;
+  if (libraryDisks) found = LocateLibraryDiskFile(node, bare, lastTried);
+  const int count = libraryDisks ? 0 : std::min<int>(pathCount, static_cast<int>(paths.size()));
   for (int i = 0; i < count && !found; ++i) {
     if (paths[i].empty()) break;
     lastTried = paths[i] + bare;
@@ -207,7 +213,7 @@ void LocateDownloadFile(Node& node, std::string& name, const std::vector<std::st
   }
   const std::string lastPath =
       count > 0 ? paths[static_cast<std::size_t>(count - 1)] : std::string();
-  if (!found && library.FileIndexActive) {
+  if (!found && !libraryDisks && library.FileIndexActive) {
     int recordLength = 0;
     int32_t records = 0;
     std::string key = bare;

@@ -24,6 +24,18 @@ struct LibraryState {
   // library letter stands for a letter of an earlier section.
   bool LibraryAvailable = false;
 
+  // --- library disks (files/library_disks) ---
+  std::string LibraryDiskPath;         // the chosen disk's directory (the drive's root: none)
+  std::string LibraryDiskDescription;  // its description line
+  // Base names of the archives made last: slot 0 the disk, 1-9 its subdirectories; a slot
+  // empties once its archive is downloaded.
+  std::vector<std::string> LibraryArchiveNames = std::vector<std::string>(11);
+  int16_t LibraryArchiveCount = 0;     // one more than the last slot in use
+  std::string ArchivedLibraryDisk;     // the disk the archives were made from
+
+  // --- CD-ROM disks (files/cdrom) ---
+  bool CdCopyFailed = false;           // a copy found no room: files go from the CD-ROM
+
   // The marked list (files/marking): NAME.EXT + CR each.
   std::string MarkedFiles;         // the caller's marked names
   std::string PendingMarkedFiles;  // names still to be downloaded after a transfer

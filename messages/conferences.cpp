@@ -11,7 +11,6 @@
 #include "core/logoff_menu.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/section_prompts.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"

@@ -8,7 +8,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
 #include "messages/conferences.h"

@@ -11,7 +11,6 @@
 
 #include "core/callers_log.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "messages/message_file.h"
 #include "messages/message_state.h"

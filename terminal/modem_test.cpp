@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "terminal/output.h"
 #include "terminal/serial_line.h"
 #include "tests/support/fake_clock.h"

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/seams.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {

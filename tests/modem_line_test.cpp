@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/node.h"
-#include "core/seams.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "terminal/modem.h"

@@ -407,7 +407,7 @@ class CallScript {
 
   // Q in a section asks where to; Enter takes the main section.
   bool ToMain() {
-    if (!line_.Reply("Q", "U)til?", stats_)) return Fail("no quit question");
+    if (!line_.Reply("Q", "@)Library?", stats_)) return Fail("no quit question");
     return line_.Reply("", kCommandPrompt, stats_) || Fail("no main prompt after Q");
   }
 

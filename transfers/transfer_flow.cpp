@@ -14,10 +14,11 @@
 #include "core/main_commands.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
+#include "files/cdrom.h"
 #include "files/directory_listing.h"
 #include "files/download_request.h"
+#include "files/library_disks.h"
 #include "files/file_index.h"
 #include "files/marking.h"
 #include "files/system_files.h"
@@ -333,6 +334,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
                             NumberText(static_cast<Single>(length)),
                   LogKind::Untimed);
   AddDownloadCounters(node, ratiosFree);
+  if (x.TransferSucceeded) AfterLibraryDownload(node, f.word);
   if (x.TransferSucceeded && !caller.ExpertMode && lastOfRequest) {
     SendLineEnds(node, 1);
     PauseForMore(node, "", false, false, false);
@@ -490,6 +492,11 @@ void DownloadWords(Node& node) {
       continue;
     }
     x.RequestedName = f.word;
+    const CdCopy copy = CopyMarkedFromCdRom(node, f.fullName, f.word);
+    if (copy != CdCopy::Ready) {
+      if (copy == CdCopy::Gone || Ended(node)) break;
+      continue;
+    }
     if (!protocolChosen) {
       if (!ChooseProtocol(node)) break;
       protocolChosen = x.BatchProtocol;

@@ -15,7 +15,6 @@
 #include "core/file_helpers.h"
 #include "core/node.h"
 #include "core/node_lock.h"
-#include "core/seams.h"
 #include "core/time_accounting.h"
 #include "doors/external_program.h"
 #include "files/directory_listing.h"

@@ -9,7 +9,6 @@
 #include "core/error_handler.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
-#include "core/seams.h"
 #include "files/directory_listing.h"
 #include "platform/clock.h"
 #include "platform/dos_names.h"

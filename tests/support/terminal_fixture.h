@@ -1,4 +1,4 @@
-// A node built as the real node is (its seams empty), on a fake clock, a scripted caller line and a
+// A node built as the real node is, on a fake clock, a scripted caller line and a
 // fake local console, for the tests of the caller terminal and of everything that talks to
 // the caller through it.
 #pragma once
