@@ -31,7 +31,7 @@ constexpr std::string_view SpeedTable =
 }  // namespace
 
 std::string BatchDownloadListName(Node& node) {
-  return node.cycle.core.NodeWorkPath + "DWNLD" + node.cycle.core.commandLine.NodeId + ".LST";
+  return node.cycle.core.NodeWorkPath + "NFDN" + node.cycle.core.commandLine.NodeId;
 }
 
 int TransferCharsPerSecond(int speedIndex) {
@@ -67,7 +67,10 @@ double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSi
   return seconds;
 }
 
-bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
+namespace {
+
+// The time check of a request of one file or of a batch; the refusal names each file.
+bool CheckTime(Node& node, const std::vector<std::string>& names, double seconds, bool batch) {
   CoreState& core = node.cycle.core;
   LibraryState& library = node.cycle.library;
   const TerminalState& t = node.cycle.terminal;
@@ -82,10 +85,19 @@ bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
     const int available = extra + ComputeMinutesLeft(node);
     const int needed = static_cast<int>(seconds / 60) + 1;
     if (needed <= available) return true;
-    const std::string refusal =
-        name + " Not enough time left!  Need" + IntegerText(needed) + "  have" + IntegerText(available) + " mins.";
-    SendLine(node, t.HighlightColor[1] + refusal + t.NormalColor);
-    WriteCallersLog(node, refusal, LogKind::Untimed);
+    if (batch) {
+      for (const std::string& name : names)
+        WriteCallersLog(node, name + " Not enough minutes left!  Need" + IntegerText(needed) + "  have" +
+                                  IntegerText(available),
+                        LogKind::Untimed);
+      SendLine(node, t.HighlightColor[1] + "Not enough time left!  Need" + IntegerText(needed) + " mins. & have" +
+                         IntegerText(available) + t.NormalColor);
+    } else {
+      const std::string refusal = (names.empty() ? std::string() : names.front()) + " Not enough time left!  Need" +
+                                  IntegerText(needed) + "  have" + IntegerText(available) + " mins.";
+      SendLine(node, t.HighlightColor[1] + refusal + t.NormalColor);
+      WriteCallersLog(node, refusal, LogKind::Untimed);
+    }
     bool withdrawn = false;
     if (round == 0 && core.TimeBankDisabled) {
       SendLine(node, "Time Bank NOT available now!");
@@ -111,6 +123,20 @@ bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
   library.MarkedFiles.clear();
   library.PendingMarkedFiles.clear();
   return false;
+}
+
+}  // namespace
+
+bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
+  return CheckTime(node, {name}, seconds, false);
+}
+
+bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, double seconds) {
+  return CheckTime(node, names, seconds, true);
+}
+
+void LogRatioRefusal(Node& node, const std::vector<std::string>& names) {
+  for (const std::string& name : names) WriteCallersLog(node, name + " Exceeds Users Ratio", LogKind::Untimed);
 }
 
 }  // namespace morv
