@@ -210,7 +210,11 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
       do {
         err = files.ReadLine(TextFileNumber, line);
       } while (err == 0 && !line.empty() && line[0] == '|');
-      if (err != 0) break;
+      if (err == 62) break;  // the end of the file
+      if (err != 0) {
+        FileSectionError(node, FileStepReadDirectoryLine, err);
+        break;
+      }
       const std::size_t bar = line.find('|');
       if (bar != std::string::npos) line.resize(bar);
     }
