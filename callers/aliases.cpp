@@ -36,7 +36,7 @@ bool IsSysopsName(const Node& node, const std::string& alias) {
 bool IsNoAliasMarker(std::string_view alias) { return alias == NoAliasMarker; }
 
 std::string ConferenceAliasFileName(const Node& node, std::string_view conference) {
-  const std::string& main = node.cycle.caller.MainUserFileName;
+  const std::string& main = node.cycle.conference.MainUserFileName;
   const std::string name(conference.substr(0, conference.find(' ')));
   return DosDirectoryPart(main.empty() ? node.config.UsersFileName : main) + name + "A.DEF";
 }
@@ -169,7 +169,7 @@ void AskForAlias(Node& node, const std::string& realName, std::string& still, st
 
 AliasAddressee ResolveAliasAddressee(Node& node, const std::string& typed) {
   AliasAddressee result;
-  const std::string& conference = node.cycle.messages.ConferenceName;
+  const std::string& conference = node.cycle.conference.ConferenceName;
   const std::string file = ConferenceAliasFileName(node, conference);
   const std::vector<AliasEntry> entries = ReadAliasFile(node, file, result.filePresent);
   if (!result.filePresent) return result;

@@ -23,7 +23,7 @@ class AliasTest : public ::testing::Test {
     CallerState& c = node().cycle.caller;
     c.CallerName = c.LogonCallerName = "BOB SMITHERS";
     c.CallerFirstName = "BOB";
-    c.MainUserFileName = c.CurrentUserFileName = "C:\\USERS";
+    node().cycle.conference.MainUserFileName = c.CurrentUserFileName = "C:\\USERS";
     // A caller of the board, whom no alias may name.
     c.CurrentUserFileName = "C:\\USERS";
     FindUserInFile(node(), "JANE ROE", "");
@@ -109,7 +109,7 @@ TEST_F(AliasTest, TheSysopsNamesAreRefusedForGood) {
 }
 
 TEST_F(AliasTest, TheAddresseeSearch) {
-  node().cycle.messages.ConferenceName = "CLUB Conference";
+  node().cycle.conference.ConferenceName = "CLUB Conference";
   EXPECT_FALSE(ResolveAliasAddressee(node(), "STAR").filePresent);
   b.dir.Write("CLUBA.DEF",
               "\"NIGHT OWL\",\"NIGHT OWL\"\r\n\"ANN LEE\",\"STARDUST\"\r\n"

@@ -63,7 +63,7 @@ void ListUserRecords(Node& node) {
   const NodeConfig& config = node.config;
   CallerState& caller = node.cycle.caller;
   if (node.cycle.messages.InConference) {
-    SendLine(node, "Users of " + node.cycle.messages.ConferenceName + ":");
+    SendLine(node, "Users of " + node.cycle.conference.ConferenceName + ":");
   }
   const UserRecord saved = caller.UserRecordBuffer;
   OpenUserFile(node);

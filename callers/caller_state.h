@@ -117,11 +117,6 @@ struct CallerState {
   // behind a conference with its own user file.
   std::string MainLastOnText;
 
-
-  // Read by the logoff (core/logoff_menu); owned by the conference part - moves to its block
-  // when it lands.
-  std::string MainUserFileName;      // the main board's user file
-
   // Security violations (callers/security).
   bool LockOutPending = false;       // too many violations: the caller is to be locked out
   std::string ViolationText;         // the refused action, for the violation routine

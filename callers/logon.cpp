@@ -220,13 +220,13 @@ void TakeLogonConferenceWord(Node& node) {
   std::string word = t.InputWords[index];
   if (word.empty()) return;
   if (word[0] == '!') {
-    node.cycle.messages.QuietJoin = true;
+    node.cycle.conference.QuietJoin = true;
     word.erase(0, 1);
   } else if (word[0] == '$') {
     caller.SkipLogonFile = true;
     word.erase(0, 1);
   }
-  node.cycle.messages.NextLinkedConference = UpperCase(word);
+  node.cycle.conference.NextLinkedConference = UpperCase(word);
 }
 
 Next NameEntry(Node& node) {
@@ -522,10 +522,10 @@ std::optional<Next> CheckNewCallerName(Node& node) {
     caller.DenyReason = 0;  // the refusal writes no reason line
     return Entry::LogonDenied;
   }
-  node.cycle.messages.QuietJoin = false;
+  node.cycle.conference.QuietJoin = false;
   if (caller.CallerRecordNumber < 1 ||
       !RoomForNewCaller(node.cycle.messages.NextUserRecord, caller.UserFileRecords)) {
-    const std::string full = "No room for new users in " + node.cycle.messages.ConferenceName;
+    const std::string full = "No room for new users in " + node.cycle.conference.ConferenceName;
     WriteCallersLog(node, full, LogKind::Untimed);
     SendLine(node, full);
     caller.CallerRecordNumber = 0;
@@ -727,7 +727,7 @@ std::optional<Entry> PlaceNewCaller(Node& node) {
       return UserFileUnusable(node);
     case NewCallerSlot::NoRoom: {
       ReleaseLogonLocks(node);
-      const std::string line = "No room for new users in " + node.cycle.messages.ConferenceName;
+      const std::string line = "No room for new users in " + node.cycle.conference.ConferenceName;
       WriteCallersLog(node, line, LogKind::Untimed);
       SendLine(node, line);
       caller.CallerRecordNumber = 0;
@@ -842,7 +842,7 @@ Next Common(Node& node) {
       caller.OwnCallerFirstName = caller.CallerFirstName;
       caller.MainUserRecordNumber = caller.CallerRecordNumber;
       caller.MainBoardSecurity = caller.CallerSecurity;
-      caller.MainUserFileName =
+      node.cycle.conference.MainUserFileName =
           caller.CurrentUserFileName.empty() ? config.UsersFileName : caller.CurrentUserFileName;
     }
     // A call that resumes (or comes back from a transfer) is the same call: not counted again.
@@ -853,7 +853,7 @@ Next Common(Node& node) {
     // A "!" keeps the logon quiet only for a caller at the skip level (or a resumed call).
     if (!resuming && !On(core.ExternalTransferPending) &&
         caller.CallerSecurity < config.SkipLogonFilesSecurity) {
-      node.cycle.messages.QuietJoin = false;
+      node.cycle.conference.QuietJoin = false;
     }
     SetSecurityText(node);
     // The logon lines of the callers log and the forced password change.
@@ -913,7 +913,7 @@ void ShowLogonLines(Node& node) {
   CallerState& caller = Caller(node);
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
-  if (!On(node.cycle.messages.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
+  if (!On(node.cycle.conference.QuietJoin)) ShowLevelFile(node, caller.SecurityText);
   SendLine(node, Tc(node, 4) + "Logging " + Hc(node, 6) + caller.CallerName + Normal(node));
   Speak(node, 1);
   const std::string speed = LineSpeedText(node);
@@ -987,7 +987,7 @@ Next Displays(Node& node) {
   if (const std::optional<Entry> timeUp = ProcessTransfersAtLogoff(node)) return *timeUp;
   if (Gone(node)) return Entry::NegativeModeDispatch;
   PagePause(node);
-  if (!On(node.cycle.messages.QuietJoin)) ShowLogonScreens(node);
+  if (!On(node.cycle.conference.QuietJoin)) ShowLogonScreens(node);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // This node's record.
   const NodeRecordUpdate update = UpdateNodeRecord(
@@ -1003,7 +1003,7 @@ Next Displays(Node& node) {
     if (core.TransferDirection == 3) {
       caller.IsNewCaller = true;
       caller.NewCallerLogon = true;
-      node.cycle.messages.QuietJoin = false;
+      node.cycle.conference.QuietJoin = false;
       caller.LastCallerAgain = false;
       core.TransferDirection = 0;
       RestartSessionClock(node);
@@ -1070,7 +1070,7 @@ Next AfterDoor(Node& node) {
   SendLineEnds(node, 1);
   if (Gone(node)) return Entry::NegativeModeDispatch;
   // A quiet logon only counts the new bulletins.
-  if (On(node.cycle.messages.QuietJoin)) {
+  if (On(node.cycle.conference.QuietJoin)) {
     core.LastBulletinMenu = config.BulletinMenuFile;
     CountNewBulletins(node);
     return Step::Mail;
@@ -1151,7 +1151,7 @@ Entry MailAndLastSteps(Node& node) {
   CoreState& core = Core(node);
   const NodeConfig& config = node.config;
   MessageState& messages = node.cycle.messages;
-  const bool quiet = On(messages.QuietJoin);
+  const bool quiet = On(node.cycle.conference.QuietJoin);
   // Statistics and the logon mail check.
   if (!quiet && !SubboardEntered(node) && !InConference(node)) {
     ShowStatistics(node);
@@ -1180,7 +1180,7 @@ Entry MailAndLastSteps(Node& node) {
     node.seams->doors.ShowDoorReturnScreen(node);
   }
   core.ResumingSession = FalseValue;
-  if (messages.NextLinkedConference.empty()) {
+  if (node.cycle.conference.NextLinkedConference.empty()) {
     if (const std::optional<Entry> jump = CallMessageSub(node, 9)) return *jump;
   }
   if (Gone(node)) return Entry::NegativeModeDispatch;
@@ -1199,7 +1199,7 @@ Entry MailAndLastSteps(Node& node) {
     SendLineEnds(node, 1);
     PagePause(node);
   }
-  messages.QuietJoin = false;
+  node.cycle.conference.QuietJoin = false;
   return Gone(node) ? Entry::NegativeModeDispatch : Entry::CommandLoopEntry;
 }
 

@@ -263,7 +263,7 @@ NameEntryResult AskCallerName(Node& node) {
     }
     ++caller.LogonNameTries;
     if (node.cycle.messages.InConference != 0) {
-      SendLine(node, "Users of " + node.cycle.messages.ConferenceName + ":");
+      SendLine(node, "Users of " + node.cycle.conference.ConferenceName + ":");
       if (node.gone()) return NameEntryResult::Gone;
     }
     // The whole logon line may be typed here: its password word echoes as dots.

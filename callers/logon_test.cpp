@@ -430,7 +430,7 @@ TEST_F(LogonDialogueTest, LogonConferenceWord) {
   ScriptedCaller caller(*clock, *port);
   caller.Answer("FIRST name", "john smith plugh !sysops");
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
-  EXPECT_EQ(node.cycle.messages.NextLinkedConference, "SYSOPS");
+  EXPECT_EQ(node.cycle.conference.NextLinkedConference, "SYSOPS");
   EXPECT_EQ(caller.Transcript().find("Times on:"), std::string::npos);  // quiet: no displays
   // Below the skip level the "!" joins but does not keep the logon quiet.
   NewCall();
@@ -438,7 +438,7 @@ TEST_F(LogonDialogueTest, LogonConferenceWord) {
   ScriptedCaller again(*clock, *port);
   again.Answer("FIRST name", "john smith plugh !sysops");
   EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
-  EXPECT_EQ(node.cycle.messages.NextLinkedConference, "SYSOPS");
+  EXPECT_EQ(node.cycle.conference.NextLinkedConference, "SYSOPS");
   EXPECT_NE(again.Transcript().find("Times on:"), std::string::npos);
 }
 
@@ -455,7 +455,7 @@ TEST_F(LogonDialogueTest, DollarSkipsTheLogonFileFromTheSkipLevelOn) {
     caller.Answer("FIRST name", "john smith plugh $");
     EXPECT_EQ(LogonDialogue(node), Entry::CommandLoopEntry);
     EXPECT_EQ(caller.Transcript().find("The logon file") == std::string::npos, skipLevel == 20);
-    EXPECT_EQ(node.cycle.messages.NextLinkedConference, "");
+    EXPECT_EQ(node.cycle.conference.NextLinkedConference, "");
   }
 }
 

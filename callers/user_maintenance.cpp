@@ -302,7 +302,7 @@ std::optional<int> Maintenance::LookUp(const std::string& key, const std::string
     if (UpperCase(ActiveUserFileName(node_)) == UpperCase(config_.UsersFileName)) {
       if (config_.NewCallersRegister != 0 && config_.GuestsWhenFull == 0) {
         SendLine(node_, "Sorry, " + c_.CallerFirstName + ", " + "No room for new users in " +
-                            node_.cycle.messages.ConferenceName);
+                            node_.cycle.conference.ConferenceName);
       }
       if (config_.GuestsWhenFull != 0) node_.config.NewCallersRegister = 0;
     }

@@ -66,13 +66,13 @@ Entry Continue(const std::optional<Entry>& jump) {
 // The pending join: the conference named at logon, or a join the reader, the conference
 // part or the mail scan asked for, runs as command 8 with the name as its stacked answer.
 bool JoinPending(const Node& node) {
-  const MessageState& m = node.cycle.messages;
+  const ConferenceState& m = node.cycle.conference;
   return (!m.NextLinkedConference.empty() && m.NextLinkedConference != "MAIN") ||
          m.JoinLinkedPending != 0;
 }
 
 void StackPendingJoin(Node& node) {
-  MessageState& m = node.cycle.messages;
+  ConferenceState& m = node.cycle.conference;
   TerminalState& t = node.cycle.terminal;
   CoreState& s = node.cycle.core;
   m.QuietJoin = !m.JoinLinkedPending || m.ResumeReadAfterJoin;
@@ -107,10 +107,10 @@ void ShowMenu(Node& node) {
 void ShowPromptHeader(Node& node) {
   CoreState& s = node.cycle.core;
   ShowStatusLine(node);
-  node.cycle.OutputLine = node.cycle.messages.ConferenceName + ":";
+  node.cycle.OutputLine = node.cycle.conference.ConferenceName + ":";
   EmitOutputLine(node, OutputMode::NoLineEnd);
   if (node.gone()) return;
-  Speak(node, TextPhrase, node.cycle.messages.ConferenceName);
+  Speak(node, TextPhrase, node.cycle.conference.ConferenceName);
   ShowMinutesLeft(node);
   if (node.gone()) return;
   if (s.SectionNumber == LibrarySection && !node.cycle.library.CdRomActive) {

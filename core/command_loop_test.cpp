@@ -258,8 +258,8 @@ TEST_F(CommandLoopTest, ADeviceWordNeverArmsALockOut) {
 }
 
 TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
-  node().cycle.messages.NextLinkedConference = "SALES";
-  node().cycle.messages.ResumeReadAfterJoin = true;
+  node().cycle.conference.NextLinkedConference = "SALES";
+  node().cycle.conference.ResumeReadAfterJoin = true;
   Type("Q");  // the board has no SALES: the join question comes again
   EXPECT_EQ(CommandLoopTop(node()), Entry::CommandLoopTop);
   std::string out = Output();
@@ -267,19 +267,19 @@ TEST_F(CommandLoopTest, APendingJoinRunsCommandEightWithTheNameStacked) {
   EXPECT_NE(out.find("No such option "), std::string::npos);
   EXPECT_NE(out.find("SALES"), std::string::npos) << "the name was the stacked answer";
   EXPECT_EQ(s().CommandContext, "MJ");
-  EXPECT_TRUE(node().cycle.messages.QuietJoin);
-  EXPECT_EQ(node().cycle.messages.NextLinkedConference, "");
+  EXPECT_TRUE(node().cycle.conference.QuietJoin);
+  EXPECT_EQ(node().cycle.conference.NextLinkedConference, "");
   EXPECT_EQ(out.find("command <"), std::string::npos) << "the join runs before the prompt";
 
   // A join asked for by the reader, back to the main board, shows the conference screens.
-  node().cycle.messages.ResumeReadAfterJoin = false;
-  node().cycle.messages.JoinLinkedPending = true;
-  node().cycle.messages.NextLinkedConference = "MAIN";
+  node().cycle.conference.ResumeReadAfterJoin = false;
+  node().cycle.conference.JoinLinkedPending = true;
+  node().cycle.conference.NextLinkedConference = "MAIN";
   CommandLoopTop(node());
   out = Output();
   EXPECT_NE(out.find("You are already in MAIN"), std::string::npos);
-  EXPECT_FALSE(node().cycle.messages.QuietJoin);
-  EXPECT_FALSE(node().cycle.messages.JoinLinkedPending);
+  EXPECT_FALSE(node().cycle.conference.QuietJoin);
+  EXPECT_FALSE(node().cycle.conference.JoinLinkedPending);
 }
 
 // The main board's bodies that answer from the node itself, known by what they say first.
@@ -515,7 +515,7 @@ TEST_F(CommandLoopTest, SectionChange) {
 
 TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
   node().cycle.messages.SubboardFlag = true;
-  node().cycle.messages.ConferenceName = "SALES Subboard";
+  node().cycle.conference.ConferenceName = "SALES Subboard";
   node().cycle.conference.JoinedConference = "SALES";
   node().cycle.library.MarkedFiles = "A.ZIP\r";
   Type("c");
@@ -524,7 +524,7 @@ TEST_F(CommandLoopTest, SectionChangeLeavesTheConference) {
   const std::string out = Output();
   EXPECT_NE(out.find("You have Files MARKED for Download."), std::string::npos);
   EXPECT_NE(out.find("Rejoining"), std::string::npos);
-  EXPECT_EQ(node().cycle.messages.ConferenceName, "MAIN");
+  EXPECT_EQ(node().cycle.conference.ConferenceName, "MAIN");
   EXPECT_EQ(node().cycle.library.MarkedFiles, "");
 }
 

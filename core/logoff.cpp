@@ -191,12 +191,12 @@ Entry EndSession(Node& node) {
     gone = CallerGone(node);
   }
   if (!gone) {
-    if (messages.ConferenceName == core.MainBoardName) core.LogoffChosen = true;
+    if (node.cycle.conference.ConferenceName == core.MainBoardName) core.LogoffChosen = true;
     if (!core.LogoffChosen && messages.SubboardFlag && !t.TimedOut && !t.AutoLogoffRequested) {
       // The subboard's time is up, not the call: back to the main board.
       if (node.cycle.caller.CallerRecordNumber >= 1) SaveCallerAtLogoff(node, false);
-      messages.NextLinkedConference = "M";
-      SendLine(node, "Time limit exceeded in " + messages.ConferenceName);
+      node.cycle.conference.NextLinkedConference = "M";
+      SendLine(node, "Time limit exceeded in " + node.cycle.conference.ConferenceName);
       messages.SubboardFlag = false;
       return Entry::CommandLoopTop;
     }

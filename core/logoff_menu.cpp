@@ -35,7 +35,7 @@ void ShowBuiltInMenu(Node& node) {
   const std::string& t4 = TextColour(node, 4);
   std::string text = h6 + "  A" + t4 + ")bort Logoff " + "\r\n";
   if (BankAvailable(node)) text += h6 + "  B" + t4 + ")ank Time " + "\r\n";
-  if (!node.cycle.messages.NetworkedMessageBase) {
+  if (!node.cycle.conference.NetworkedMessageBase) {
     text += h6 + "  C" + t4 + ")omment to SysOp and Logoff " + "\r\n";
   }
   text += h6 + "  G" + t4 + ")o ahead, log me off now " + "\r\n";
@@ -67,7 +67,7 @@ int16_t MinutesToStore(Node& node, bool final) {
 }
 
 std::string MainUserFile(const Node& node) {
-  const std::string& name = node.cycle.caller.MainUserFileName;
+  const std::string& name = node.cycle.conference.MainUserFileName;
   return name.empty() ? node.config.UsersFileName : name;
 }
 
@@ -239,7 +239,7 @@ std::string LogoffPrompt(const Node& node) {
   std::string prompt = TextColour(node, 1) + "  Enter Choice (" + H(node, 6);
   prompt += BankAvailable(node) ? "?,A,B," : "?,A,";
   prompt += H(node, 6);
-  prompt += node.cycle.messages.NetworkedMessageBase ? "[G]" : "C,[G]";
+  prompt += node.cycle.conference.NetworkedMessageBase ? "[G]" : "C,[G]";
   prompt += TextColour(node, 1) + ")" + Normal(node);
   return prompt;
 }
@@ -251,7 +251,7 @@ int16_t LogoffMenu(Node& node) {
   const std::string keptLetters = core.UnavailableOptionLetters;
   core.UnavailableOptionLetters.clear();
   if (!BankAvailable(node)) core.UnavailableOptionLetters += "Bb";
-  if (node.cycle.messages.NetworkedMessageBase) core.UnavailableOptionLetters += "Cc";
+  if (node.cycle.conference.NetworkedMessageBase) core.UnavailableOptionLetters += "Cc";
 
   bool showMenu = false;
   if (!caller.ExpertMode) {

@@ -122,7 +122,7 @@ TEST(LogoffMenu, PromptVariants) {
     MarkColours(f.node);
     f.node.config.TimeBankMax = row.bankMax;
     f.node.cycle.core.TimeBankDisabled = row.bankDisabled;
-    f.node.cycle.messages.NetworkedMessageBase = row.networked;
+    f.node.cycle.conference.NetworkedMessageBase = row.networked;
     EXPECT_EQ(LogoffPrompt(f.node), row.prompt);
     // The caller sees it after one line end, and a built-in menu without what is not there.
     f.port->QueueInput("G\r");
@@ -140,7 +140,7 @@ TEST(LogoffMenu, MenuFileStarsWhatIsNotThereAndHelpShowsTheBuiltInMenu) {
   f.node.config.TextFilePath = "C:\\TEXT\\";
   f.node.config.TextFileExtension = "TXT";
   f.node.config.TimeBankMax = 0;
-  f.node.cycle.messages.NetworkedMessageBase = true;
+  f.node.cycle.conference.NetworkedMessageBase = true;
   f.node.cycle.core.UnavailableOptionLetters = "Q";
   f.dir.MakeDir("TEXT");
   f.dir.Write("TEXT/LOGOFF.TXT", "[A]bort [B]ank [C]omment [G]o [Q]uit\r\n");

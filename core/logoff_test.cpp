@@ -336,7 +336,7 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   AfterCallFixture f;
   MessageState& messages = f.node.cycle.messages;
   messages.SubboardFlag = true;
-  messages.ConferenceName = c.conference;
+  f.node.cycle.conference.ConferenceName = c.conference;
   f.node.cycle.core.LogoffChosen = c.logoffChosen;
   f.t().TimedOut = c.timedOut;
   if (c.carrierLost) f.port->DropCarrier();
@@ -348,7 +348,7 @@ TEST_P(EndSessionFallBack, SubboardTimeOrTheEndOfTheCall) {
   EXPECT_EQ(Has(f.port->output(), std::string("Time limit exceeded in ") + c.conference + "\r\n"),
             fallBack);
   EXPECT_EQ(messages.SubboardFlag, !fallBack);
-  EXPECT_EQ(messages.NextLinkedConference, fallBack ? "M" : "");
+  EXPECT_EQ(f.node.cycle.conference.NextLinkedConference, fallBack ? "M" : "");
   // The subboard's record is saved either way; only the end of the call charges the time.
   EXPECT_EQ(f.RecordOf("USERS", 3).UserRecTimeUsed(), fallBack ? 0 : 10);
   EXPECT_EQ(f.node.cycle.caller.FinalSaveDone, !fallBack);

@@ -150,7 +150,7 @@ void TakeOverNodeRecord(Node& node) {
   }
   core.LocalSession = before.ConsoleSession() || core.LocalOnlyNode;
   if (core.ExternalTransferPending || core.ResumingSession) {
-    node.cycle.messages.QuietJoin = true;
+    node.cycle.conference.QuietJoin = true;
     core.ResumedOrExternal = true;
   }
 }

@@ -114,7 +114,7 @@ std::string DoorSysText(Node& node) {
       Trimmed(IntegerText(terminal.PageLength)),                                // 21
       YesNo(caller.ExpertMode),                                                 // 22
       "",                                                                       // 23
-      TrimBlanks(node.cycle.messages.ConferenceName),                           // 24
+      TrimBlanks(node.cycle.conference.ConferenceName),                           // 24
       caller.ExpiryDateText,                                                    // 25
       Trimmed(IntegerText(caller.CallerRecordNumber)),                          // 26
       caller.DefaultProtocol,                                                   // 27

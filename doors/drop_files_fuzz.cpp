@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record.SetUserRecCity(Typed(input, 24));
   caller.DefaultProtocol = Typed(input, 1);
   caller.ExpiryDateText = Typed(input, 8);
-  node.cycle.messages.ConferenceName = Typed(input, 12);
+  node.cycle.conference.ConferenceName = Typed(input, 12);
 
   const std::string text = morv::DoorSysText(node);
   std::size_t lines = 0;

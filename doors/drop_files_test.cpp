@@ -65,7 +65,7 @@ struct DropFixture {
     caller.UserRecordBuffer.SetUserRecLastOn("12-01-26 09:15");
     caller.UserRecordBuffer.SetUserRecLastCallDate({95, 5, 3});
     caller.UserRecordBuffer.SetUserRecBankedMinutes(12);
-    node.cycle.messages.ConferenceName = "MAIN ";
+    node.cycle.conference.ConferenceName = "MAIN ";
   }
 
   // The expected file, line by line, as the table gives it for this caller.

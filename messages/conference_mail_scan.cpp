@@ -205,7 +205,7 @@ void ScanConferencesForMail(Node& node, bool ask, bool since, bool personal) {
           t.InputWordCount > 0 ? UpperCase(TrimBlanks(CurrentAnswer(node))) : std::string();
       const char first = answer.empty() ? ' ' : answer[0];
       if (first == 'J') {
-        m.NextLinkedConference = name;
+        conf.NextLinkedConference = name;
         endScan = true;
       } else if (first == 'D') {
         RemoveConferenceFromList(m.LinkedConferences, name);
@@ -214,9 +214,9 @@ void ScanConferencesForMail(Node& node, bool ask, bool since, bool personal) {
         AddConferenceToList(m.LinkedConferences, name);
         again = true;
       } else if (first == 'U') {
-        const bool mainBoard = SameHostFile(node, pair.userFile, caller.MainUserFileName.empty()
+        const bool mainBoard = SameHostFile(node, pair.userFile, conf.MainUserFileName.empty()
                                                                      ? c.UsersFileName
-                                                                     : caller.MainUserFileName);
+                                                                     : conf.MainUserFileName);
         if (mainBoard || current ||
             SameHostFile(node, pair.userFile, ActiveUserFileName(node))) {
           SendLine(node, "Can't omit yourself from the board or conference you're in");
@@ -255,7 +255,7 @@ Entry ConferenceMailScanCommand(Node& node) {
   ConferenceState& conf = node.cycle.conference;
   ScanConferencesForMail(node, !conf.LogonScanRan, conf.SinceScanRan, conf.PersonalScanRan);
   if (node.gone()) return Entry::NegativeModeDispatch;
-  node.cycle.messages.JoinLinkedPending = !node.cycle.messages.NextLinkedConference.empty();
+  node.cycle.conference.JoinLinkedPending = !node.cycle.conference.NextLinkedConference.empty();
   return Entry::CommandLoopTop;
 }
 
@@ -265,7 +265,7 @@ void LogonConferenceScan(Node& node) {
   conf.LogonScanRan = true;
   conf.SinceScanRan = true;
   if (node.gone()) return;
-  node.cycle.messages.JoinLinkedPending = !node.cycle.messages.NextLinkedConference.empty();
+  node.cycle.conference.JoinLinkedPending = !node.cycle.conference.NextLinkedConference.empty();
 }
 
 }  // namespace morv

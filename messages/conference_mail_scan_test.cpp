@@ -34,7 +34,7 @@ class MailScanTest : public ::testing::Test {
     CallerState& c = caller();
     c.CallerName = c.LogonCallerName = "ANN LEE";
     c.CallerFirstName = "ANN";
-    c.MainUserFileName = c.CurrentUserFileName = "C:\\USERS";
+    node().cycle.conference.MainUserFileName = c.CurrentUserFileName = "C:\\USERS";
     c.CallerRecordNumber = 1;
     node().cycle.core.CommandNumber = 16;
     std::string list;
@@ -90,7 +90,7 @@ TEST_F(MailScanTest, GoesOnWhereTheLastScanStopped) {
   Type("J");
   ScanConferencesForMail(node(), false, false, false);
   EXPECT_EQ(Order(Output()), "AB");
-  EXPECT_EQ(node().cycle.messages.NextLinkedConference, "BBB");
+  EXPECT_EQ(node().cycle.conference.NextLinkedConference, "BBB");
   // The next scan starts after it and wraps round to the top.
   for (int i = 0; i < 3; ++i) Type("Y");
   ScanConferencesForMail(node(), false, false, false);

@@ -31,6 +31,13 @@ struct SavedBoard {
 };
 
 struct ConferenceState {
+  std::string ConferenceName = "MAIN";  // the board or conference joined
+  std::string MainUserFileName;         // the main board's user file
+  bool NetworkedMessageBase = false;    // the message base is networked
+  std::string NextLinkedConference;     // a conference to join at the next prompt
+  bool JoinLinkedPending = false;       // the reader asks for a join at the next prompt
+  bool ResumeReadAfterJoin = false;     // ... and for reading on after it
+  bool QuietJoin = false;               // the join shows no conference screens
   std::string JoinedConference;    // X of the conference the caller is in; "" on the main board
   bool ConferenceListed = true;    // the conference menu lists the one being joined
   // The mail scan: where the last scan of a list stopped, for the next one to go on there.

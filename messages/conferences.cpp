@@ -50,7 +50,7 @@ bool EndsWith(const std::string& text, std::string_view end) {
 }
 
 std::string MainUserFile(const Node& node) {
-  const std::string& main = node.cycle.caller.MainUserFileName;
+  const std::string& main = node.cycle.conference.MainUserFileName;
   return main.empty() ? node.config.UsersFileName : main;
 }
 
@@ -122,7 +122,7 @@ int16_t FindCallerInUserFile(Node& node, bool& found) {
       break;
   }
   if (!RoomForNewCaller(m.NextUserRecord, caller.UserFileRecords)) {
-    const std::string full = "No room for new users in " + m.ConferenceName;
+    const std::string full = "No room for new users in " + Conf(node).ConferenceName;
     WriteCallersLog(node, full, LogKind::Untimed);
     caller.CallerRecordNumber = 0;
     if (SameFile(node, userFile, MainUserFile(node))) {
@@ -143,7 +143,7 @@ SavedBoard SaveBoard(Node& node) {
   const MessageState& m = node.cycle.messages;
   const CallerState& caller = node.cycle.caller;
   SavedBoard s;
-  s.ConferenceName = m.ConferenceName;
+  s.ConferenceName = Conf(node).ConferenceName;
   s.JoinedConference = node.cycle.conference.JoinedConference;
   s.CurrentBoardName = node.cycle.core.CurrentBoardName;
   s.NewsFileName = node.cycle.core.NewsFileName;
@@ -153,7 +153,7 @@ SavedBoard SaveBoard(Node& node) {
   s.ConfigFileOpenName = node.cycle.core.ConfigFileOpenName;
   s.InConference = m.InConference;
   s.SubboardFlag = m.SubboardFlag;
-  s.NetworkedMessageBase = m.NetworkedMessageBase;
+  s.NetworkedMessageBase = Conf(node).NetworkedMessageBase;
   s.CallerRecordNumber = caller.CallerRecordNumber;
   s.CallerSecurity = caller.CallerSecurity;
   s.MainUserRecordNumber = caller.MainUserRecordNumber;
@@ -178,7 +178,7 @@ void RestoreBoard(Node& node, const SavedBoard& s, const NodeConfig& savedConfig
     node.config = savedConfig;
     Conf(node).SubboardConfigRead = false;
   }
-  m.ConferenceName = s.ConferenceName;
+  Conf(node).ConferenceName = s.ConferenceName;
   Conf(node).JoinedConference = s.JoinedConference;
   node.cycle.core.CurrentBoardName = s.CurrentBoardName;
   node.cycle.core.NewsFileName = s.NewsFileName;
@@ -193,7 +193,7 @@ void RestoreBoard(Node& node, const SavedBoard& s, const NodeConfig& savedConfig
   caller.UserRecordBuffer = s.UserRecordBuffer;
   m.InConference = s.InConference;
   m.SubboardFlag = s.SubboardFlag;
-  m.NetworkedMessageBase = s.NetworkedMessageBase;
+  Conf(node).NetworkedMessageBase = s.NetworkedMessageBase;
   LoadCallerSettings(node);
   caller.NewCallerLogon = s.NewCallerLogon;
   caller.CallerName = s.CallerName;
@@ -221,7 +221,7 @@ void CheckConferenceNews(Node& node) {
   node.cycle.ErrorCode = 0;
   if (error != 0) return;  // no news file
   if (!NewsIsCurrent(1980 + years, month, day, node.cycle.caller.CallerLastOnText)) return;
-  if (Board(node).QuietJoin) {
+  if (Conf(node).QuietJoin) {
     SendLine(node, std::string("NEWS") + " file updated since last call");
     return;
   }
@@ -235,8 +235,8 @@ int16_t ReturnToMainConference(Node& node) {
   MessageState& m = Board(node);
   CoreState& core = node.cycle.core;
   TerminalState& t = node.cycle.terminal;
-  const std::string left = m.ConferenceName;
-  if (m.ConferenceName != "MAIN") SendLine(node, "Rejoining " + core.MainBoardName);
+  const std::string left = Conf(node).ConferenceName;
+  if (Conf(node).ConferenceName != "MAIN") SendLine(node, "Rejoining " + core.MainBoardName);
   if (!caller.OwnCallerName.empty()) {
     caller.CallerName = caller.OwnCallerName;
     caller.CallerFirstName = caller.OwnCallerFirstName;
@@ -244,7 +244,7 @@ int16_t ReturnToMainConference(Node& node) {
   RemoveConferenceFromList(m.LinkedConferences, Conf(node).JoinedConference);
   core.CurrentBoardName = core.MainBoardName;
   core.NewsFileName = core.MainNewsFileName;
-  m.QuietJoin = TrueValue;
+  Conf(node).QuietJoin = TrueValue;
   m.MarkedMessages.clear();
   t.WordIndex = 0;
   t.WordLimit = 0;
@@ -291,9 +291,9 @@ int16_t ReturnToMainConference(Node& node) {
   }
 
   if (left != "MAIN") WriteCallersLog(node, "Exited " + left, LogKind::Timed);
-  m.ConferenceName = "MAIN";
+  Conf(node).ConferenceName = "MAIN";
   Conf(node).JoinedConference.clear();
-  m.NetworkedMessageBase = FalseValue;
+  Conf(node).NetworkedMessageBase = FalseValue;
   SelectMenuInterface(node);
   if (caller.MainCountersTaken) {
     const CallerState::Counters& main = caller.MainCounters;
@@ -516,15 +516,15 @@ int16_t JoinNamedConference(Node& node, std::string name, bool& hasRecord) {
   ConferenceState& conf = Conf(node);
   name = UpperCase(TrimBlanks(name));
   if (name == "MAIN") name = "M";
-  if ((name == "M" && m.ConferenceName == "MAIN") ||
+  if ((name == "M" && Conf(node).ConferenceName == "MAIN") ||
       (!conf.JoinedConference.empty() && name == conf.JoinedConference)) {
-    SendLine(node, "You are already in " + m.ConferenceName);
+    SendLine(node, "You are already in " + Conf(node).ConferenceName);
     return Done;
   }
   if (t.WordIndex + 1 <= t.WordLimit &&
       t.WordIndex + 1 < static_cast<int>(t.InputWords.size()) &&
       TrimBlanks(t.InputWords[t.WordIndex + 1]) == "!") {
-    m.QuietJoin = TrueValue;
+    Conf(node).QuietJoin = TrueValue;
     t.WordIndex += 1;
   }
   if (name.size() == 1 && std::string("MNSPQ").find(name) != std::string::npos) {
@@ -533,7 +533,7 @@ int16_t JoinNamedConference(Node& node, std::string name, bool& hasRecord) {
         return ReturnToMainConference(node);
       case 'N':
         if (!JoinLinkedConferences(node, true).empty()) {
-          m.JoinLinkedPending = TrueValue;
+          Conf(node).JoinLinkedPending = TrueValue;
           return JoinLinked;
         }
         if (node.gone()) return Gone;
@@ -545,10 +545,10 @@ int16_t JoinNamedConference(Node& node, std::string name, bool& hasRecord) {
         ScanConferencesForMail(node, false, since, !since);
         if (since) conf.SinceScanRan = true; else conf.PersonalScanRan = true;
         if (node.gone()) return Gone;
-        if (m.NextLinkedConference.empty()) JoinLinkedConferences(node, true);
+        if (Conf(node).NextLinkedConference.empty()) JoinLinkedConferences(node, true);
         if (node.gone()) return Gone;
-        if (m.NextLinkedConference.empty()) return Done;
-        m.JoinLinkedPending = TrueValue;
+        if (Conf(node).NextLinkedConference.empty()) return Done;
+        Conf(node).JoinLinkedPending = TrueValue;
         return JoinLinked;
       }
       default:
@@ -564,7 +564,7 @@ int16_t JoinNamedConference(Node& node, std::string name, bool& hasRecord) {
   j.name = name;
   j.levelBefore = caller.CallerSecurity;
   std::string reason;
-  m.ConferenceName = name;
+  Conf(node).ConferenceName = name;
   const std::string subConfig = SubboardConfigName(node, name);
   j.subboard = !subConfig.empty();
   if (!j.subboard) {
@@ -659,19 +659,19 @@ int16_t JoinNamedConference(Node& node, std::string name, bool& hasRecord) {
   node.cycle.ErrorCode = 0;
   core.NewsFileName = core.MessageFileDirectory + name + ".NWS";
   core.CurrentBoardName = name;
-  m.NetworkedMessageBase = FileExists(node, DosDirectoryPart(m.MessageFileName) + name + "N.DEF");
+  Conf(node).NetworkedMessageBase = FileExists(node, DosDirectoryPart(m.MessageFileName) + name + "N.DEF");
   node.cycle.ErrorCode = 0;
   RemoveConferenceFromList(m.LinkedConferences, name);
-  m.ConferenceName = name + (j.subboard ? " Subboard" : " Conference");
+  Conf(node).ConferenceName = name + (j.subboard ? " Subboard" : " Conference");
   conf.JoinedConference = name;
   conf.SubboardConfigRead = false;
   if (caller.SysopFlag && caller.SysopNameLogon) caller.CallerName = "SYSOP";
   m.MarkedMessages.clear();
   m.IndexedMessageFile.clear();
   m.IndexBuilt = false;
-  WriteCallersLog(node, "Entered " + m.ConferenceName, LogKind::Timed);
-  SendLine(node, "Welcome to " + m.ConferenceName);
-  if (!m.QuietJoin) {
+  WriteCallersLog(node, "Entered " + Conf(node).ConferenceName, LogKind::Timed);
+  SendLine(node, "Welcome to " + Conf(node).ConferenceName);
+  if (!Conf(node).QuietJoin) {
     ShowDisplayFile(node, j.welcomeFile, DisplayStyle::Stoppable);
     node.cycle.ErrorCode = 0;
   }
@@ -803,7 +803,7 @@ void RemoveConferenceFromList(std::string& list, std::string_view name) {
 
 std::string JoinLinkedConferences(Node& node, bool global) {
   MessageState& m = node.cycle.messages;
-  m.NextLinkedConference.clear();
+  Conf(node).NextLinkedConference.clear();
   if (!global) return "";
   // Each name is offered at most once a pass: skipping them all ends with none.
   const std::size_t names = static_cast<std::size_t>(std::count(m.LinkedConferences.begin(),
@@ -812,7 +812,7 @@ std::string JoinLinkedConferences(Node& node, bool global) {
     const std::string name = m.LinkedConferences.substr(0, m.LinkedConferences.find('\r'));
     if (node.cycle.terminal.NonStopOutput) {
       SendLine(node, "Joining linked conference " + name);
-      m.NextLinkedConference = name;
+      Conf(node).NextLinkedConference = name;
       return name;
     }
     RemoveConferenceFromList(m.LinkedConferences, name);
@@ -827,7 +827,7 @@ std::string JoinLinkedConferences(Node& node, bool global) {
     const std::string answer = UpperCase(TrimBlanks(CurrentAnswer(node)));
     const char first = answer.empty() ? 'Y' : answer[0];
     if (first == 'Y' || first == 'N') {
-      m.NextLinkedConference = name;
+      Conf(node).NextLinkedConference = name;
       return name;
     }
     AddConferenceToList(m.LinkedConferences, name);

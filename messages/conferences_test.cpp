@@ -36,7 +36,7 @@ class ConferenceTest : public ::testing::Test {
     CallerState& c = caller();
     c.CallerName = c.LogonCallerName = c.OwnCallerName = c.HashFieldValue = "ANN LEE";
     c.CallerFirstName = c.OwnCallerFirstName = "ANN";
-    c.CurrentUserFileName = c.MainUserFileName = "C:\\USERS";
+    c.CurrentUserFileName = node().cycle.conference.MainUserFileName = "C:\\USERS";
     c.CallerRecordNumber = c.MainUserRecordNumber = mainRecord;
     OpenUserFile(node());
     ReadUserRecord(node(), mainRecord);
@@ -137,7 +137,7 @@ TEST_F(ConferenceTest, AMainBoardKeptForOneMessageSendsTheWriterToAConference) {
   node().cycle.core.MessageCommandCode = message_entry::EnterMessage;
   RunMessageCommand(node(), false, false, false, false);
   const std::string out = Output();
-  EXPECT_EQ(m().ConferenceName, "OPEN Conference") << out;
+  EXPECT_EQ(node().cycle.conference.ConferenceName, "OPEN Conference") << out;
   EXPECT_NE(out.find("Welcome to OPEN Conference"), std::string::npos) << out;
   EXPECT_EQ(b.dir.Read("MESSAGES"), before);
   const std::string conference = b.dir.Read("OPENM.DEF");
@@ -148,7 +148,7 @@ TEST_F(ConferenceTest, AMainBoardKeptForOneMessageSendsTheWriterToAConference) {
 TEST_F(ConferenceTest, AnOpenConferenceTakesItsLevelExactly) {
   MakeConference("OPEN", 10, 0);
   EXPECT_EQ(Join("OPEN"), conference_outcome::Joined);
-  EXPECT_EQ(m().ConferenceName, "OPEN Conference");
+  EXPECT_EQ(node().cycle.conference.ConferenceName, "OPEN Conference");
   EXPECT_TRUE(m().InConference);
   EXPECT_EQ(caller().CurrentUserFileName, "C:\\USERS") << "no record of its own";
   EXPECT_NE(Output().find("Welcome to OPEN Conference"), std::string::npos);
@@ -166,7 +166,7 @@ TEST_F(ConferenceTest, AnOpenConferenceTakesItsLevelExactly) {
     const std::string reason =
         std::string(x) == "OPEN" ? "you are not in conference" : "no such option";
     EXPECT_NE(out.find("Sorry, ANN, " + reason + " " + x), std::string::npos) << out;
-    EXPECT_EQ(m().ConferenceName, "MAIN");
+    EXPECT_EQ(node().cycle.conference.ConferenceName, "MAIN");
   }
 }
 
@@ -231,7 +231,7 @@ TEST_F(ConferenceTest, AMemberLockedOutBannedOrBelowTheFloor) {
       EXPECT_EQ(outcome, conference_outcome::Joined);
       EXPECT_EQ(caller().CallerSecurity, c.security);
     } else {
-      EXPECT_EQ(m().ConferenceName, "MAIN");
+      EXPECT_EQ(node().cycle.conference.ConferenceName, "MAIN");
     }
   }
 }
@@ -242,11 +242,12 @@ TEST_F(ConferenceTest, AFailedJoinPutsEveryValueBack) {
   PlaceCaller("C:\\SALESU.DEF", "ANN LEE", 10);
   const CallerState before = caller();
   const MessageState boardBefore = m();
+  const std::string nameBefore = node().cycle.conference.ConferenceName;
   const std::string config = node().cycle.core.ConfigFileOpenName;
   Type("SALES");
   TypeLater("Q");
   EXPECT_EQ(RunConferenceEntry(node(), conference_entry::Join), conference_outcome::Done);
-  EXPECT_EQ(m().ConferenceName, boardBefore.ConferenceName);
+  EXPECT_EQ(node().cycle.conference.ConferenceName, nameBefore);
   EXPECT_EQ(m().MessageFileName, boardBefore.MessageFileName);
   EXPECT_EQ(m().InConference, boardBefore.InConference);
   EXPECT_EQ(m().HighestMessageNumber, boardBefore.HighestMessageNumber);
@@ -270,7 +271,7 @@ TEST_F(ConferenceTest, AQuietJoinShowsNoWelcomeAndARenumberedBaseResetsTheLastRe
   EXPECT_EQ(RunConferenceEntry(node(), conference_entry::Join), conference_outcome::Joined);
   const std::string out = Output();
   EXPECT_EQ(out.find("THE WELCOME SCREEN"), std::string::npos);
-  EXPECT_TRUE(m().QuietJoin);
+  EXPECT_TRUE(node().cycle.conference.QuietJoin);
   EXPECT_EQ(caller().LastMessageRead, 0);
   EXPECT_EQ(RecordOf("SALESU.DEF", number).Options().LastMessageRead, 0);
 }
@@ -300,7 +301,7 @@ TEST_F(ConferenceTest, LinkedConferences) {
   Type("S");
   Type("Y");
   EXPECT_EQ(JoinLinkedConferences(node(), true), "TECH");
-  EXPECT_EQ(m().NextLinkedConference, "TECH");
+  EXPECT_EQ(node().cycle.conference.NextLinkedConference, "TECH");
   EXPECT_EQ(m().LinkedConferences, "SALES\rOPEN\r");
 
   // N at the join question with nothing linked.
@@ -336,13 +337,13 @@ TEST_F(ConferenceTest, NewsShownAnnouncedOrNot) {
   caller().CallerLastOnText = "01-15-26 10:00";
   RunConferenceEntry(node(), conference_entry::CheckNews);
   EXPECT_NE(Output().find("FRESH NEWS"), std::string::npos);
-  m().QuietJoin = TrueValue;
+  node().cycle.conference.QuietJoin = TrueValue;
   RunConferenceEntry(node(), conference_entry::CheckNews);
   const std::string quiet = Output();
   EXPECT_NE(quiet.find("NEWS file updated since last call"), std::string::npos);
   EXPECT_EQ(quiet.find("FRESH NEWS"), std::string::npos);
   b.dir.SetTime("SALES.NWS", 1577836800);  // 2020
-  m().QuietJoin = FalseValue;
+  node().cycle.conference.QuietJoin = FalseValue;
   RunConferenceEntry(node(), conference_entry::CheckNews);
   EXPECT_EQ(Output().find("FRESH NEWS"), std::string::npos);
   EXPECT_TRUE(ShowConferenceNews(node()));

@@ -97,7 +97,7 @@ void ReleaseMessageFile(Node& node) {
 
 void ShowMessageBaseLine(Node& node) {
   const TerminalState& t = node.cycle.terminal;
-  SendLine(node, t.HighlightColor[6] + node.cycle.messages.ConferenceName + t.TextColor[4] +
+  SendLine(node, t.HighlightColor[6] + node.cycle.conference.ConferenceName + t.TextColor[4] +
                      " Message base" + t.NormalColor);
 }
 
@@ -224,10 +224,10 @@ int16_t LoadMessageIndex(Node& node) {
 }
 
 int16_t CheckMailAtLogon(Node& node, bool quiet, bool newMailOnly) {
-  if (node.cycle.terminal.NonStopOutput || node.cycle.messages.QuietJoin != 0) return 0;
+  if (node.cycle.terminal.NonStopOutput || node.cycle.conference.QuietJoin != 0) return 0;
   if (!quiet) {
     const bool yes = AskYesNo(
-        node, "Check mail in " + node.cycle.messages.ConferenceName + " ([Y],N)", true, true);
+        node, "Check mail in " + node.cycle.conference.ConferenceName + " ([Y],N)", true, true);
     if (const int16_t gone = GoneExit(node)) return gone;
     if (!yes) return 0;
   }

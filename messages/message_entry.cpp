@@ -203,7 +203,7 @@ bool ExportMessageHeader(Node& node, const Record& header, const std::vector<std
   std::string received = ReceivedText(header);
   if (received.rfind(" R", 0) != 0) received = " Rcvd: " + received;
   const std::vector<std::string> block = {
-      "   Msg #: " + TrimRight(header.Text(1, 5)) + t + node.cycle.messages.ConferenceName,
+      "   Msg #: " + TrimRight(header.Text(1, 5)) + t + node.cycle.conference.ConferenceName,
       "   From:  " + TrimRight(header.Text(6, 31)) + "      Sent: " + header.Text(68, 8) + " " +
           header.Text(59, 5),
       "   To:    " + TrimRight(header.Text(37, 22)) + "     " + received,
@@ -359,7 +359,7 @@ AddresseeAnswer AskAddressee(Node& node, const std::string& given, const std::st
   AddresseeAnswer out;
   TerminalState& t = node.cycle.terminal;
   const NodeConfig& config = node.config;
-  const bool networked = node.cycle.messages.NetworkedMessageBase;
+  const bool networked = node.cycle.conference.NetworkedMessageBase;
   const std::string self = UpperCase(TrimBlanks(sender));
   DeleteFileIfExists(node, RecipientWorkFileName(node));
   node.cycle.ErrorCode = 0;
@@ -618,7 +618,7 @@ class MessageEntry {
   int16_t Body() {
     if (IsDescription()) return Description();
     if (IsComment()) {
-      if (m_.NetworkedMessageBase) {
+      if (node_.cycle.conference.NetworkedMessageBase) {
         SendLineEnds(node_, 1);
         SendLine(node_, "Cannot leave a comment to SysOp in Networked message base!");
         return GoneExit(node_);
@@ -686,7 +686,7 @@ class MessageEntry {
       const std::string given = r_.kind == Kind::Reply ? receiver_ : "";
       const AddresseeAnswer answer = AskAddressee(node_, given, c_.CallerName, options);
       if (answer.exitCode != 0) return answer.exitCode;
-      if (answer.addressee == "SYSOP" && m_.NetworkedMessageBase) {
+      if (answer.addressee == "SYSOP" && node_.cycle.conference.NetworkedMessageBase) {
         SendLineEnds(node_, 1);
         SendLine(node_, "Cannot leave a comment to SysOp in Networked message base!");
         return GoneExit(node_);

@@ -135,7 +135,7 @@ TEST(ExportMessageHeaderTest, TheLayout) {
   SaveBoard b;
   b.Write();
   b.node.config.MessageExportFileName = "EXPORT.TXT";
-  b.node.cycle.messages.ConferenceName = "MAIN";
+  b.node.cycle.conference.ConferenceName = "MAIN";
   FixtureMessage m;
   m.number = 7;
   m.sender = "ANN LEE";

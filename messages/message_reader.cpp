@@ -194,8 +194,8 @@ int16_t Reader::Start(int16_t entry) {
     case message_entry::ReadMessages:
       ClearSelection();
       r_.mode = ReaderMode::Read;
-      if (m_.ResumeReadAfterJoin != 0) {
-        m_.ResumeReadAfterJoin = 0;
+      if (node_.cycle.conference.ResumeReadAfterJoin != 0) {
+        node_.cycle.conference.ResumeReadAfterJoin = 0;
         words = {r_.lastDirection < 0
                      ? TrimBlanks(IntegerText(m_.HighestMessageNumber)) + "-"
                      : TrimBlanks(IntegerText(c_.LastMessageRead + 1)) + "+"};
@@ -457,9 +457,9 @@ int16_t Reader::RunSelection(bool resume) {
       const std::string next = JoinLinkedConferences(node_, true);
       if (const int16_t gone = GoneExit(node_)) return gone;
       if (!next.empty()) {
-        m_.NextLinkedConference = next;
-        m_.ResumeReadAfterJoin = TrueValue;
-        m_.JoinLinkedPending = TrueValue;
+        node_.cycle.conference.NextLinkedConference = next;
+        node_.cycle.conference.ResumeReadAfterJoin = TrueValue;
+        node_.cycle.conference.JoinLinkedPending = TrueValue;
         return message_exit::JoinLinked;
       }
     }
@@ -603,7 +603,7 @@ void Reader::ShowReadHeader(const Record& header, int headers, const std::string
   if (first.size() < 23) first.resize(23, ' ');
   const std::string level =
       headerRight_ ? "Security:" + IntegerText(HeaderSecurity(header, config_.MinLogonSecurity))
-                   : m_.ConferenceName;
+                   : node_.cycle.conference.ConferenceName;
   SendLine(node_, "Msg #: " + first + level);
   const std::string sender = Filtered(TrimRightBlanks(header.Text(6, 31)));
   SendLine(node_, " From:  " + Highlight(PadCut(sender, 23), search, t_) + "   Sent: " +

@@ -69,18 +69,6 @@ struct MessageState {
   ReaderState reader;
   // message entry: most lines of a message (set at every cycle start)
   int16_t MaxMessageLines = 0;
-
-
-  // Read by the command loop until the conference unit lands.
-  std::string ConferenceName = "MAIN";  // the board or conference joined
-  std::string NextLinkedConference;     // a conference to join at the next prompt
-  bool JoinLinkedPending = false;       // the reader asks for a join at the next prompt
-  bool ResumeReadAfterJoin = false;     // ... and for reading on after it
-  bool QuietJoin = false;               // the join shows no conference screens
-
-  // Read by the logoff menu (core/logoff_menu); owned by the conference part - moves to its
-  // block when it lands.
-  bool NetworkedMessageBase = false;    // the message base is networked
 };
 
 }  // namespace morv

@@ -333,7 +333,7 @@ int CheckNewBulletins(Node& node, std::string_view lastCallDate, std::vector<std
   }
   SendLineWithEnds(node, "\b \b", 0);
   t.InputWordCount = static_cast<int16_t>(std::min(count, MaxOfferedBulletins) + 1);
-  if (node.cycle.messages.QuietJoin != 0) t.LinesOnPage = 0;
+  if (node.cycle.conference.QuietJoin != 0) t.LinesOnPage = 0;
   SendLineEnds(node, 1);
   const std::string number = count > 0 ? IntegerText(count) : " NO";
   SendLineWithEnds(node, t.TextColor[4] + "There Are" + t.HighlightColor[6] + number + t.TextColor[4] +

@@ -143,7 +143,7 @@ std::string CodeValue(Node& node, int n) {
     case 38:
       return ProperCase(config.SysopLastName);
     case 39:
-      return node.cycle.messages.ConferenceName;
+      return node.cycle.conference.ConferenceName;
     case 40:
       return Digits(caller.DroppedCarrierCount);
     default:

@@ -35,7 +35,7 @@ struct SmartTextFixture : TerminalFixture {
     node.config.RegistrationDays = 365;
     node.cycle.core.commandLine.NodeId = "3";
     node.cycle.core.TimeBankBalance = 12;
-    node.cycle.messages.ConferenceName = "PROGRAMMING";
+    node.cycle.conference.ConferenceName = "PROGRAMMING";
     t().ConnectSpeed = 2400;
     t().WorkFileName = "BULLET1";
     for (int i = 1; i <= 4; ++i) t().TextColor[i] = "<T" + std::to_string(i) + ">";

@@ -58,7 +58,7 @@ LogoffFixture::LogoffFixture() {
   CallerState& caller = node.cycle.caller;
   caller.CallerName = "JOHN SMITH";
   caller.CallerFirstName = "John";
-  caller.MainUserFileName = "USERS";
+  node.cycle.conference.MainUserFileName = "USERS";
 }
 
 std::vector<std::string> LogoffFixture::LogEvents() const {
