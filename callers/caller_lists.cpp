@@ -230,9 +230,9 @@ void ViewCallersLog(Node& node) {
       ShowLogList(node, logs);
       continue;
     }
-    const double value = Val(answer);
+    const Double value = Val(answer);
     if (value < 1 || value > count) break;
-    const std::string& entry = logs[static_cast<std::size_t>(value) - 1];
+    const std::string& entry = logs[ToInteger<std::size_t>(value) - 1];
     const std::string name = entry.substr(0, entry.find(' '));
     if (!FileExists(node, name)) {
       node.cycle.ErrorCode = 0;

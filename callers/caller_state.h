@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "callers/user_record.h"
+#include "platform/real.h"
 
 namespace morv {
 
@@ -15,15 +16,15 @@ namespace morv {
 // registration length (those replace the configuration's values while they apply).
 struct PasswordLimits {
   int16_t RatioMode = 0;              // 0 files, 1 bytes, 2 daily files, 3 daily bytes
-  float RatioLimit = 0;
-  float UploadCredit = 0;
+  Single RatioLimit = 0;
+  Single UploadCredit = 0;
   int16_t TimeLockSeconds = 0;        // download time lock
   int16_t PasswordChangeInterval = 0; // logons between forced changes; 0 = never
   int16_t DropLimit = 0;              // dropped-carrier limit (0-255)
   int16_t DropPenalty = 0;
   int16_t ConferenceScanNoAsk = 0;    // value 17: 0 = the logon conference scan asks first
   bool TimeBankWithdrawalsOff = false;
-  float AutoLogoffSeconds = 20;       // 1-99
+  Single AutoLogoffSeconds = 20;       // 1-99
   int16_t Value20 = 0;                // read, no effect
   bool TimeLockExempt = false;
 
@@ -90,17 +91,17 @@ struct CallerState {
   // core/logoff_menu: the call's counters and what the end-of-call save needs.
   int16_t CallerDownloads = 0;      // working counters: the current record's, raised by
   int16_t CallerUploads = 0;        // transfers (downloads and uploads are 16-bit integers,
-  float TodayDownloads = 0;         // the four others MBF singles kept while ratios are
-  float TodayDownloadBytes = 0;     // active)
-  float CallerDownloadBytes = 0;
-  float CallerUploadBytes = 0;
+  Single TodayDownloads = 0;         // the four others MBF singles kept while ratios are
+  Single TodayDownloadBytes = 0;     // active)
+  Single CallerDownloadBytes = 0;
+  Single CallerUploadBytes = 0;
   struct Counters {
     int16_t Downloads = 0;
     int16_t Uploads = 0;
-    float TodayDownloads = 0;
-    float TodayDownloadBytes = 0;
-    float DownloadBytes = 0;
-    float UploadBytes = 0;
+    Single TodayDownloads = 0;
+    Single TodayDownloadBytes = 0;
+    Single DownloadBytes = 0;
+    Single UploadBytes = 0;
     int16_t DroppedCarriers = 0;
   };
   Counters MainCounters;            // the main board's counters, kept through the call

@@ -875,7 +875,7 @@ Next Common(Node& node) {
     if (On(caller.Limits.TimeLockExempt) && config.TimeLockFlags != 0 &&
         caller.Limits.TimeLockSeconds > 0 && lastCallToday && !On(core.ExternalTransferPending) &&
         !resuming) {
-      const double used = core.MinutesUsedToday * 60.0;
+      const Double used = Double(core.MinutesUsedToday) * 60.0;
       if (used >= caller.Limits.TimeLockSeconds) {
         SendLineEnds(node, 1);
         SendLine(node, Hc(node, 9) + "Time Lock " + Hc(node, 10) + "EXEMPT" + Hc(node, 9) +
@@ -884,7 +884,7 @@ Next Common(Node& node) {
         caller.Limits.TimeLockSeconds = 0;
       } else {
         caller.Limits.TimeLockSeconds =
-            static_cast<int16_t>(caller.Limits.TimeLockSeconds - static_cast<int>(used));
+            static_cast<int16_t>(caller.Limits.TimeLockSeconds - ToInteger<int>(used));
       }
     }
     // A console session's line texts, the line end, section prompts, protocol.

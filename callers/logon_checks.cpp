@@ -204,7 +204,7 @@ void TakeLevelLimits(Node& node) { WarnOfEvent(node); }
 // --- connect speed ----------------------------------------------------------------------
 
 bool CheckOldCallerSpeed(Node& node) {
-  const float speed = node.cycle.terminal.ConnectSpeed;
+  const Single speed = node.cycle.terminal.ConnectSpeed;
   if (speed >= node.config.MinOldCallerSpeed) return true;
   SendLine(node, "Sorry," + NumberText(speed) + " BPS not allowed");
   SetDenyReason(node, deny::Speed, "OLD CALLER BAUD RESTRICTION");
@@ -212,7 +212,7 @@ bool CheckOldCallerSpeed(Node& node) {
 }
 
 bool CheckNewCallerSpeed(Node& node) {
-  const float speed = node.cycle.terminal.ConnectSpeed;
+  const Single speed = node.cycle.terminal.ConnectSpeed;
   if (speed >= node.config.MinNewCallerSpeed) return true;
   SendLine(node, "Sorry," + NumberText(speed) + " BPS only for registered users");
   SetDenyReason(node, deny::Speed, "NEW CALLER BAUD RESTRICTION");
@@ -492,13 +492,13 @@ void CheckRegistrationExpiry(Node& node) {
   if (config.RegistrationDays <= 0 || config.RegistrationExpiryOn == 0) return;
   const LocalTime now = Now(node);
   const DosDate registered = DecodeDosDate(caller.RegistrationDate);
-  const double today = DateToDayNumber(now.year, now.month, now.day);
-  const double registeredDay =
+  const Double today = DateToDayNumber(now.year, now.month, now.day);
+  const Double registeredDay =
       caller.RegistrationDate == 0
           ? today
           : DateToDayNumber(registered.year, registered.month, registered.day);
-  const double left = config.RegistrationDays - (today - registeredDay);
-  caller.DaysLeft = static_cast<int16_t>(std::clamp(left, -32768.0, 32767.0));
+  const Double left = config.RegistrationDays - (today - registeredDay);
+  caller.DaysLeft = ToInteger<int16_t>(left);
   caller.ExpiryDateText = DayNumberToDate(registeredDay, config.RegistrationDays);
   if (caller.DaysLeft >= 0 || caller.ExpiredLevel >= caller.CallerSecurity ||
       node.cycle.core.ExternalTransferPending != 0) {
@@ -556,7 +556,7 @@ bool ReadLimitFields(TextInput& values, int count, PasswordEntry& entry, int16_t
     items.push_back(item);
   }
   auto integer = [&](int value) { return ToInt16(Val(items[value - 1])); };
-  auto real = [&](int value) { return static_cast<float>(Val(items[value - 1])); };
+  auto real = [&](int value) { return static_cast<Single>(Val(items[value - 1])); };
   auto flag = [&](int value) { return integer(value) != 0 ? TrueValue : FalseValue; };
   PasswordEntry e;
   e.Password = items[0];
@@ -578,7 +578,7 @@ bool ReadLimitFields(TextInput& values, int count, PasswordEntry& entry, int16_t
   if (wanted >= 16) e.DropPenalty = integer(16);
   if (wanted >= 17) e.ConferenceScanNoAsk = integer(17);
   if (wanted >= 18) e.TimeBankWithdrawalsOff = flag(18);
-  if (wanted >= 19) e.AutoLogoffSeconds = std::clamp(real(19), 1.0f, 99.0f);
+  if (wanted >= 19) e.AutoLogoffSeconds = std::clamp<Single>(real(19), 1.0f, 99.0f);
   if (wanted >= 20) e.Value20 = flag(20);
   e.TimeLockExempt = wanted >= 21 ? flag(21) : earlierExempt;
   entry = e;

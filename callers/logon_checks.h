@@ -152,8 +152,8 @@ struct PasswordEntry {
   int16_t WindowStart = 0;  // HHMM, 0 = no window
   int16_t WindowEnd = 0;
   int16_t RatioMode = 0;
-  float RatioLimit = 0;
-  float UploadCredit = 0;
+  Single RatioLimit = 0;
+  Single UploadCredit = 0;
   int16_t TimeLockSeconds = 0;
   int16_t BankMaxMinutes = 0;
   int16_t PasswordChangeInterval = 0;
@@ -161,7 +161,7 @@ struct PasswordEntry {
   int16_t DropPenalty = 0;
   int16_t ConferenceScanNoAsk = 0;
   int16_t TimeBankWithdrawalsOff = 0;
-  float AutoLogoffSeconds = 20;
+  Single AutoLogoffSeconds = 20;
   int16_t Value20 = 0;
   int16_t TimeLockExempt = 0;
 };

@@ -34,14 +34,14 @@ std::optional<int> EditNumberField(Node& node, const NumberFieldQuestion& q) {
       return std::nullopt;
     }
     ParseLeadingNumber(node, answer);
-    const double value = node.cycle.ParsedNumber - shift;
+    const Double value = node.cycle.ParsedNumber - shift;
     node.cycle.ParsedNumber = value;
     if (value < q.lowest || value > q.highest) {
       t.WordLimit = 0;
       SendLine(node, "Min " + IntegerText(q.lowest) + ", Max " + IntegerText(q.highest));
       continue;
     }
-    const int number = static_cast<int>(value);
+    const int number = ToInteger<int>(value);
     if (q.show) SendLine(node, "Set to " + IntegerText(number));
     return number;
   }

@@ -161,7 +161,7 @@ void RestartKeyboardDeadline(Node& node) {
 }
 
 // The column where a text of `length` is centred on `centre`, never left of column 1.
-int CentredColumn(double column) { return std::max(1, static_cast<int>(RoundHalfEven(column))); }
+int CentredColumn(Double column) { return std::max(1, static_cast<int>(RoundHalfEven(column))); }
 
 // Both sides type into the line editor's first line; a word its wrap carries waits in the
 // second line and starts the next one.
@@ -221,18 +221,18 @@ void DrawChatFrame(Node& node) {
   SendCursorPosition(node, 1, 1);
   Send(node, t.HighlightColor[3] + "Tattlo v1.5" + static_cast<char>(225));
   const std::string board = " >>> " + config.BoardName + " <<< ";
-  SendCursorPosition(node, 1, CentredColumn(SeparatorColumn - static_cast<double>(board.size()) / 2));
+  SendCursorPosition(node, 1, CentredColumn(SeparatorColumn - static_cast<Double>(board.size()) / 2));
   Send(node, board);
   for (int row = FirstRow; row <= LastRow && !node.gone(); ++row) {
     SendCursorPosition(node, row, SeparatorColumn);
     Send(node, t.HighlightColor[6] + static_cast<char>(186));
   }
   const std::string sysop = config.SysopFirstName + " " + config.SysopLastName;
-  SendCursorPosition(node, 24, CentredColumn((SeparatorColumn - static_cast<double>(sysop.size())) / 2));
+  SendCursorPosition(node, 24, CentredColumn((SeparatorColumn - static_cast<Double>(sysop.size())) / 2));
   Send(node, t.EmphasisColor + sysop);
   const std::string& caller = node.cycle.caller.CallerName;
   SendCursorPosition(node, 24,
-                     CentredColumn((SeparatorColumn - static_cast<double>(caller.size())) / 2 + 40));
+                     CentredColumn((SeparatorColumn - static_cast<Double>(caller.size())) / 2 + 40));
   Send(node, caller + t.NormalColor);
   RedrawStatusLine(node);
   SendCursorPosition(node, FirstRow, 1);
@@ -308,7 +308,7 @@ void RunOperatorChat(Node& node, ChatMode mode) {
   // A chat may open while the caller types a message: the message waits aside.
   const std::vector<std::string> kept = lines;
   t.ChatActive = true;
-  const double start = Timer(node);
+  const Double start = Timer(node);
   ++caller.ChatDepth;
   node.cycle.ModeWord = 1;
   RedrawStatusLine(node);

@@ -57,10 +57,10 @@ int LeadingVariable(Node& node, const std::string& text, std::size_t& digits) {
   digits = 0;
   if (text.empty() || text[0] < '1' || text[0] > '9') return 0;
   ParseLeadingNumber(node, text);
-  const double n = node.cycle.ParsedNumber;
+  const Double n = node.cycle.ParsedNumber;
   if (n < 1 || n > VariableCount(node)) return 0;
   digits = n > 9 ? 2 : 1;
-  return static_cast<int>(n);
+  return ToInteger<int>(n);
 }
 
 void SetVariable(Node& node, int n, const std::string& value) {
@@ -165,7 +165,7 @@ void ChangeLevel(Node& node, const std::string& text, int sign) {
                                          word.size() > 1));
   if (number) {
     ParseLeadingNumber(node, text);
-    const double level = caller.CallerSecurity + sign * node.cycle.ParsedNumber;
+    const Double level = caller.CallerSecurity + sign * node.cycle.ParsedNumber;
     if (level <= caller.ScriptMaxLevel) {
       caller.CallerSecurity = ToInt16(level);
       caller.CallerLogonLevel = caller.CallerSecurity;

@@ -45,7 +45,7 @@ enum Key : int {
 bool CallerThere(Node& node) { return IsLocalLogon(node) || CarrierNow(node); }
 
 // A message on the status row for `seconds`, then the status line again.
-void StatusRowMessage(Node& node, const std::string& text, double seconds) {
+void StatusRowMessage(Node& node, const std::string& text, Double seconds) {
   node.platform.console->WriteStatusLine(text);
   if (seconds > 0) {
     WaitSeconds(node, seconds);
@@ -187,11 +187,11 @@ void ChangeLevel(Node& node, int step) {
 void ChangeAllowance(Node& node, int seconds) {
   CoreState& core = node.cycle.core;
   if (seconds < 0) {
-    const double floor = seconds == -60 ? 120 : 360;
+    const Double floor = seconds == -60 ? 120 : 360;
     if (core.SessionAllowedSeconds > floor) core.SessionAllowedSeconds += seconds;
   } else {
     // Never past a day.
-    const double ceiling = seconds == 60 ? 86280 : 86040;
+    const Double ceiling = seconds == 60 ? 86280 : 86040;
     if (core.SessionAllowedSeconds < ceiling) {
       core.SessionAllowedSeconds += seconds;
       node.cycle.caller.Limits.TimeLockSeconds = 0;
@@ -439,8 +439,8 @@ bool PageEntryMatches(const Node& node, const std::string& who) {
   if (who.size() <= 2 || who[0] != '/') return false;
   const std::size_t second = who.find('/', 1);
   if (second == std::string::npos || second + 1 >= who.size()) return false;
-  const double low = Val(std::string_view(who).substr(1, second - 1));
-  const double high = Val(std::string_view(who).substr(second + 1));
+  const Double low = Val(std::string_view(who).substr(1, second - 1));
+  const Double high = Val(std::string_view(who).substr(second + 1));
   return low <= caller.CallerSecurity && caller.CallerSecurity <= high;
 }
 

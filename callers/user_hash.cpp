@@ -102,8 +102,8 @@ FindUserResult FindUser(UserRecordReader& file, Record& buffer, std::string_view
 }
 
 bool RoomForNewCaller(int nextUserRecord, int16_t fileRecords) {
-  const float limit = 0.95f * static_cast<float>(fileRecords - 1);
-  return static_cast<float>(nextUserRecord) < limit;
+  const Single limit = 0.95f * static_cast<Single>(fileRecords - 1);
+  return static_cast<Single>(nextUserRecord) < limit;
 }
 
 }  // namespace morv

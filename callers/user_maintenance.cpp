@@ -25,7 +25,7 @@ namespace morv {
 namespace {
 
 constexpr int MaxSearchLength = 99;
-constexpr float LargestMbf = 1.7e38f;
+constexpr Single LargestMbf = 1.7e38f;
 
 std::string Right(const std::string& text, std::size_t width) {
   const std::string padded = std::string(width, ' ') + text;
@@ -473,9 +473,9 @@ Outcome Maintenance::RecordMenu(int number) {
       case 'U': {
         const std::string typed = Ask("What record # ([ENTER] Quits)", false);
         if (Gone()) return Outcome::Leave;
-        const double value = Val(typed);
+        const Double value = Val(typed);
         if (!typed.empty() && value >= 1 && value <= c_.UserFileRecords) {
-          const int wanted = static_cast<int>(value);
+          const int wanted = ToInteger<int>(value);
           if (Read(wanted) && Show(wanted)) {
             current = wanted;
             continue;
@@ -736,7 +736,7 @@ void PrintUserRecord(Node& node, int number, bool print) {
 void EditTransferTotals(Node& node) {
   UserRecord& record = node.cycle.caller.UserRecordBuffer;
   SendLine(node, "[ENTER] leaves unchanged");
-  auto ask = [&](const char* prompt) -> std::optional<double> {
+  auto ask = [&](const char* prompt) -> std::optional<Double> {
     if (node.gone()) return std::nullopt;
     node.cycle.OutputLine = prompt;
     GetNextAnswer(node);
@@ -746,9 +746,9 @@ void EditTransferTotals(Node& node) {
     if (word.empty()) return std::nullopt;
     return Val(word);
   };
-  auto count = [](double value) { return ToInt16(value); };
-  auto bytes = [](double value) {
-    return static_cast<float>(std::clamp<double>(value, -LargestMbf, LargestMbf));
+  auto count = [](Double value) { return ToInt16(value); };
+  auto bytes = [](Double value) {
+    return static_cast<Single>(std::clamp<Double>(value, -LargestMbf, LargestMbf));
   };
   if (auto v = ask("Upload file total")) record.SetUserRecUploads(count(*v));
   if (auto v = ask("Upload byte total")) record.SetUserRecUploadBytes(bytes(*v));

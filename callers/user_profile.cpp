@@ -116,7 +116,7 @@ void ShowStatistics(Node& node) {
     return;
   }
   if (core.SectionNumber == 4) {
-    const long long capacity = RoundHalfEven(c.UserFileRecords * 0.95 + 1);
+    const long long capacity = RoundHalfEven(Double(c.UserFileRecords) * 0.95 + 1);
     std::string line = "USERS: used" + IntegerText(m.NextUserRecord - 1LL) + " avl" +
                        IntegerText(capacity - m.NextUserRecord);
     if (m.MessageCount > 0) {

@@ -1,6 +1,5 @@
 #include "callers/user_record.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace morv {
@@ -25,8 +24,8 @@ int DaysInMonth(int year, int month) {
 // The whole number a BASIC integer variable would hold after taking VAL of the text;
 // -1 when it does not fit 16 bits (every caller wants a value above 0).
 long long WholeValue(std::string_view text) {
-  double value = Val(text);
-  if (!std::isfinite(value) || value < -32768.5 || value > 32767.5) return -1;
+  Double value = Val(text);
+  if (!IsFinite(value) || value < -32768.5 || value > 32767.5) return -1;
   return RoundHalfEven(value);
 }
 
@@ -162,24 +161,24 @@ uint8_t UserRecord::UserRecBankedMinutes() const {
 void UserRecord::SetUserRecBankedMinutes(uint8_t minutes) {
   record_.SetByte(user_columns::BankedMinutes, minutes);
 }
-float UserRecord::UserRecTodayDownloads() const {
+Single UserRecord::UserRecTodayDownloads() const {
   return record_.Mbf(user_columns::TodayDownloads);
 }
-void UserRecord::SetUserRecTodayDownloads(float value) {
+void UserRecord::SetUserRecTodayDownloads(Single value) {
   record_.SetMbf(user_columns::TodayDownloads, value);
 }
-float UserRecord::UserRecTodayBytes() const { return record_.Mbf(user_columns::TodayBytes); }
-void UserRecord::SetUserRecTodayBytes(float value) {
+Single UserRecord::UserRecTodayBytes() const { return record_.Mbf(user_columns::TodayBytes); }
+void UserRecord::SetUserRecTodayBytes(Single value) {
   record_.SetMbf(user_columns::TodayBytes, value);
 }
-float UserRecord::UserRecDownloadBytes() const {
+Single UserRecord::UserRecDownloadBytes() const {
   return record_.Mbf(user_columns::DownloadBytes);
 }
-void UserRecord::SetUserRecDownloadBytes(float value) {
+void UserRecord::SetUserRecDownloadBytes(Single value) {
   record_.SetMbf(user_columns::DownloadBytes, value);
 }
-float UserRecord::UserRecUploadBytes() const { return record_.Mbf(user_columns::UploadBytes); }
-void UserRecord::SetUserRecUploadBytes(float value) {
+Single UserRecord::UserRecUploadBytes() const { return record_.Mbf(user_columns::UploadBytes); }
+void UserRecord::SetUserRecUploadBytes(Single value) {
   record_.SetMbf(user_columns::UploadBytes, value);
 }
 std::string UserRecord::UserRecLastOn() const {

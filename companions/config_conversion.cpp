@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -22,7 +21,7 @@ namespace {
 
 int ReadValue(FileTable& files, int number, LayoutType type, ConfigValue& value) {
   if (type == LayoutType::Text) return files.ReadItem(number, value.text);
-  double read = 0;
+  Double read = 0;
   const int error = files.ReadNumber(number, read);
   if (error != 0) return error;
   if (type == LayoutType::Integer) {
@@ -31,8 +30,8 @@ int ReadValue(FileTable& files, int number, LayoutType type, ConfigValue& value)
     if (overflow) return ErrOverflow;
     value.number = integer;
   } else {
-    if (!std::isfinite(read) || std::fabs(read) > FLT_MAX) return ErrOverflow;
-    value.number = static_cast<float>(read);
+    if (!IsFinite(read) || Fabs(read) > Double(Single(FLT_MAX))) return ErrOverflow;
+    value.number = static_cast<Single>(read);
   }
   return 0;
 }
@@ -41,12 +40,12 @@ int ReadValue(FileTable& files, int number, LayoutType type, ConfigValue& value)
 class Positions {
  public:
   explicit Positions(ConversionData& data) : data_(data) {}
-  double P(int n) const { return data_.p[n].number; }
+  Double P(int n) const { return data_.p[n].number; }
   const std::string& T(int n) const { return data_.p[n].text; }
   template <class Number>
     requires std::is_arithmetic_v<Number>
   void Set(int n, Number number) {
-    data_.p[n].number = static_cast<double>(number);
+    data_.p[n].number = static_cast<Double>(number);
   }
   void Set(int n, std::string text) { data_.p[n].text = std::move(text); }
   const std::string& DP() const { return data_.DrivePrefix; }
@@ -56,8 +55,8 @@ class Positions {
 };
 
 // A 16-bit sum, or false when it does not fit (never wrapped).
-bool Sum16(double a, int b, double& sum) {
-  const double result = a + b;
+bool Sum16(Double a, int b, Double& sum) {
+  const Double result = a + b;
   if (result < INT16_MIN || result > INT16_MAX) return false;
   sum = result;
   return true;
@@ -199,7 +198,7 @@ int Step4(Positions& c, const ConversionData& data) {
   c.Set(285, "AT&W");
   c.Set(286, 0);
   c.Set(287, 1024);
-  double level = 0;
+  Double level = 0;
   if (!Sum16(c.P(70), 1, level)) return ErrOverflow;
   c.Set(288, level);
   c.Set(289, 0);
@@ -300,7 +299,7 @@ int WrittenValue(const ConversionData& data, int n, std::string& out) {
       return 0;
     }
     case LayoutType::Integer: {
-      double number = value.number;
+      Double number = value.number;
       if ((n == 110 || n == 131 || n == 163) && number > data.p[69].number) {
         number = data.p[69].number;
       }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "companions/config_layout.h"
+#include "platform/real.h"
 
 namespace morv {
 
@@ -35,7 +36,7 @@ constexpr int ErrOverflow = 6;  // a 16-bit integer or a single real out of rang
 // One position's value; the layout's type says which member counts.
 struct ConfigValue {
   std::string text;
-  double number = 0;  // a 16-bit integer or a single real
+  Double number = 0;  // a 16-bit integer or a single real
 };
 
 struct ConversionData {

@@ -74,7 +74,7 @@ class SharedFileLock {
 // one. A size that is not a multiple of the record length counts to the nearest record.
 int32_t LastUsedRecord(Node& node) {
   FileTable& files = NodeFiles(node);
-  long long count = RoundHalfEven(static_cast<double>(files.Lof(kLogFile)) / CallersLogRecordLength);
+  long long count = RoundHalfEven(static_cast<Double>(files.Lof(kLogFile)) / CallersLogRecordLength);
   int32_t number = static_cast<int32_t>(std::min<long long>(count, INT32_MAX));
   std::string record;
   while (number >= 1) {
@@ -91,7 +91,7 @@ int32_t LastUsedRecord(Node& node) {
 int32_t EndOfLog(Node& node, int32_t hint) {
   if (hint < 1) return LastUsedRecord(node);
   FileTable& files = NodeFiles(node);
-  long long count = RoundHalfEven(static_cast<double>(files.Lof(kLogFile)) / CallersLogRecordLength);
+  long long count = RoundHalfEven(static_cast<Double>(files.Lof(kLogFile)) / CallersLogRecordLength);
   std::string record;
   if (hint > count || files.Get(kLogFile, hint, record) != 0 || IsFreeRecord(record)) {
     return LastUsedRecord(node);

@@ -103,8 +103,8 @@ void ParseCommandLine(std::string_view tail, CommandLineValues& v) {
   v.LocalWord = TakeWord(rest, "LOCAL");
   rest = TrimBlanks(rest);
 
-  double n = RoundHalfEven(Val(rest));
-  int node = (n < 1 || n > 32766) ? 1 : static_cast<int>(n);
+  Double n = RoundHalfEven(Val(rest));
+  int node = (n < 1 || n > 32766) ? 1 : ToInteger<int>(n);
   v.NodeRecordNumber = static_cast<int16_t>(node + 1);
   v.NodeText = TrimBlanks(IntegerText(node)).substr(0, 4);
   v.NodeId = v.NodeText;

@@ -1,7 +1,6 @@
 #include "core/config.h"
 
 #include <cfloat>
-#include <cmath>
 
 #include "core/file_helpers.h"
 #include "core/node.h"
@@ -36,7 +35,7 @@ constexpr ConfigPosition Integer(int number, int16_t C::*field, Rule rule = Rule
   return p;
 }
 
-constexpr ConfigPosition Real(int number, float C::*field) {
+constexpr ConfigPosition Real(int number, Single C::*field) {
   ConfigPosition p;
   p.number = static_cast<int16_t>(number);
   p.type = ConfigType::Real;
@@ -229,7 +228,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A number as the file holds it: blanks, an optional sign, digits with an optional point
 // and exponent (E or D), blanks. An empty item is 0, as a missing number always was.
 // Anything else is a text where a number is due.
-bool ParseNumber(const std::string& item, double& value) {
+bool ParseNumber(const std::string& item, Double& value) {
   size_t i = 0, n = item.size();
   while (i < n && item[i] == ' ') ++i;
   size_t start = i;
@@ -262,7 +261,7 @@ bool ParseNumber(const std::string& item, double& value) {
 }
 
 // The value as a single-precision real; false when it does not fit.
-bool FitsSingle(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
+bool FitsSingle(Double value) { return IsFinite(value) && Fabs(value) <= Double(Single(FLT_MAX)); }
 
 // Applies one value; 0 or the error number.
 int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
@@ -271,7 +270,7 @@ int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
   const bool taken = !(inConference && (p.rule == Rule::NodeOnly || p.rule == Rule::Port));
 
   if (p.type == ConfigType::Integer) {
-    double value = 0;
+    Double value = 0;
     if (!ParseNumber(item, value)) return ConfigNotANumber;
     bool overflow = false;
     int16_t number = ToInt16(value, &overflow);
@@ -286,10 +285,10 @@ int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
   }
 
   if (p.type == ConfigType::Real) {
-    double value = 0;
+    Double value = 0;
     if (!ParseNumber(item, value)) return ConfigNotANumber;
     if (!FitsSingle(value)) return ConfigOverflow;
-    c.*p.real = static_cast<float>(value);
+    c.*p.real = static_cast<Single>(value);
     return 0;
   }
 
@@ -321,7 +320,7 @@ int ApplyValue(Node& node, const ConfigPosition& p, const std::string& item) {
       break;
     case Rule::PortSpeed:
       if (inConference) {
-        double value = 0;
+        Double value = 0;
         if (!ParseNumber(item, value)) return ConfigNotANumber;
         if (!FitsSingle(value)) return ConfigOverflow;
       } else {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -98,7 +100,7 @@ struct NodeConfig {
   int16_t DailyMinutesLimit = 0;  // 88
   int16_t MinNewCallerSpeed = 0;  // 107
   int16_t KeyboardTimeout = 0;  // 108
-  float UploadCreditFactor = 0;  // 133
+  Single UploadCreditFactor = 0;  // 133
   int16_t ComputerType = 0;  // 134
   int16_t ShowProfileAtLogon = 0;  // 135
   std::string BoardName;  // 136
@@ -346,7 +348,7 @@ struct ConfigPosition {
   ConfigRule rule = ConfigRule::Store;
   std::string NodeConfig::*text = nullptr;
   int16_t NodeConfig::*integer = nullptr;
-  float NodeConfig::*real = nullptr;
+  Single NodeConfig::*real = nullptr;
   std::array<std::string, 7> NodeConfig::*textArray = nullptr;
   std::array<int16_t, 61> NodeConfig::*integerArray = nullptr;
   int16_t element = 0;

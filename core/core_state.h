@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "platform/real.h"
 
 namespace morv {
 
@@ -77,18 +78,18 @@ struct CoreState {
   // Time accounting (time_accounting). Clock values are seconds since midnight.
   std::string ShortDateText;           // mm-dd-yy, refreshed by MakeClockText
   std::string TimeOfDayText;           // "hh:mm AM", refreshed by MakeClockText
-  double SessionStartTimer = 0;        // the caller's logon, from Timer()
-  double SessionElapsedSeconds = 0;
-  double SessionAllowedSeconds = 0;
-  double UncountedSeconds = 0;         // time of the call not charged to the daily time
-  double ExternalTimeMark = 0;         // SessionElapsedSeconds at AccountExternalTime(1)
+  Double SessionStartTimer = 0;        // the caller's logon, from Timer()
+  Double SessionElapsedSeconds = 0;
+  Double SessionAllowedSeconds = 0;
+  Double UncountedSeconds = 0;         // time of the call not charged to the daily time
+  Double ExternalTimeMark = 0;         // SessionElapsedSeconds at AccountExternalTime(1)
   int16_t MinutesLeft = 0;
   int16_t MinutesUsedToday = 0;
   int16_t HandedOverMinutes = 0;       // "/T:" minutes; -1 for more than 1440 (no limit)
   int16_t TimeBankBalance = 0;         // 0-255: one byte of the user record
   bool TimeBankDisabled = false;       // flag: withdrawals switched off for this caller
   bool TimeCheckSuspended = false;     // flag: an unstoppable logon display runs
-  double EventSeconds = 0;             // EventTime as seconds since midnight, 0 = none
+  Double EventSeconds = 0;             // EventTime as seconds since midnight, 0 = none
   std::string LastEventDate;           // mm-dd-yyyy the event last ran on this node
   bool EventShortened = false;         // the call was shortened for a front end's event
   int16_t LastAlertMinutes = 0;
@@ -105,7 +106,7 @@ struct CoreState {
   // Timer(): the monotonic clock and the wall clock read at one moment of this cycle.
   bool TimerAnchored = false;
   int64_t TimerAnchorMillis = 0;
-  double TimerAnchorSeconds = 0;
+  Double TimerAnchorSeconds = 0;
 
   // The call cycle (core/main_program, core/startup).
   std::string VersionText = "17.5 \xE1 - 06/07/94 ";

@@ -235,7 +235,7 @@ void ParseLeadingNumber(Node& node, std::string_view text) {
   node.cycle.ErrorCode = 0;
   const std::string trimmed = TrimBlanks(std::string(text));
   const std::string word = trimmed.substr(0, trimmed.find(' '));
-  node.cycle.ParsedNumber = static_cast<double>(RoundHalfEven(Val(word)));
+  node.cycle.ParsedNumber = static_cast<Double>(RoundHalfEven(Val(word)));
 }
 
 bool FindWordInListFile(Node& node, std::string_view name, std::string& word) {

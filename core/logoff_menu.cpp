@@ -55,14 +55,14 @@ uint8_t ByteValue(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 
 int16_t MinutesToStore(Node& node, bool final) {
   CoreState& core = node.cycle.core;
   core.SessionElapsedSeconds = SessionSeconds(node);
-  double minutes = core.MinutesUsedToday;
+  Double minutes = core.MinutesUsedToday;
   if (final && !core.ResumingSession) {
     minutes += (core.SessionElapsedSeconds - core.UncountedSeconds) / 60.0;
     core.UncountedSeconds = 0;
   }
   // A door exit's save charges nothing: the resumed call's clock runs from the first logon,
   // so its final save charges the whole call.
-  minutes = std::clamp(minutes, -32767.0, 32767.0);
+  minutes = std::clamp<Double>(minutes, -32767.0, 32767.0);
   return static_cast<int16_t>(RoundHalfEven(minutes));
 }
 

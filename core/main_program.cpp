@@ -105,7 +105,7 @@ Entry StartCycle(Node& node) {
 
   const CommandLineValues& cl = core.commandLine;
   if (UpperCase(node.config.FrontEndSetting) != "NONE") {
-    double minutes = Val(cl.HandedOverMinutesText);
+    Double minutes = Val(cl.HandedOverMinutesText);
     if (minutes > 0) {
       core.HandedOverMinutes =
           minutes > 1440 ? int16_t{-1} : static_cast<int16_t>(RoundHalfEven(minutes));
@@ -117,7 +117,7 @@ Entry StartCycle(Node& node) {
     // There is no driver to start here: the port layer is the driver.
     const std::string& port = node.config.PortName;
     node.cycle.terminal.FossilPort =
-        port.empty() ? int16_t{-1} : static_cast<int16_t>(Val(port.substr(port.size() - 1)) - 1);
+        port.empty() ? int16_t{-1} : ToInteger<int16_t>(Val(port.substr(port.size() - 1)) - 1);
   }
   return Entry::NodeSetup;
 }
@@ -265,7 +265,7 @@ Entry NodeSetup(Node& node) {
     OpenCallerPort(node, config.PortSpeedText, ",N,8,1");  // a port that cannot open ends the program
   }
 
-  core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
+  core.SessionAllowedSeconds = Double(config.SessionMinutes) * 60.0;
   core.LogonWordIndex = 1;
 
   if (core.LocalOnlyNode || (core.ResumingSession && core.LocalSession)) {

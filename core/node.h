@@ -16,6 +16,7 @@
 #include "files/library_state.h"
 #include "messages/conference_state.h"
 #include "messages/message_state.h"
+#include "platform/real.h"
 #include "terminal/terminal_state.h"
 
 namespace morv {
@@ -41,7 +42,7 @@ struct CycleState {
   int16_t CheckResult = 0;    // TRUE/FALSE result of the file helpers
   int LineMarker = 0;         // step number of the guarded step in progress
   std::string OutputLine;     // text the output procedures send
-  double ParsedNumber = 0;    // result of ParseLeadingNumber
+  Double ParsedNumber = 0;    // result of ParseLeadingNumber
 
   CoreState core;
   TerminalState terminal;

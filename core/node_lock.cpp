@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <memory>
 
 #include "core/callers_log.h"
@@ -219,7 +218,7 @@ void ReleaseAppend(Node& node) {
 }  // namespace
 
 int16_t UserBlockNumber(long callerRecordNumber) {
-  return int16_t(std::lround(double(callerRecordNumber) / 4.0 + 0.26));
+  return int16_t(LRound(Double(callerRecordNumber) / 4.0 + 0.26));
 }
 
 std::optional<LockAction> LockActionFromNumber(int number) {

@@ -110,8 +110,8 @@ void NodeRecord::SetLastEventDate(const DosDate& date) {
 
 std::string NodeRecord::ShownCity() const { return TrimRight(record_.Text(93, 22)); }
 
-void NodeRecord::SetUncountedSeconds(double seconds) {
-  double whole = static_cast<double>(RoundHalfEven(seconds));
+void NodeRecord::SetUncountedSeconds(Double seconds) {
+  Double whole = static_cast<Double>(RoundHalfEven(seconds));
   SetUncountedMinutes(ToInt16(whole / 60.0));
 }
 

@@ -97,8 +97,8 @@ class NodeRecord {
   void SetUpperCaseOnly(int16_t flag) { PutTwoColumnNumber(record_, 46, flag); }
 
   // Columns 48-51: a 4-byte MBF single.
-  float RequestBytes() const { return record_.Mbf(48); }
-  void SetRequestBytes(float bytes) { record_.SetMbf(48, bytes); }
+  Single RequestBytes() const { return record_.Mbf(48); }
+  void SetRequestBytes(Single bytes) { record_.SetMbf(48, bytes); }
 
   // Column 52: "1" or "0".
   bool BatchTransferActive() const { return record_.Text(52, 1) == "1"; }
@@ -168,7 +168,7 @@ class NodeRecord {
   int16_t UncountedMinutes() const { return record_.Int16(113); }
   void SetUncountedMinutes(int16_t minutes) { record_.SetInt16(113, minutes); }
   // Seconds and quotient each rounded to the nearest, halves to even.
-  void SetUncountedSeconds(double seconds);
+  void SetUncountedSeconds(Double seconds);
   long UncountedSeconds() const { return static_cast<long>(UncountedMinutes()) * 60; }
   // Column 115: "1" or "0".
   bool AutoLogoffRequested() const { return record_.Text(115, 1) != "0"; }

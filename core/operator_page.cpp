@@ -60,7 +60,7 @@ enum class Ringing { Answered, NotAnswered, CallerGone };
 Ringing RingBell(Node& node) {
   CoreState& core = node.cycle.core;
   TerminalState& t = node.cycle.terminal;
-  const double start = Timer(node);
+  const Double start = Timer(node);
   const bool savedDisplay = t.LocalDisplayOn;
   t.LocalDisplayOn = true;
   ShowStatusLine(node);

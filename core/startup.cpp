@@ -126,9 +126,13 @@ void DeriveNodeSetupValues(Node& node) {
     board.pop_back();
   }
   core.MainBoardName = board;
-  core.CurrentBoardName = board;
-  core.MainNewsFileName = core.MessageFileDirectory + board + ".NWS";
-  core.NewsFileName = core.MainNewsFileName;
+  // Re-run for a caller inside a subboard, the set-up keeps the board and news the join
+  // chose, and the main board's news (the subboard's configuration moved the directory).
+  if (!(messages.SubboardFlag && messages.InConference)) {
+    core.CurrentBoardName = board;
+    core.MainNewsFileName = core.MessageFileDirectory + board + ".NWS";
+    core.NewsFileName = core.MainNewsFileName;
+  }
 
   core.NodeWorkPath = DosDirectoryPart(config.CallersLogName);
   core.ArchiveListFile = core.NodeWorkPath + "AWRK" + core.commandLine.NodeText + ".DEF";
@@ -147,7 +151,7 @@ void DeriveNodeSetupValues(Node& node) {
     node.cycle.messages.MessageFileName = config.MessagesFileName;
     node.cycle.caller.CurrentUserFileName = config.UsersFileName;
   }
-  core.SessionAllowedSeconds = config.SessionMinutes * 60.0;
+  core.SessionAllowedSeconds = Double(config.SessionMinutes) * 60.0;
 }
 
 }  // namespace morv

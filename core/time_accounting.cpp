@@ -1,7 +1,6 @@
 #include "core/time_accounting.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -26,10 +25,10 @@
 namespace morv {
 namespace {
 
-constexpr double SecondsPerDay = 86400;
-constexpr double HalfDay = 43200;
+constexpr Double SecondsPerDay = 86400.0;
+constexpr Double HalfDay = 43200.0;
 // The last moment at which the event may start: 23:59:00.
-constexpr double LastEventStart = 86340;
+constexpr Double LastEventStart = 86340.0;
 // Extra days of each month over 28 days a month, before the month begins.
 constexpr const char* MonthExtraDays = "000303060811131619212426";
 
@@ -44,8 +43,8 @@ void EndCall(Node& node) {
   if (!node.gone()) node.cycle.ModeWord = -1;
 }
 
-int16_t ClampMinutes(double minutes) {
-  return static_cast<int16_t>(std::clamp(minutes, -32768.0, 32767.0));
+int16_t ClampMinutes(Double minutes) {
+  return ToInteger<int16_t>(minutes);
 }
 
 int MonthExtra(int month) {
@@ -103,22 +102,22 @@ void MakeClockText(Node& node) {
 
 // ---- Seconds since midnight ---------------------------------------------------------------
 
-double ElapsedSince(double now, double stored) {
+Double ElapsedSince(Double now, Double stored) {
   if (stored >= SecondsPerDay) stored -= SecondsPerDay;
-  double result = now - stored;
+  Double result = now - stored;
   if (result < 0) result += SecondsPerDay;
   return result;
 }
 
-double SecondsUntil(double now, double stored) {
+Double SecondsUntil(Double now, Double stored) {
   if (stored >= SecondsPerDay) stored -= SecondsPerDay;
-  double result = stored - now;
+  Double result = stored - now;
   if (result > HalfDay) result -= SecondsPerDay;
   if (result < -HalfDay) result += SecondsPerDay;
   return result;
 }
 
-double Timer(Node& node) {
+Double Timer(Node& node) {
   CoreState& core = node.cycle.core;
   Clock& clock = *node.platform.clock;
   int64_t millis = clock.MonotonicMillis();
@@ -127,22 +126,22 @@ double Timer(Node& node) {
     core.TimerAnchorMillis = millis;
     core.TimerAnchorSeconds = clock.Now().SecondsSinceMidnight();
   }
-  double seconds = core.TimerAnchorSeconds + (millis - core.TimerAnchorMillis) / 1000.0;
-  return std::fmod(seconds, SecondsPerDay);
+  Double seconds = core.TimerAnchorSeconds + Double(millis - core.TimerAnchorMillis) / 1000.0;
+  return Fmod(seconds, SecondsPerDay);
 }
 
-double SecondsSince(Node& node, double stored, int mode) {
-  double now = Timer(node);
+Double SecondsSince(Node& node, Double stored, int mode) {
+  Double now = Timer(node);
   if (mode == 2) return ElapsedSince(now, stored);
-  double result = SecondsUntil(now, stored);
+  Double result = SecondsUntil(now, stored);
   if (!node.gone()) node.cycle.ModeWord = result >= 0 ? 1 : 2;
   return result;
 }
 
-void WaitSeconds(Node& node, double seconds) {
+void WaitSeconds(Node& node, Double seconds) {
   if (seconds < 1) return;
   Clock& clock = *node.platform.clock;
-  int64_t end = clock.MonotonicMillis() + static_cast<int64_t>(std::llround(seconds * 1000));
+  int64_t end = clock.MonotonicMillis() + LRound(seconds * 1000);
   for (;;) {
     int64_t left = end - clock.MonotonicMillis();
     if (left <= 0) return;
@@ -159,24 +158,24 @@ void StartSessionClock(Node& node) {
   node.cycle.core.SessionStartTimer = Timer(node);
 }
 
-double SessionSeconds(Node& node) { return SecondsSince(node, node.cycle.core.SessionStartTimer, 2); }
+Double SessionSeconds(Node& node) { return SecondsSince(node, node.cycle.core.SessionStartTimer, 2); }
 
 // ---- Day numbers --------------------------------------------------------------------------
 
-double DateToDayNumber(int year, int month, int day) {
+Double DateToDayNumber(int year, int month, int day) {
   if (month < 1 || month > 12) month = 1;
-  double result = year * 365.0 + std::floor((year - 1) / 4.0) + (month - 1) * 28.0 + MonthExtra(month) + day;
+  Double result = Double(year) * 365.0 + Floor(Double(year - 1) / 4.0) + Double(month - 1) * 28.0 + MonthExtra(month) + day;
   if (month > 2 && year % 4 == 0) result += 1;
   return result;
 }
 
-std::string DayNumberToDate(double dayNumber, double offset) {
+std::string DayNumberToDate(Double dayNumber, Double offset) {
   static constexpr int CommonEnds[11] = {31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   static constexpr int LeapEnds[11] = {31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
-  double total = dayNumber + offset;
-  int year = static_cast<int>(std::floor((total - total / 1461.0) / 365.0));
+  Double total = dayNumber + offset;
+  int year = ToInteger<int>(Floor((total - total / 1461.0) / 365.0));
   bool leap = year % 4 == 0;
-  long long dayOfYear = RoundHalfEven(total - (year * 365.0 + std::floor((year - 1) / 4.0)));
+  long long dayOfYear = RoundHalfEven(total - (Double(year) * 365.0 + Floor(Double(year - 1) / 4.0)));
   int month = 1;
   for (int end : leap ? LeapEnds : CommonEnds) {
     if (dayOfYear > end) ++month;
@@ -189,15 +188,15 @@ std::string DayNumberToDate(double dayNumber, double offset) {
 
 // ---- The daily event ----------------------------------------------------------------------
 
-double EventSecondsOf(int eventTime) {
+Double EventSecondsOf(int eventTime) {
   if (eventTime <= 0) return 0;
   int hours = eventTime / 100;
   int minutes = eventTime - hours * 100;
-  return hours * 3600.0 + minutes * 60.0;
+  return Double(hours) * 3600.0 + Double(minutes) * 60.0;
 }
 
-double SecondsToEvent(double now, double eventSeconds) {
-  double wait = SecondsUntil(now, eventSeconds);
+Double SecondsToEvent(Double now, Double eventSeconds) {
+  Double wait = SecondsUntil(now, eventSeconds);
   if (wait < -60) wait = HalfDay - wait;
   return wait;
 }
@@ -224,7 +223,7 @@ void RecomputeSessionMinutes(Node& node) {
   CoreState& core = node.cycle.core;
   int minutes = AllowedMinutes(node.config.SessionMinutes, node.config.DailyMinutesLimit,
                                core.MinutesUsedToday);
-  core.SessionAllowedSeconds = minutes * 60.0 + core.UncountedSeconds;
+  core.SessionAllowedSeconds = Double(minutes) * 60.0 + core.UncountedSeconds;
 }
 
 void SaveConfiguredTimeLimits(Node& node) {
@@ -258,7 +257,7 @@ namespace {
 
 // True when the daily event is set and has not run today; `wait` then holds the seconds
 // until it by the wall clock.
-bool EventAhead(Node& node, double& wait) {
+bool EventAhead(Node& node, Double& wait) {
   const CoreState& core = node.cycle.core;
   if (core.EventSeconds == 0) return false;
   LocalTime now = node.platform.clock->Now();
@@ -272,20 +271,20 @@ bool EventAhead(Node& node, double& wait) {
 int ComputeMinutesLeft(Node& node) {
   CoreState& core = node.cycle.core;
   if (core.TimeCheckSuspended) {
-    core.MinutesLeft = ClampMinutes(static_cast<double>(RoundHalfEven(core.SessionAllowedSeconds / 60)));
+    core.MinutesLeft = ClampMinutes(static_cast<Double>(RoundHalfEven(core.SessionAllowedSeconds / 60)));
     return core.MinutesLeft;
   }
   core.SessionElapsedSeconds = SessionSeconds(node);
-  double wait = 0;
+  Double wait = 0;
   if (EventAhead(node, wait) && core.SessionAllowedSeconds - core.SessionElapsedSeconds > wait) {
     core.SessionAllowedSeconds = core.SessionElapsedSeconds + wait;
     if (!core.EventNoticeShown) {
       core.EventNoticeShown = true;
-      SendLine(node, "Shortened session time to" + IntegerText(static_cast<long long>(std::floor(wait / 60))) +
+      SendLine(node, "Shortened session time to" + IntegerText(ToInteger<long long>(Floor(wait / 60))) +
                          " min for scheduled event");
     }
   }
-  core.MinutesLeft = ClampMinutes(std::floor((core.SessionAllowedSeconds - core.SessionElapsedSeconds) / 60));
+  core.MinutesLeft = ClampMinutes(Floor((core.SessionAllowedSeconds - core.SessionElapsedSeconds) / 60));
   return core.MinutesLeft;
 }
 
@@ -298,9 +297,9 @@ int LimitExternalTime(Node& node, int minutes) {
   if (minutes <= 0) return 0;
   CoreState& core = node.cycle.core;
   core.SessionElapsedSeconds = SessionSeconds(node);
-  double left = core.SessionAllowedSeconds - core.SessionElapsedSeconds;
-  double wait = 0;
-  if (EventAhead(node, wait) && minutes * 60.0 + left > wait) {
+  Double left = core.SessionAllowedSeconds - core.SessionElapsedSeconds;
+  Double wait = 0;
+  if (EventAhead(node, wait) && Double(minutes) * 60.0 + left > wait) {
     minutes = static_cast<int>(std::max<long long>(0, RoundHalfEven((wait - left) / 60)));
     SendLine(node, "Extension reduced to" + IntegerText(minutes) + " due to Scheduled Event");
   }
@@ -361,11 +360,11 @@ void HandleTimeUp(Node& node) {
   EndCall(node);
 }
 
-ElapsedParts SplitSeconds(double elapsed) {
+ElapsedParts SplitSeconds(Double elapsed) {
   ElapsedParts parts;
   parts.hours = static_cast<int>(RoundHalfEven(elapsed / 3600));
-  parts.minutes = static_cast<int>(RoundHalfEven((elapsed - parts.hours * 3600.0) / 60));
-  parts.seconds = static_cast<int>(RoundHalfEven(elapsed - parts.hours * 3600.0 - parts.minutes * 60.0));
+  parts.minutes = static_cast<int>(RoundHalfEven((elapsed - Double(parts.hours) * 3600.0) / 60));
+  parts.seconds = static_cast<int>(RoundHalfEven(elapsed - Double(parts.hours) * 3600.0 - Double(parts.minutes) * 60.0));
   if (parts.seconds < 0) {
     parts.seconds += 60;
     parts.minutes -= 1;
@@ -442,8 +441,8 @@ void BankTransaction(Node& node, bool withdraw) {
   } else {
     minutes = -minutes;
   }
-  core.SessionAllowedSeconds += minutes * 60.0;
-  if (node.config.DailyMinutesLimit == 0) core.UncountedSeconds += minutes * 60.0;
+  core.SessionAllowedSeconds += Double(minutes) * 60.0;
+  if (node.config.DailyMinutesLimit == 0) core.UncountedSeconds += Double(minutes) * 60.0;
   core.MinutesUsedToday = static_cast<int16_t>(core.MinutesUsedToday - minutes);
   core.TimeBankBalance = static_cast<int16_t>(std::clamp(core.TimeBankBalance - minutes, 0, 255));
 }
@@ -495,7 +494,7 @@ bool EventIsDue(Node& node) {
   if (core.EventSeconds <= 0) return false;
   LocalTime now = node.platform.clock->Now();
   if (LongDateText(now) == core.LastEventDate) return false;
-  double seconds = now.SecondsSinceMidnight();
+  Double seconds = now.SecondsSinceMidnight();
   return seconds >= core.EventSeconds && seconds < LastEventStart;
 }
 

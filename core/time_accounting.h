@@ -38,27 +38,27 @@ void MakeClockText(Node& node);
 
 // Seconds from `stored` to `now`, 0 to below 86400: a stored time later than now counts as
 // yesterday's. A stored time of 86400 or more is the same moment of the next day.
-double ElapsedSince(double now, double stored);
+Double ElapsedSince(Double now, Double stored);
 // Seconds from `now` until `stored`, folded into -43200..43200.
-double SecondsUntil(double now, double stored);
+Double SecondsUntil(Double now, Double stored);
 
 // The node's running clock in seconds since midnight. It starts from the wall clock the first
 // time it is read in a call cycle and then advances with the monotonic clock only.
-double Timer(Node& node);
+Double Timer(Node& node);
 
 // Mode 2: the seconds elapsed since `stored` (a `Timer` value). Any other mode: the seconds
 // from now until `stored`, and `ModeWord` := 1 when that is 0 or more, 2 when negative, unless
 // `ModeWord` is negative already (a caller who is gone stays gone).
-double SecondsSince(Node& node, double stored, int mode);
+Double SecondsSince(Node& node, Double stored, int mode);
 
 // Waits `seconds` (1 or more; less returns at once) on the monotonic clock, giving up the
 // processor while it waits.
-void WaitSeconds(Node& node, double seconds);
+void WaitSeconds(Node& node, Double seconds);
 
 // Takes the session's start now (the logon). The running clock restarts from the wall clock.
 void StartSessionClock(Node& node);
 // Seconds since `SessionStartTimer`.
-double SessionSeconds(Node& node);
+Double SessionSeconds(Node& node);
 
 // ---- The caller's minutes -----------------------------------------------------------------
 
@@ -96,7 +96,7 @@ struct ElapsedParts {
   int minutes = 0;
   int seconds = 0;
 };
-ElapsedParts SplitSeconds(double elapsed);
+ElapsedParts SplitSeconds(Double elapsed);
 // `SessionHours`, `SessionMinutesPart`, `SessionSecondsPart` from the seconds since logon.
 void SplitElapsedTime(Node& node);
 
@@ -110,17 +110,17 @@ void ShowClock(Node& node);
 // ---- Day numbers --------------------------------------------------------------------------
 
 // Day number of a date (full year); a month outside 1-12 counts as 1.
-double DateToDayNumber(int year, int month, int day);
+Double DateToDayNumber(int year, int month, int day);
 // "mm/dd/yy" of a day number plus an offset of days.
-std::string DayNumberToDate(double dayNumber, double offset);
+std::string DayNumberToDate(Double dayNumber, Double offset);
 
 // ---- The daily event ----------------------------------------------------------------------
 
 // `EventTime` (HHMM) as seconds since midnight; 0 or negative means no event.
-double EventSecondsOf(int eventTime);
+Double EventSecondsOf(int eventTime);
 // Seconds until the event from the wall clock, a passed event counting as far away once it
 // is more than a minute late.
-double SecondsToEvent(double now, double eventSeconds);
+Double SecondsToEvent(Double now, Double eventSeconds);
 // True when the event is set, has not run today, and the time of day is at or after it and
 // before 23:59.
 bool EventIsDue(Node& node);

@@ -5,6 +5,7 @@
 
 #include "callers/logon_checks.h"
 #include "callers/user_file.h"
+#include "callers/user_record.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
@@ -31,7 +32,7 @@ constexpr int PasswordLastColumn = 46;
 constexpr int kMaxResultPairs = 1000;
 
 // A whole number that fits in 16 bits, or nothing.
-bool SixteenBit(double value, int& result) {
+bool SixteenBit(Double value, int& result) {
   const long long rounded = RoundHalfEven(value);
   if (rounded < -32768 || rounded > 32767) return false;
   result = static_cast<int>(rounded);
@@ -71,7 +72,16 @@ void PatchUserRecord(Node& node, const std::string& key, const std::string& argu
   std::string text = argument.substr(0, static_cast<std::size_t>(length));
   text.resize(static_cast<std::size_t>(length), ' ');
   const int width = std::min(length, RecordLength + 1 - start);
-  node.cycle.caller.UserRecordBuffer.SetField(start, width, text.substr(0, width));
+  UserRecord& record = node.cycle.caller.UserRecordBuffer;
+  UserRecord patched = record;
+  patched.SetField(start, width, text.substr(0, width));
+  // The level is the SL pair's to set, and never to the sysop's: a patch across its columns
+  // (text there reads as a level in the thousands) may not make the caller a sysop either.
+  if (patched.UserRecSecurity() != record.UserRecSecurity() &&
+      patched.UserRecSecurity() >= node.config.SysopSecurity) {
+    return;
+  }
+  record = patched;
   std::string log = "Door set UR" + IntegerText(start) + ":" + IntegerText(length);
   const int last = start + width - 1;
   if (last < PasswordFirstColumn || start > PasswordLastColumn) log += " to <" + argument + ">";

@@ -1,7 +1,7 @@
 // Any result file a door hands back, with or without a DOOR.SYS read-back: the file is gone
-// afterwards, the level pairs never raise the caller to the sysop's level, the record in the user
-// file is the one the call goes on with, and the record's password never reaches the
-// callers log.
+// afterwards, neither the level pairs nor the record patches raise the caller to the sysop's
+// level, the record in the user file is the one the call goes on with, and the record's
+// password never reaches the callers log.
 #include <string>
 #include <string_view>
 
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   morv::ApplyDoorResultFile(f.node);
   FUZZ_CHECK(!f.dir.Exists("DOUT1.DEF"));
   const morv::CallerState& state = f.node.cycle.caller;
-  // Only a patch of the record's own columns (a "UR" pair) may set any level.
-  if (!readBack && results.find("UR") == std::string::npos) FUZZ_CHECK(state.CallerSecurity < 100);
+  // Neither an SL pair nor a patch of the record's columns makes the caller a sysop.
+  if (!readBack) FUZZ_CHECK(state.CallerSecurity < 100);
   const morv::UserRecord stored = f.RecordOf("USERS", 2);
   FUZZ_CHECK(stored.bytes() == state.UserRecordBuffer.bytes());
   FUZZ_CHECK(stored.UserRecSecurity() == state.CallerSecurity);

@@ -76,7 +76,10 @@ TEST(DoorResults, RecordPatches) {
       {"UR[5:2]", "XX", 0, "", ""},
       {"ur(63:24)", "LOWER", 0, "", ""},
       {"UR(32:15)", "NEWPASS", 32, "NEWPASS        ", "Door set UR 32: 15"},
-      {"UR(40:10)", "OVERLAPPING", 40, "OVERLAPPIN", "Door set UR 40: 10"},
+      {"UR(40:7)", "OVERLAPPING", 40, "OVERLAP", "Door set UR 40: 7"},
+      // Text across the level's columns would make the caller a sysop: the pair is skipped.
+      {"UR(40:10)", "OVERLAPPING", 0, "", ""},
+      {"UR(47:2)", "ZZ", 0, "", ""},
   };
   for (const Case& c : cases) {
     ResultFixture f;

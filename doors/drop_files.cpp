@@ -23,7 +23,7 @@ constexpr int LastLineReadBack = 49;
 std::string YesNo(bool flag) { return flag ? "Y" : "N"; }
 std::string Trimmed(const std::string& numberText) { return TrimBlanks(numberText); }
 // A number text followed by one blank: " 30 ".
-std::string Printed(double value) { return NumberText(value) + " "; }
+std::string Printed(Double value) { return NumberText(value) + " "; }
 
 // The last two characters of a number's text: " 5" for 5, "95" for 95.
 std::string LastTwo(int value) {
@@ -81,7 +81,7 @@ std::string DoorSysText(Node& node) {
   const std::string& lastOnText = caller.CallerLastOnText;
   std::string remainingBytes;
   if (caller.Limits.RatioMode == 3) {
-    remainingBytes = Trimmed(DoubleText(static_cast<double>(caller.Limits.RatioLimit) -
+    remainingBytes = Trimmed(DoubleText(static_cast<Double>(caller.Limits.RatioLimit) -
                                         caller.TodayDownloadBytes -
                                         node.cycle.library.RequestBytes));
   }
@@ -108,7 +108,7 @@ std::string DoorSysText(Node& node) {
       Trimmed(IntegerText(caller.CallerSecurity)),                              // 15
       Trimmed(IntegerText(caller.TimesOn)),                                     // 16
       lastOn.substr(0, 2) + "/" + lastOn.substr(3, 2) + "/" + lastOn.substr(6, 2),  // 17
-      Trimmed(NumberText(static_cast<float>(minutes) * 60.0f)),                 // 18
+      Trimmed(NumberText(static_cast<Single>(minutes) * 60.0f)),                 // 18
       Printed(minutes),                                                         // 19
       terminal.GraphicsMode == 2 ? "GR" : "NG",                                 // 20
       Trimmed(IntegerText(terminal.PageLength)),                                // 21
@@ -139,8 +139,8 @@ std::string DoorSysText(Node& node) {
       lastOnText.size() <= 5 ? lastOnText : lastOnText.substr(lastOnText.size() - 5),  // 45
       "",                                                                       // 46
       Trimmed(NumberText(caller.TodayDownloads)),                               // 47
-      Trimmed(NumberText(static_cast<float>(caller.CallerUploadBytes / 1000.0f))),    // 48
-      Trimmed(NumberText(static_cast<float>(caller.CallerDownloadBytes / 1000.0f))),  // 49
+      Trimmed(NumberText(static_cast<Single>(caller.CallerUploadBytes / 1000.0f))),    // 48
+      Trimmed(NumberText(static_cast<Single>(caller.CallerDownloadBytes / 1000.0f))),  // 49
       "MORV-PC is the Best!",                                                   // 50
       "",                                                                       // 51
       "",                                                                       // 52
@@ -238,12 +238,12 @@ void ReadDoorSysFile(Node& node) {
 
   record.SetUserRecUploads(ToInt16(Val(lines[28])));
   record.SetUserRecDownloads(ToInt16(Val(lines[29])));
-  record.SetUserRecTodayBytes(static_cast<float>(Val(lines[30])));
+  record.SetUserRecTodayBytes(static_cast<Single>(Val(lines[30])));
   const long long banked = RoundHalfEven(Val(lines[42]));
   record.SetUserRecBankedMinutes(static_cast<uint8_t>(banked < 0 ? 0 : banked > 255 ? 255 : banked));
-  record.SetUserRecTodayDownloads(static_cast<float>(Val(lines[47])));
-  record.SetUserRecUploadBytes(static_cast<float>(Val(lines[48]) * 1000));
-  record.SetUserRecDownloadBytes(static_cast<float>(Val(lines[49]) * 1000));
+  record.SetUserRecTodayDownloads(static_cast<Single>(Val(lines[47])));
+  record.SetUserRecUploadBytes(static_cast<Single>(Val(lines[48]) * 1000));
+  record.SetUserRecDownloadBytes(static_cast<Single>(Val(lines[49]) * 1000));
 }
 
 }  // namespace morv

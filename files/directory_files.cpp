@@ -1,7 +1,6 @@
 #include "files/directory_files.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
@@ -70,8 +69,8 @@ std::string PackDosDate(int year, int month, int day) {
 std::string DateTextToDosDate(std::string_view text) {
   if (text.size() < 8) return "";
   const std::string t(text);
-  return PackDosDate(static_cast<int>(Val(t.substr(6))), static_cast<int>(Val(t.substr(0, 2))),
-                     static_cast<int>(Val(t.substr(3, 2))));
+  return PackDosDate(ToInteger<int>(Val(t.substr(6))), ToInteger<int>(Val(t.substr(0, 2))),
+                     ToInteger<int>(Val(t.substr(3, 2))));
 }
 
 int DosDatePart(std::string_view packed, int kind) {
@@ -197,7 +196,7 @@ bool OpenDirectoryFile(Node& node, int32_t& recordCount, int& categoryWidth) {
     return false;
   }
   recordCount = static_cast<int32_t>(
-      std::llround(static_cast<double>(files.Lof(DirectoryFileNumber)) / library.FmsRecordLength));
+      LRound(static_cast<Double>(files.Lof(DirectoryFileNumber)) / library.FmsRecordLength));
   categoryWidth = library.FmsCategoryWidth;
   if (!same) {
     std::string header;
@@ -261,8 +260,8 @@ void KeepHeldChoices(Node& node, const std::vector<std::string>& held) {
     }
     std::vector<std::string> names{word};
     if (word == "M") names = MarkedNames(node.cycle.library.MarkedFiles);
-    else if (IsDigits(word) && !NumberedName(node, static_cast<int>(Val(word.substr(0, 6)))).empty())
-      names = {NumberedName(node, static_cast<int>(Val(word.substr(0, 6))))};
+    else if (IsDigits(word) && !NumberedName(node, ToInteger<int>(Val(word.substr(0, 6)))).empty())
+      names = {NumberedName(node, ToInteger<int>(Val(word.substr(0, 6))))};
     for (const std::string& name : names) {
       const bool bare = name.find('.') == std::string::npos;
       if (Holds(held, name)) {

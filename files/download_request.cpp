@@ -1,6 +1,5 @@
 #include "files/download_request.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "core/callers_log.h"
@@ -42,13 +41,13 @@ int TransferCharsPerSecond(int speedIndex) {
   return cps;
 }
 
-double TransferSeconds(Node& node, double blocks, int blockSize, double efficiency) {
+Double TransferSeconds(Node& node, Double blocks, int blockSize, Double efficiency) {
   const int cps = TransferCharsPerSecond(node.cycle.terminal.TransferSpeedIndex);
   if (cps <= 0 || efficiency <= 0 || blockSize <= 0 || blocks <= 0) return 0;
   return blocks / cps * blockSize / efficiency;
 }
 
-double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSize, double efficiency,
+Double EstimateTransferTime(Node& node, Double blocks, Double bytes, int blockSize, Double efficiency,
                             bool hasBlocks, bool quiet) {
   const TerminalState& t = node.cycle.terminal;
   if (!quiet) {
@@ -57,9 +56,9 @@ double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSi
                        " bytes" + t.NormalColor);
   }
   if (bytes < 1) return 0;
-  const double seconds = TransferSeconds(node, blocks, blockSize, efficiency);
+  const Double seconds = TransferSeconds(node, blocks, blockSize, efficiency);
   if (!quiet) {
-    const long whole = static_cast<long>(seconds);
+    const long whole = ToInteger<long>(seconds);
     SendLine(node, t.TextColor[4] + "Transfer Time:" + t.HighlightColor[10] + IntegerText(whole / 60) +
                        t.TextColor[4] + " min," + t.HighlightColor[10] + IntegerText(whole % 60) +
                        t.TextColor[4] + " sec (approx)" + t.NormalColor);
@@ -70,7 +69,7 @@ double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSi
 namespace {
 
 // The time check of a request of one file or of a batch; the refusal names each file.
-bool CheckTime(Node& node, const std::vector<std::string>& names, double seconds, bool batch) {
+bool CheckTime(Node& node, const std::vector<std::string>& names, Double seconds, bool batch) {
   CoreState& core = node.cycle.core;
   LibraryState& library = node.cycle.library;
   const TerminalState& t = node.cycle.terminal;
@@ -83,7 +82,7 @@ bool CheckTime(Node& node, const std::vector<std::string>& names, double seconds
     }
     const int extra = LimitExternalTime(node, library.DirectoryTimeExtra);
     const int available = extra + ComputeMinutesLeft(node);
-    const int needed = static_cast<int>(seconds / 60) + 1;
+    const int needed = ToInteger<int>(seconds / 60) + 1;
     if (needed <= available) return true;
     if (batch) {
       for (const std::string& name : names)
@@ -127,11 +126,11 @@ bool CheckTime(Node& node, const std::vector<std::string>& names, double seconds
 
 }  // namespace
 
-bool CheckRequestTime(Node& node, const std::string& name, double seconds) {
+bool CheckRequestTime(Node& node, const std::string& name, Double seconds) {
   return CheckTime(node, {name}, seconds, false);
 }
 
-bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, double seconds) {
+bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, Double seconds) {
   return CheckTime(node, names, seconds, true);
 }
 

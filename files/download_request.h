@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -17,20 +19,20 @@ std::string BatchDownloadListName(Node& node);
 int TransferCharsPerSecond(int speedIndex);
 // Seconds that `blocks` blocks of `blockSize` bytes take at the caller's speed with the
 // protocol's efficiency; 0 when the speed or efficiency is unknown.
-double TransferSeconds(Node& node, double blocks, int blockSize, double efficiency);
+Double TransferSeconds(Node& node, Double blocks, int blockSize, Double efficiency);
 // Shows the size and the time of one file ("File Size    :", "Transfer Time:") and returns
 // the seconds; a file under one byte shows its size only and takes 0. `quiet` (a quiet
 // personal download from its second file on) shows nothing.
-double EstimateTransferTime(Node& node, double blocks, double bytes, int blockSize, double efficiency,
+Double EstimateTransferTime(Node& node, Double blocks, Double bytes, int blockSize, Double efficiency,
                             bool hasBlocks, bool quiet = false);
 // The time check of a single file: true when the caller's minutes (and the directory's
 // extra minutes) cover the estimate. Short: the time bank is offered when it could cover
 // the need; otherwise the refusal is shown and logged, and the marked and pending lists are
 // emptied. The time-up check comes first (FileSectionCode 6 when the time is up).
-bool CheckRequestTime(Node& node, const std::string& name, double seconds);
+bool CheckRequestTime(Node& node, const std::string& name, Double seconds);
 // The same check for a batch of `names` with the estimate of them all: short, each file is
 // logged and the caller told the batch's need once.
-bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, double seconds);
+bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, Double seconds);
 // A request the ratio or daily limit refused: each file logged as " Exceeds Users Ratio".
 void LogRatioRefusal(Node& node, const std::vector<std::string>& names);
 

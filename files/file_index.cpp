@@ -1,7 +1,7 @@
 #include "files/file_index.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/callers_log.h"
@@ -127,7 +127,9 @@ bool TabBounds(const std::string& tabRecord, char first, int32_t& low, int32_t& 
                                 static_cast<uint32_t>(b[2]) << 16 |
                                 static_cast<uint32_t>(b[3]) << 24);
   };
-  low = entry(k) - 1;
+  // A damaged entry may hold the lowest number, which has no number before it; the callers
+  // keep the bounds inside the index anyway.
+  low = entry(k) == INT32_MIN ? INT32_MIN : entry(k) - 1;
   // The characters after the last one that occurs point back to that one's first record:
   // such an entry ends nothing, and the last character's names run to the end of the index.
   if (k < TabEntries && entry(k + 1) > entry(k)) high = entry(k + 1);
@@ -168,7 +170,7 @@ int32_t LookupFileIndex(std::string_view name, int32_t recordCount, const std::s
   high = std::clamp<int32_t>(high, 0, std::max<int32_t>(recordCount, 0));
   if (high < 1 || high <= low) return 0;
   for (;;) {
-    const auto mid = static_cast<int32_t>(std::floor(high / 2.0 + low / 2.0 + 0.5));
+    const auto mid = ToInteger<int32_t>(Floor(Double(high) / 2.0 + Double(low) / 2.0 + 0.5));
     std::string record = readRecord(mid);
     if (recordsRead != nullptr) ++*recordsRead;
     const std::string recordName = PadTo(record, 12);

@@ -154,6 +154,11 @@ TEST(LookupFileIndex, ATabFileForAnotherIndexStaysInBounds) {
   std::string tab(TabRecordBytes, '\x7f');  // every entry far past the index
   std::string text;
   EXPECT_EQ(LookupFileIndex("B.ZIP", 2, tab, [&](int32_t n) { return index.Record(n); }, text), 0);
+  // Every entry the lowest number (a damaged file): no number before it is computed, and the
+  // whole index is searched.
+  std::string lowest;
+  for (int k = 0; k < TabEntries; ++k) lowest += std::string("\0\0\0\x80", 4);
+  EXPECT_EQ(LookupFileIndex("B.ZIP", 2, lowest, [&](int32_t n) { return index.Record(n); }, text), 2);
 }
 
 TEST(LastDownloadYearCode, YearsFrom1948) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
 #include "transfers/transfer_state.h"
 
 namespace morv {
@@ -71,7 +72,7 @@ struct LibraryState {
 
   // --- the download request (files/download_request) ---
   int16_t RequestFiles = 0;
-  double RequestBytes = 0;
+  Double RequestBytes = 0;
   bool PersonalDownload = false;   // the personal-download flags of the transfer
 
   // --- the transfer in progress (the transfer units set these; command lines read them) ---

@@ -1,7 +1,6 @@
 #include "files/marking.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "callers/security.h"
 #include "callers/user_file.h"
@@ -18,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
@@ -416,22 +416,22 @@ void ShowMarkedFile(Node& node, const std::string& fullName, const std::string& 
   const std::string protocol = UpperCase(TrimBlanks(node.cycle.caller.DefaultProtocol));
   const bool none = protocol.empty() || protocol == "N";
   const int block = none || x.EstimateBlockSize < 1 ? 1024 : x.EstimateBlockSize;
-  const double efficiency = none || x.TransferEfficiency <= 0 ? 0.95 : x.TransferEfficiency;
+  const Double efficiency = none || x.TransferEfficiency <= Double(0) ? Double(0.95) : x.TransferEfficiency;
   std::string name = shown;
   name.resize(std::max<std::size_t>(name.size(), 14), ' ');
   FileTable& files = NodeFiles(node);
-  double size = -1;
+  Double size = Double(-1);
   if (files.Open(kDetailFileNumber, fullName, FileMode::Input) == 0)
-    size = static_cast<double>(files.Lof(kDetailFileNumber));
+    size = static_cast<Double>(files.Lof(kDetailFileNumber));
   files.Close(kDetailFileNumber);
   node.cycle.ErrorCode = 0;
-  if (size < 0) {
+  if (size < Double(0)) {
     SendLine(node, name + "File size & Dnld est. unavailable at this time");
     return;
   }
   library.RequestBytes += size;
-  auto clock = [](double seconds) {
-    const long whole = std::lround(std::max(0.0, seconds));
+  auto clock = [](Double seconds) {
+    const long whole = static_cast<long>(std::max<int64_t>(0, LRound(seconds)));
     std::string minutes = std::to_string(whole / 60);
     if (minutes.size() < 5) minutes.insert(0, 5 - minutes.size(), ' ');
     const long rest = whole % 60;
@@ -439,8 +439,10 @@ void ShowMarkedFile(Node& node, const std::string& fullName, const std::string& 
   };
   std::string bytes = NumberText(size);
   bytes.resize(std::max<std::size_t>(bytes.size(), 12), ' ');
-  const double fileSeconds = TransferSeconds(node, std::ceil(size / block), block, efficiency);
-  const double totalSeconds = TransferSeconds(node, std::ceil(library.RequestBytes / block), block, efficiency);
+  // Whole blocks: a part of one counts as one.
+  auto blocks = [block](Double bytes) { return -Floor(-bytes / Double(block)); };
+  const Double fileSeconds = TransferSeconds(node, blocks(size), block, efficiency);
+  const Double totalSeconds = TransferSeconds(node, blocks(library.RequestBytes), block, efficiency);
   SendLine(node, name + bytes + clock(fileSeconds) + std::string(9, ' ') + clock(totalSeconds));
 }
 
@@ -472,9 +474,9 @@ void NotifyPersonalUpload(Node& node, int32_t& record, uint16_t flags, const std
   record = 0;
 }
 
-std::string RatioText(double downloads, double uploads) {
+std::string RatioText(Double downloads, Double uploads) {
   if (uploads == 0) return " 0:0";
-  std::string text = NumberText(static_cast<float>(downloads / uploads));
+  std::string text = NumberText(static_cast<Single>(downloads / uploads));
   const std::size_t dot = text.find('.');
   if (dot != std::string::npos && text.size() > dot + 2) text.resize(dot + 2);
   return text + ":1";
@@ -489,16 +491,16 @@ void CheckDownloadLimits(Node& node, bool request) {
   const int mode = limits.RatioMode;
   const bool bytes = mode == 1 || mode == 3;
   const std::string unit = bytes ? " Bytes" : " Files";
-  double uploads = bytes ? caller.CallerUploadBytes : caller.CallerUploads;
-  const double downloads = bytes ? caller.CallerDownloadBytes + library.RequestBytes
+  Double uploads = bytes ? caller.CallerUploadBytes : caller.CallerUploads;
+  const Double downloads = bytes ? caller.CallerDownloadBytes + library.RequestBytes
                                  : caller.CallerDownloads + library.RequestFiles;
   if (uploads < limits.UploadCredit) uploads = limits.UploadCredit;
-  const double limit = limits.RatioLimit;
+  const Double limit = limits.RatioLimit;
   bool refused = false;
   if (mode == 2 || mode == 3) {
-    const double today = bytes ? caller.TodayDownloadBytes : caller.TodayDownloads;
-    const double asked = bytes ? library.RequestBytes : library.RequestFiles;
-    const double balance = limit - today - asked;
+    const Double today = bytes ? caller.TodayDownloadBytes : caller.TodayDownloads;
+    const Double asked = bytes ? library.RequestBytes : library.RequestFiles;
+    const Double balance = limit - today - asked;
     if (!request) {
       SendLine(node, "Previous Downloads for Today     : " + NumberText(caller.TodayDownloads));
       SendLine(node, "Previous Download Bytes for Today: " + NumberText(caller.TodayDownloadBytes));
@@ -515,28 +517,28 @@ void CheckDownloadLimits(Node& node, bool request) {
                        pad(IntegerText(library.RequestFiles)) +
                        pad(NumberText(caller.TodayDownloads + library.RequestFiles)));
     SendLine(node, "D/L Bytes  :" + pad(NumberText(caller.TodayDownloadBytes)) +
-                       pad(NumberText(static_cast<float>(library.RequestBytes))) +
-                       pad(NumberText(static_cast<float>(caller.TodayDownloadBytes + library.RequestBytes))));
+                       pad(NumberText(static_cast<Single>(library.RequestBytes))) +
+                       pad(NumberText(static_cast<Single>(caller.TodayDownloadBytes + library.RequestBytes))));
     if (balance < 0) {
-      SendLine(node, "Sorry, Today's Daily Download limit of" + NumberText(static_cast<float>(limit)) + " " + unit);
+      SendLine(node, "Sorry, Today's Daily Download limit of" + NumberText(static_cast<Single>(limit)) + " " + unit);
       SendLine(node, "     will be EXCEEDED with your current request     ");
       library.RequestBytes = 0;
       refused = true;
     } else {
-      SendLine(node, "D/L Balance:" + std::string(26, ' ') + NumberText(static_cast<float>(balance)) + unit);
+      SendLine(node, "D/L Balance:" + std::string(26, ' ') + NumberText(static_cast<Single>(balance)) + unit);
     }
   } else {
-    SendLine(node, unit + " Downloaded:" + NumberText(static_cast<float>(downloads)) + " Uploaded:" +
-                       NumberText(static_cast<float>(uploads)) + " Ratio:" + RatioText(downloads, uploads));
+    SendLine(node, unit + " Downloaded:" + NumberText(static_cast<Single>(downloads)) + " Uploaded:" +
+                       NumberText(static_cast<Single>(uploads)) + " Ratio:" + RatioText(downloads, uploads));
     if (!request) return;
     if (uploads == 0 || downloads / uploads > limit) {
-      SendLine(node, "Sorry, DL/UL ratio of" + NumberText(static_cast<float>(limit)) + ":1 " + unit + " exceeded");
-      const double needed = std::floor((downloads - uploads * limit) / limit + 1);
-      SendLine(node, "Minimum upload of" + NumberText(static_cast<float>(needed)) + " " + unit + " required to download");
+      SendLine(node, "Sorry, DL/UL ratio of" + NumberText(static_cast<Single>(limit)) + ":1 " + unit + " exceeded");
+      const Double needed = Floor((downloads - uploads * limit) / limit + 1);
+      SendLine(node, "Minimum upload of" + NumberText(static_cast<Single>(needed)) + " " + unit + " required to download");
       refused = true;
     } else {
       SendLine(node, "Balance remaining before upload required:" +
-                         NumberText(static_cast<float>(std::floor(uploads * limit - downloads))) + " " + unit);
+                         NumberText(static_cast<Single>(Floor(uploads * limit - downloads))) + " " + unit);
     }
   }
   if (refused) {

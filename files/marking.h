@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -44,6 +46,6 @@ void CheckDownloadLimits(Node& node, bool request);
 // `record`. Nothing for a record below 1.
 void NotifyPersonalUpload(Node& node, int32_t& record, uint16_t flags, const std::string& what);
 // " 2.5:1": the ratio's number text cut one character after its ".".
-std::string RatioText(double downloads, double uploads);
+std::string RatioText(Double downloads, Double uploads);
 
 }  // namespace morv

@@ -25,7 +25,7 @@ bool LeadingNumber(std::string_view text, long long& value) {
     return true;
   }
   text.remove_prefix(from);
-  const double number = Val(text.substr(0, text.find(' ')));
+  const Double number = Val(text.substr(0, text.find(' ')));
   if (number < -32768.5 || number > 32767.5) return false;
   value = RoundHalfEven(number);
   return true;

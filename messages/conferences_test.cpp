@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "callers/user_file.h"
 #include "core/file_helpers.h"
 #include "core/logoff_menu.h"
+#include "core/node_lock.h"
 #include "core/node.h"
 #include "messages/message_commands.h"
+#include "messages/message_entry.h"
 #include "messages/message_file.h"
 #include "messages/message_records.h"
 #include "platform/dos_files.h"
@@ -350,6 +353,79 @@ TEST_F(ConferenceTest, NewsShownAnnouncedOrNot) {
   b.dir.Write("SALES.NWS", "");
   node().cycle.core.NewsFileName = "C:\\NONE.NWS";
   EXPECT_FALSE(ShowConferenceNews(node()));
+}
+
+// In a conference with aliases, a message to an alias reaches its owner: the addressee is
+// the alias (the whole one when a part was typed and taken), the record the owner's.
+TEST_F(ConferenceTest, AMessageToAnAliasGoesToItsOwner) {
+  const CallerState on = caller();
+  const int16_t bob = PlaceCaller("C:\\USERS", "BOB RAY", 10);
+  const int16_t cal = PlaceCaller("C:\\USERS", "CAL DOE", 10);
+  caller() = on;
+  b.dir.Write("CLUBA.DEF", "\"BOB RAY\",\"RIVER\"\r\n\"CAL DOE\",\"STARGAZER\"\r\n");
+  node().cycle.conference.ConferenceName = "CLUB Conference";
+  struct Case {
+    const char* what;
+    std::vector<std::string> typed;
+    std::string addressee;
+    int record;
+  };
+  const Case cases[] = {
+      {"the whole alias", {"river"}, "RIVER", bob},
+      {"part of one, taken", {"star", "Y"}, "STARGAZER", cal},
+      {"part of one, declined", {"star", "N", "N", ""}, "", 0},
+      {"a real name is no alias", {"cal doe"}, "CAL DOE", cal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& line : c.typed) Type(line);
+    const AddresseeAnswer answer = AskAddressee(node(), "", "ANN LEE", {.noCarbonCopy = true});
+    EXPECT_EQ(answer.addressee, c.addressee) << Output();
+    EXPECT_EQ(answer.recordNumber, c.record);
+    Output();
+  }
+}
+
+// Two nodes making members of one conference at once, with the locks of a network: node B
+// has reserved the slot its look-up found when A's look-up, whose name starts at the same
+// record, is given it too. A waits for the slot while B finishes; each caller gets a record
+// of his own.
+TEST_F(ConferenceTest, TwoNodesMakingMembersAtOnceGetARecordEach) {
+  MakeConference("SALES", 10, 20);
+  node().config.NetworkType = 2;
+  BoardFixture other(b.dir.path(), "2 LOCAL");
+  Node& nodeB = other.node;
+  nodeB.config = node().config;
+  nodeB.cycle.caller.CurrentUserFileName = "C:\\SALESU.DEF";
+  ASSERT_EQ(NodeLock(nodeB, LockAction::LockUserFile), LockOutcome::Done);
+  FindUserInFile(nodeB, "AMY LEE", "");  // the search of ANN LEE starts where this one does
+  const int16_t slotB = nodeB.cycle.caller.CallerRecordNumber;
+  ASSERT_GE(slotB, 1);
+  ASSERT_EQ(ClaimNewCallerSlot(nodeB, "AMY LEE", ""), NewCallerSlot::Reserved);
+  bool bDone = false;
+  auto finishB = [&] {
+    if (bDone) return;
+    bDone = true;
+    InitUserRecord(nodeB);
+    nodeB.cycle.caller.UserRecordBuffer.SetUserRecName("AMY LEE");
+    ASSERT_EQ(WriteUserRecord(nodeB, slotB), 0);
+    NodeLock(nodeB, LockAction::ReleaseUserBlock);
+  };
+  b.clock->SetSleepHook(finishB);
+  EXPECT_EQ(Join("SALES"), conference_outcome::Joined);
+  finishB();
+  EXPECT_GT(b.clock->SleepCount(), 0) << "A waited for the slot B held";
+  EXPECT_NE(caller().CallerRecordNumber, slotB);
+  const std::string members = b.dir.Read("SALESU.DEF");
+  int ann = 0, amy = 0;
+  for (std::size_t at = 0; at + 128 <= members.size(); at += 128) {
+    const std::string name = TrimBlanks(UserRecord(members.substr(at, 128)).UserRecName());
+    ann += name == "ANN LEE";
+    amy += name == "AMY LEE";
+  }
+  EXPECT_EQ(ann, 1);
+  EXPECT_EQ(amy, 1);
+  EXPECT_EQ(TrimBlanks(RecordOf("SALESU.DEF", slotB).UserRecName()), "AMY LEE");
 }
 
 }  // namespace

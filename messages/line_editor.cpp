@@ -1,7 +1,6 @@
 #include "messages/line_editor.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "callers/logon_checks.h"
 #include "callers/number_field.h"
@@ -51,7 +50,7 @@ RewrapResult RewrapLines(int width, std::vector<std::string>& lines, std::size_t
   if (width < 2) return result;
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t minimumBreak =
-      static_cast<std::size_t>(std::lround(0.4 * width + 1.0));  // 1-based column
+      static_cast<std::size_t>(LRound(0.4 * Double(width) + 1.0));  // 1-based column
   if (lines.size() > maxLines) {
     lines.resize(maxLines);
     result.truncated = true;

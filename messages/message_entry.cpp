@@ -469,7 +469,11 @@ AddresseeAnswer AskAddressee(Node& node, const std::string& given, const std::st
         const AliasAddressee owner = ResolveAliasAddressee(node, bare);
         if (node.gone()) return gone();
         if (owner.found) {
+          // The message is addressed to the alias (the whole of it when a part was typed);
+          // the record is its owner's.
           alias = true;
+          const std::size_t network = name.find(" @");
+          name = owner.alias + (network == std::string::npos ? "" : name.substr(network));
           found = FindAddressee(node, owner.realName, record);
         }
       }

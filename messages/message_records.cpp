@@ -29,7 +29,7 @@ std::string Padded(std::string_view text, std::size_t width) {
 }
 
 // A number read from a file, kept within 32 bits whatever the file holds.
-int32_t ClampedWhole(double value) {
+int32_t ClampedWhole(Double value) {
   long long whole = RoundHalfEven(value);
   if (whole > INT32_MAX) return INT32_MAX;
   if (whole < INT32_MIN) return INT32_MIN;
@@ -65,7 +65,7 @@ Checkpoint DecodeCheckpoint(const Record& record) {
   Checkpoint c;
   c.HighestMessageNumber = StoredNumber(record, 1, 8);
   c.ConferenceMinSecurity = record.Int16(9);
-  c.CallerCounter = static_cast<float>(RoundHalfEven(Val(record.Text(11, 10))));
+  c.CallerCounter = static_cast<Single>(RoundHalfEven(Val(record.Text(11, 10))));
   c.NoPrivacyU = record.Text(21, 1) == "/";
   c.NoPrivacyR = record.Text(22, 1) == "/";
   c.NoPrivacyP = record.Text(23, 1) == "/";

@@ -33,7 +33,7 @@ std::optional<int32_t> ParseStoredNumber(std::string_view text);
 struct Checkpoint {
   int32_t HighestMessageNumber = 0;   // 1-8
   int16_t ConferenceMinSecurity = 0;  // 9-10, 2-byte integer
-  float CallerCounter = 0;            // 11-20, single-precision text
+  Single CallerCounter = 0;            // 11-20, single-precision text
   bool NoPrivacyU = false;            // 21 "/"
   bool NoPrivacyR = false;            // 22 "/"
   bool NoPrivacyP = false;            // 23 "/"

@@ -49,7 +49,7 @@ struct MessageState {
   Record MessageRecordBuffer{128};      // file 1's record buffer
   int32_t HighestMessageNumber = 0;
   int16_t ConferenceMinSecurity = 0;
-  float CallerCounter = 0;
+  Single CallerCounter = 0;
   std::string PrivacyLetters;
   int32_t NextUserRecord = 0;
   int32_t FirstHeaderRecord = 0;

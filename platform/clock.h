@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct LocalTime {
@@ -18,8 +20,8 @@ struct LocalTime {
   int weekday = 0;   // 0 Sunday .. 6 Saturday
 
   // Seconds since local midnight, with the hundredths (the original TIMER value).
-  double SecondsSinceMidnight() const {
-    return hour * 3600.0 + minute * 60.0 + second + hundredths / 100.0;
+  Double SecondsSinceMidnight() const {
+    return Double(hour) * 3600.0 + Double(minute) * 60.0 + second + Double(hundredths) / 100.0;
   }
 };
 

@@ -267,7 +267,7 @@ int FileTable::ReadItem(int number, std::string& item) {
                    [&item](TextInput& in) { return in.ReadItem(item); });
 }
 
-int FileTable::ReadNumber(int number, double& value) {
+int FileTable::ReadNumber(int number, Double& value) {
   int error;
   OpenFile* file = Find(number, error);
   if (file == nullptr) return error;

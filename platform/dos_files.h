@@ -87,7 +87,7 @@ class FileTable {
   // INPUT # of a string item (text_input.h rules); 62 past the end.
   int ReadItem(int number, std::string& item);
   // INPUT # of a numeric item (its BASIC value); 62 past the end.
-  int ReadNumber(int number, double& value);
+  int ReadNumber(int number, Double& value);
   // PRINT #: the bytes exactly as given (the caller adds CR LF). 61 when the disk is full.
   int Write(int number, std::string_view bytes);
 

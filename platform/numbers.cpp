@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +27,7 @@ class BigNumber {
   }
 
   bool IsZero() const { return limbs_.empty(); }
+  bool IsOdd() const { return !limbs_.empty() && (limbs_[0] & 1) != 0; }
 
   int BitLength() const {
     if (limbs_.empty()) return 0;
@@ -241,8 +241,8 @@ void Decompose(Bits bits, int fraction_bits, int bias, bool* negative, uint64_t*
   *exponent = (field == 0 ? 1 : field) - bias - fraction_bits;
 }
 
-double Hardware(SoftDouble value) { return std::bit_cast<double>(value.Bits()); }
-SoftDouble Soft(double value) { return SoftDouble::FromBits(std::bit_cast<uint64_t>(value)); }
+Double Hardware(SoftDouble value) { return DoubleFromBits(value.Bits()); }
+SoftDouble Soft(Double value) { return SoftDouble::FromBits(BitsOf(value)); }
 
 bool IsValBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -318,7 +318,7 @@ SoftDouble DecimalToDouble(bool negative, const std::string& digits, long expone
 
 }  // namespace
 
-std::string NumberText(double value) {
+std::string NumberText(Double value) {
   SoftDouble real = Soft(value);
   if (IsNan(real)) return " 0";
   const SoftDouble largest = SoftSingle::FromBits(0x7F7FFFFFu);
@@ -331,7 +331,7 @@ std::string NumberText(double value) {
   return RealText(negative, significand, exponent, 7, 'E');
 }
 
-std::string DoubleText(double value) {
+std::string DoubleText(Double value) {
   SoftDouble real = Soft(value);
   if (IsNan(real)) return " 0";
   if (IsInf(real)) real = SignBit(real) ? -kLargestDouble : kLargestDouble;
@@ -342,13 +342,40 @@ std::string DoubleText(double value) {
   return RealText(negative, significand, exponent, 16, 'D');
 }
 
+std::string FixedText(Double value, int decimals) {
+  const SoftDouble real = Soft(value);
+  if (!IsFinite(real)) return "0";
+  bool negative = false;
+  uint64_t significand = 0;
+  int exponent = 0;
+  Decompose<uint64_t>(real.Bits(), 52, 1023, &negative, &significand, &exponent);
+  // value * 10^decimals = significand * 10^decimals * 2^exponent, rounded to a whole number.
+  BigNumber number(significand);
+  for (int i = 0; i < decimals; ++i) number.MultiplyAdd(10, 0);
+  if (exponent >= 0) {
+    number.ShiftLeft(exponent);
+  } else {
+    // Keep one bit below the point: the half; the rest only tells a tie from more.
+    const bool below_half_zero = number.ShiftRight(-exponent - 1);
+    const bool half = number.IsOdd();
+    number.ShiftRight(1);
+    if (half && (!below_half_zero || number.IsOdd())) number.MultiplyAdd(1, 1);
+  }
+  std::string digits = number.Decimal();
+  if (digits.size() <= static_cast<std::size_t>(decimals)) {
+    digits.insert(digits.begin(), static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+  }
+  if (decimals > 0) digits.insert(digits.end() - decimals, '.');
+  return negative ? "-" + digits : digits;
+}
+
 std::string IntegerText(long long value) {
   std::string text = std::to_string(value);
   if (value >= 0) text.insert(text.begin(), ' ');
   return text;
 }
 
-double Val(std::string_view text) {
+Double Val(std::string_view text) {
   std::size_t i = 0;
   auto skip = [&] {
     while (i < text.size() && IsValBlank(text[i])) ++i;
@@ -421,19 +448,19 @@ double Val(std::string_view text) {
   return Hardware(value);
 }
 
-long long RoundHalfEven(double value) {
-  if (std::isnan(value)) return 0;
+long long RoundHalfEven(Double value) {
+  if (IsNan(value)) return 0;
   if (value >= 9.2e18) return LLONG_MAX;
   if (value <= -9.2e18) return LLONG_MIN;
-  double whole = std::floor(value);
-  double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  return static_cast<long long>(whole);
+  Double whole = Floor(value);
+  Double fraction = value - whole;
+  if (fraction > 0.5 || (fraction == 0.5 && Fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  return ToInteger<long long>(whole);
 }
 
-int16_t ToInt16(double value, bool* overflow) {
+int16_t ToInt16(Double value, bool* overflow) {
   long long whole = RoundHalfEven(value);
-  bool out_of_range = std::isnan(value) || whole < INT16_MIN || whole > INT16_MAX;
+  bool out_of_range = IsNan(value) || whole < INT16_MIN || whole > INT16_MAX;
   if (overflow != nullptr) *overflow = out_of_range;
   if (whole < INT16_MIN) return INT16_MIN;
   if (whole > INT16_MAX) return INT16_MAX;
@@ -443,18 +470,17 @@ int16_t ToInt16(double value, bool* overflow) {
 // Both formats keep a 23-bit fraction under an implied leading 1; only the exponent bias
 // (IEEE 127 against MBF 129) and the place of the sign differ, so a normal value converts
 // without any rounding.
-std::array<uint8_t, 4> EncodeMbf(float value) {
+std::array<uint8_t, 4> EncodeMbf(Single value) {
   std::array<uint8_t, 4> bytes{0, 0, 0, 0};
-  if (std::isnan(value) || value == 0.0f) return bytes;
+  if (IsNan(value) || value == 0.0f) return bytes;
 
-  uint32_t sign = std::signbit(value) ? 0x800000u : 0u;
+  uint32_t sign = SignBit(value) ? 0x800000u : 0u;
   uint32_t mantissa = 0;
   int exponent = 0;  // MBF exponent byte value
-  if (std::isinf(value)) {
+  if (IsInf(value)) {
     exponent = 256;
   } else {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
+    uint32_t bits = BitsOf(value);
     int ieee_exponent = static_cast<int>((bits >> 23) & 0xFF);
     mantissa = bits & 0x7FFFFFu;
     if (ieee_exponent == 0) {
@@ -482,7 +508,7 @@ std::array<uint8_t, 4> EncodeMbf(float value) {
   return bytes;
 }
 
-float DecodeMbf(const uint8_t* bytes) {
+Single DecodeMbf(const uint8_t* bytes) {
   int exponent = bytes[3];
   if (exponent == 0) return 0.0f;
   bool negative = (bytes[2] & 0x80) != 0;
@@ -491,14 +517,12 @@ float DecodeMbf(const uint8_t* bytes) {
   int ieee_exponent = exponent - 2;
   if (ieee_exponent < 1) {
     // Below the IEEE normal range: let the conversion round to the nearest subnormal.
-    double value = std::ldexp(1.0 + mantissa / 8388608.0, exponent - 129);
-    return static_cast<float>(negative ? -value : value);
+    Double value = Ldexp(1.0 + Double(mantissa) / 8388608.0, exponent - 129);
+    return static_cast<Single>(negative ? -value : value);
   }
   uint32_t bits =
       (negative ? 0x80000000u : 0u) | (static_cast<uint32_t>(ieee_exponent) << 23) | mantissa;
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return SingleFromBits(bits);
 }
 
 int16_t GetInt16(const uint8_t* bytes) {

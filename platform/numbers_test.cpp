@@ -314,6 +314,38 @@ TEST(NumberText, RandomBitPatternsAgreeWithTheGlibcForms) {
   EXPECT_EQ(val, 0u);
 }
 
+TEST(FixedText, AgreesWithPrintfOnATableAndRandomBits) {
+  auto glibc = [](double value, int decimals) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text);
+  };
+  const std::vector<double> values = {0.0, -0.0, 0.05, 0.15, 0.25, 0.35, -0.04, 1.25, 2.5, 3.5,
+                                      -2.5, 12.345, 1.05, 9.95, 99.95, 1439.96, 86399.5, 4.9e-324,
+                                      DBL_MAX, -DBL_MAX, 1.7014117331926443e38, 1e22, 1e23,
+                                      9007199254740993.0, 0.9999999999999999};
+  for (double v : values) {
+    for (int decimals = 0; decimals <= 3; ++decimals) {
+      EXPECT_EQ(FixedText(v, decimals), glibc(v, decimals)) << v << " " << decimals;
+    }
+  }
+  EXPECT_EQ(FixedText(std::numeric_limits<double>::infinity(), 1), "0");
+  EXPECT_EQ(FixedText(std::nan(""), 0), "0");
+  // Any bit pattern, and values of the sizes the node prints (2^-17 to 2^46).
+  std::mt19937_64 engine(3817);
+  int wrong = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t bits = engine();
+    const double value = i % 2 == 0 ? std::bit_cast<double>(bits)
+                                    : std::ldexp(static_cast<double>(bits >> 11),
+                                                 static_cast<int>(bits % 64) - 70);
+    if (!std::isfinite(value)) continue;
+    const int decimals = (i / 2) % 4;
+    wrong += FixedText(value, decimals) != glibc(value, decimals);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 using Bytes = std::array<uint8_t, 4>;
 
 TEST(Mbf, EncodesKnownVectors) {

@@ -58,13 +58,13 @@ void Record::SetInt16(int column, int16_t value) {
   SetByte(column + 1, raw[1]);
 }
 
-float Record::Mbf(int column) const {
+Single Record::Mbf(int column) const {
   uint8_t raw[4];
   for (int i = 0; i < 4; ++i) raw[i] = Byte(column + i);
   return DecodeMbf(raw);
 }
 
-void Record::SetMbf(int column, float value) {
+void Record::SetMbf(int column, Single value) {
   std::array<uint8_t, 4> raw = EncodeMbf(value);
   for (int i = 0; i < 4; ++i) SetByte(column + i, raw[static_cast<std::size_t>(i)]);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/real.h"
+
 namespace morv {
 
 class Record {
@@ -25,8 +27,8 @@ class Record {
   void SetByte(int column, uint8_t value);
   int16_t Int16(int column) const;  // little-endian, 2 bytes
   void SetInt16(int column, int16_t value);
-  float Mbf(int column) const;  // 4-byte MBF single
-  void SetMbf(int column, float value);
+  Single Mbf(int column) const;  // 4-byte MBF single
+  void SetMbf(int column, Single value);
 
  private:
   std::string bytes_;

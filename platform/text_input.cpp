@@ -106,7 +106,7 @@ bool TextInput::ReadItem(std::string& item) {
   return true;
 }
 
-bool TextInput::ReadNumber(double& value) {
+bool TextInput::ReadNumber(Double& value) {
   std::string item;
   if (!ReadItem(item)) return false;
   value = Val(item);

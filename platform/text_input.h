@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/real.h"
+
 namespace morv {
 
 class TextInput {
@@ -44,7 +46,7 @@ class TextInput {
   // One comma-separated item. False (item untouched) when at the end.
   bool ReadItem(std::string& item);
   // A numeric item: the item's BASIC value (0 for a text that is not a number).
-  bool ReadNumber(double& value);
+  bool ReadNumber(Double& value);
 
  private:
   int Peek();      // next byte, or -1 at the end (a Ctrl-Z is the end)

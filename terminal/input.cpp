@@ -1,7 +1,6 @@
 #include "terminal/input.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/callers_log.h"
 #include "core/command_lookup.h"
@@ -27,6 +26,10 @@ int64_t NowMillis(Node& node) {
 
 // Where a finished line came from.
 enum class LineSource { Typed, TypeAhead, Macro };
+
+// A macro's answer may name a macro in turn; a longer chain (a macro that names itself) ends
+// with its name taken as the answer, as nothing else would end the read.
+constexpr int MaxMacroChain = 8;
 
 // What reading one line ended with.
 enum class LineEnd {
@@ -81,7 +84,7 @@ void EraseLastKey(Node& node) {
 bool TimeCheck(Node& node, LineContext& context) {
   TerminalState& t = Term(node);
   const int64_t now = NowMillis(node);
-  const double secondsLeft = static_cast<double>(t.InputDeadline - now) / 1000.0;
+  const Double secondsLeft = static_cast<Double>(t.InputDeadline - now) / 1000.0;
   if (secondsLeft >= t.AutoLogoffSeconds) return true;
   if (secondsLeft <= 0 || t.AutoLogoffDone == "ALO") {
     SendLineEnds(node, 1);
@@ -120,7 +123,7 @@ int64_t MillisToNextTimeCheck(Node& node, const LineContext& context) {
   const TerminalState& t = Term(node);
   const int64_t now = NowMillis(node);
   const int64_t countdown =
-      static_cast<int64_t>(std::lround(t.AutoLogoffSeconds * 1000.0f));
+      LRound(t.AutoLogoffSeconds * 1000.0f);
   int64_t next = t.InputDeadline - countdown;
   if (next <= now) {
     next = context.countdownShown ? std::min(context.countdownShownAt + 1001, t.InputDeadline)
@@ -227,7 +230,7 @@ LineEnd ReadOneLine(Node& node, const std::string& prompt, bool resumeWithKey,
   if (t.AutoLogoffRequested || t.ShortDeadlinePending) {
     t.ShortDeadlinePending = false;
     if (!t.TransferInProgress) {
-      t.InputDeadline = now + static_cast<int64_t>(std::lround(t.AutoLogoffSeconds * 1000.0f));
+      t.InputDeadline = now + LRound(t.AutoLogoffSeconds * 1000.0f);
     }
   }
   // 3.
@@ -401,6 +404,9 @@ void ReadCallerLine(Node& node) {
   const std::string askedPrompt = prompt;
   LineContext context;
   t.LastSysopKey = 0;
+  // The answer a macro stands in for, once one started: its lines answer in that place.
+  int macroWordIndex = 0;
+  int macroStarts = 0;
   for (;;) {
     if (checkOnly) {
       context = LineContext();
@@ -425,6 +431,10 @@ void ReadCallerLine(Node& node) {
         prompt = askedPrompt;
         continue;
       }
+      // Reading a line starts the answers at the first: a macro's line goes where its name
+      // stood, else the name stays the answer in use and starts the macro again.
+      if (macroWordIndex > 0) t.MaxWords = static_cast<int16_t>(macroWordIndex);
+      macroWordIndex = 0;
       SplitTypedLine(node);
     }
     checkOnly = false;
@@ -461,8 +471,10 @@ void ReadCallerLine(Node& node) {
       int index = wasPause ? 1 : t.WordIndex;
       if (index >= 1 && index < static_cast<int>(t.InputWords.size())) {
         const std::string word = t.InputWords[index];
-        if (!word.empty() && TryAnswerAsMacro(node, word)) {
+        if (!word.empty() && macroStarts < MaxMacroChain && TryAnswerAsMacro(node, word)) {
+          ++macroStarts;
           t.MaxWords = t.WordIndex;
+          macroWordIndex = t.WordIndex;
           prompt.clear();
           continue;
         }

@@ -296,7 +296,7 @@ void SetAnswerRange(Node& node, const std::string& argument, bool numeric) {
 bool MayRun(Node& node, const std::string& firstLine) {
   const std::string line = TrimBlanks(firstLine);
   const std::string word = line.substr(0, line.find(' '));
-  const double level = Val(word);
+  const Double level = Val(word);
   if (level > 32767 || level < -32768) return false;
   if (RoundHalfEven(level) > node.cycle.caller.CallerSecurity) return false;
   const std::size_t slash = word.find('/');
@@ -442,7 +442,7 @@ void RunMacroLines(Node& node) {
         // In one-second steps, so that a caller who hangs up is not waited for.
         const std::string word = TrimBlanks(argument);
         if (!LooksNumeric(word.substr(0, word.find(' ')))) break;
-        for (double left = Val(word); left >= 1 && !CallerGone(node); left -= 1) {
+        for (Double left = Val(word); left >= 1 && !CallerGone(node); left -= 1) {
           WaitSeconds(node, 1);
         }
         break;
@@ -542,7 +542,7 @@ void CheckAnswerInRange(Node& node) {
     const std::string text = TrimBlanks(t.TypedLine);
     const std::string word = text.substr(0, text.find(' '));
     ParseLeadingNumber(node, word);
-    const double value = node.cycle.ParsedNumber;
+    const Double value = node.cycle.ParsedNumber;
     accepted = LooksNumeric(word) && value >= Val(t.AnswerLow) && value <= Val(t.AnswerHigh);
   } else {
     accepted = t.AnswerLow <= answer && answer <= t.AnswerHigh;

@@ -180,6 +180,27 @@ TEST_F(MacroTest, ChainsThatFailOrLoopEnd) {
   EXPECT_EQ(t().InputWordCount, 0);
 }
 
+TEST_F(MacroTest, AMacroNamedAsAnAnswerAnswersInItsPlaceAndCannotLoop) {
+  // Named by a stacked answer: its line is that answer (it once stayed behind the name, which
+  // started the macro again and again).
+  WriteMacro(f.dir, "ONE", {"0", "FIRST"});
+  Type("X;ONE\r");
+  f.node.cycle.OutputLine = "Command";
+  GetNextAnswer(f.node);
+  EXPECT_EQ(t().InputWords[t().WordIndex], "X");
+  f.node.cycle.OutputLine = "Next";
+  GetNextAnswer(f.node);
+  EXPECT_EQ(t().InputWords[t().WordIndex], "FIRST");
+  EXPECT_FALSE(t().MacroRunning);
+  // A macro whose answer names itself: the read ends with the name as the answer.
+  WriteMacro(f.dir, "SELF", {"0", "SELF"});
+  Type("SELF\r");
+  f.node.cycle.OutputLine = "Command";
+  GetNextAnswer(f.node);
+  EXPECT_EQ(t().InputWords[t().WordIndex], "SELF");
+  EXPECT_FALSE(f.node.gone());
+}
+
 TEST_F(MacroTest, ACallersAnswerInAFileNameMustBeABareName) {
   f.dir.Write("SECRET.TXT", "TOP SECRET\r\n");
   f.dir.MakeDir("GUEST");

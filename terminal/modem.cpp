@@ -200,7 +200,7 @@ class CallWait {
     const bool carrier = CarrierNow(node_);
     if (carrier && core.ResumingSession) return Finish(WaitResult::Resumed);
     if (carrier && core.HandedOverCall) {
-      t_.ConnectSpeed = static_cast<float>(Val(core.commandLine.HandedOverSpeedText));
+      t_.ConnectSpeed = static_cast<Single>(Val(core.commandLine.HandedOverSpeedText));
       ParseConnectText(node_, core.commandLine.HandedOverConnectText);
       SetConnectDeadline();
       return Step::SpeedStep;
@@ -372,9 +372,9 @@ class CallWait {
     if (port.DeviceGone()) return Finish(WaitResult::PortError);
     if (Now(node_) > connectDeadline_) return ConnectTimedOut();
     if (node_.config.NoModemDialogue) {
-      t_.ConnectSpeed = static_cast<float>(Val(node_.config.PortSpeedText));
+      t_.ConnectSpeed = static_cast<Single>(Val(node_.config.PortSpeedText));
     } else {
-      std::optional<float> speed = FindConnectSpeed(modemText_);
+      std::optional<Single> speed = FindConnectSpeed(modemText_);
       if (!speed) {
         KeepModemTextShort(modemText_);
         Idle();
@@ -387,7 +387,7 @@ class CallWait {
   }
 
   Step SpeedStep() {
-    float speed = t_.ConnectSpeed;
+    Single speed = t_.ConnectSpeed;
     int16_t code = GetSpeedCode(speed);
     t_.ConnectSpeed = speed;
     if (code == 0) {
@@ -468,7 +468,7 @@ void ParseConnectText(Node& node, std::string_view text) {
 void BuildConnectDescription(Node& node) {
   TerminalState& t = node.cycle.terminal;
   t.ConnectText = ConnectDescription(t.SpeedCode, t.ErrorCorrectingLink, t.EightBitLine);
-  t.ConnectSpeed = static_cast<float>(Val(t.ConnectText));
+  t.ConnectSpeed = static_cast<Single>(Val(t.ConnectText));
 }
 
 void ShowWaitingScreen(Node& node) {

@@ -9,7 +9,7 @@ std::string SpeedTableEntry(int code) {
   return std::string(SpeedTableText.substr(static_cast<std::size_t>(-5 * code - 1), 5));
 }
 
-int16_t GetSpeedCode(float& speed) {
+int16_t GetSpeedCode(Single& speed) {
   if (speed > 0 && speed < 50) speed *= 1000;
   if (speed == 2400) return -4;
   if (speed == 1200 || speed == 1275) return -3;
@@ -44,7 +44,7 @@ ConnectFacts ParseConnectText(std::string_view text) {
   constexpr std::string_view carrier = "ARRIER ";
   for (std::size_t at = text.find(carrier); at != std::string_view::npos;
        at = text.find(carrier, at + 1)) {
-    double value = Val(text.substr(at + carrier.size()));
+    Double value = Val(text.substr(at + carrier.size()));
     // A value too small for single precision shows as 0: no speed either.
     std::string number = NumberText(value);
     if (value > 0 && number != " 0") {
@@ -70,17 +70,17 @@ std::optional<std::string_view> CompleteLineAfter(std::string_view text, std::si
 
 }  // namespace
 
-std::optional<float> FindConnectSpeed(std::string_view modemText) {
+std::optional<Single> FindConnectSpeed(std::string_view modemText) {
   if (std::size_t at = modemText.find("FAST"); at != std::string_view::npos) {
     if (!CompleteLineAfter(modemText, at, 4)) return std::nullopt;
-    return 19200.0f;
+    return Single(19200.0f);
   }
   for (std::string_view word : {"ONNECT", "ONLINE"}) {
     std::size_t at = modemText.find(word);
     if (at == std::string_view::npos) continue;
     auto rest = CompleteLineAfter(modemText, at, word.size());
     if (!rest) return std::nullopt;
-    return static_cast<float>(Val(*rest));
+    return static_cast<Single>(Val(*rest));
   }
   return std::nullopt;
 }
@@ -92,9 +92,9 @@ void KeepModemTextShort(std::string& modemText) {
 int RingCountFromAnswer(std::string_view answer, int previous) {
   std::size_t zero = answer.find('0');
   if (zero == std::string_view::npos) return previous;
-  double value = Val(answer.substr(zero, 4));
+  Double value = Val(answer.substr(zero, 4));
   if (value < 0 || value > 32767) return previous;
-  return static_cast<int>(value);
+  return ToInteger<int>(value);
 }
 
 int AnswerRegisterValue(std::string_view initCommand) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/real.h"
+
 namespace morv {
 
 // Five characters per speed code, right-aligned: code c is the entry at 1-based position
@@ -21,7 +23,7 @@ std::string SpeedTableEntry(int code);
 
 // The code (-1..-17) of a connect speed, 0 when the speed is not in the table. A speed
 // above 0 and below 50 is taken as kbps and becomes bps; 0 becomes 300.
-int16_t GetSpeedCode(float& speed);
+int16_t GetSpeedCode(Single& speed);
 
 struct ConnectFacts {
   bool errorCorrecting = false;  // the text names an error-correcting link
@@ -32,7 +34,7 @@ ConnectFacts ParseConnectText(std::string_view text);
 // The connect speed in the modem's text: 19200 for "FAST", the number after "ONNECT " or
 // "ONLINE " (0 when none follows). Only a complete line counts: until the line end has
 // arrived, "CONNECT 24" may still become 24000, so there is no speed yet.
-std::optional<float> FindConnectSpeed(std::string_view modemText);
+std::optional<Single> FindConnectSpeed(std::string_view modemText);
 
 // The modem text kept while waiting: over 200 characters, only the last 20 stay.
 // Applied after each search, so that a word split across two reads is still found.

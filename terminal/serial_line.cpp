@@ -114,7 +114,7 @@ long FossilOpenSpeedWord(std::string_view speedText) {
   return static_cast<long>(RoundHalfEven(Val(text)));
 }
 
-long FossilConnectSpeedWord(float rate) {
+long FossilConnectSpeedWord(Single rate) {
   if (rate == 12000) return 11776;
   if (rate == 24000) return 24200;
   return static_cast<long>(RoundHalfEven(rate));
@@ -281,16 +281,16 @@ void SetPortSpeed(Node& node) {
                             : TrimBlanks(SpeedTableEntry(t.SpeedCode));
   }
   std::string speedText = TrimBlanks(t.CallerSpeedText);
-  float callerSpeed = static_cast<float>(Val(speedText));
+  Single callerSpeed = static_cast<Single>(Val(speedText));
   bool isNumber = !speedText.empty() && speedText[0] >= '0' && speedText[0] <= '9';
   int16_t callerCode = GetSpeedCode(callerSpeed);
   t.TransferSpeedIndex = (callerCode == 0 || !isNumber) ? t.SpeedCode : callerCode;
 
   Port* port = LinePort(node);
   if (port == nullptr) return;
-  float target = node.config.KeepPortSpeed
-                     ? static_cast<float>(Val(node.config.PortSpeedText))
-                     : static_cast<float>(Val(SpeedTableEntry(t.SpeedCode)));
+  Single target = node.config.KeepPortSpeed
+                     ? static_cast<Single>(Val(node.config.PortSpeedText))
+                     : static_cast<Single>(Val(SpeedTableEntry(t.SpeedCode)));
   // The rate the port runs at, as the drop files and the node record show it.
   node.cycle.core.PortRateText = TrimBlanks(NumberText(target));
   if (node.config.FossilInUse) {

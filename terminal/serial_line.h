@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/port.h"
+#include "platform/real.h"
 
 namespace morv {
 
@@ -38,7 +39,7 @@ LineSettings LineSettingsFromText(std::string_view settings);
 // The speed word an open asks a FOSSIL-style driver for ("24000" asks 24200).
 long FossilOpenSpeedWord(std::string_view speedText);
 // The speed word of the after-connect rate request (12000 asks 11776, 24000 asks 24200).
-long FossilConnectSpeedWord(float rate);
+long FossilConnectSpeedWord(Single rate);
 // The rate the driver's table knows for a speed word (300 ... 38400); none for any other
 // word, so the driver keeps the rate it runs at.
 std::optional<long> FossilDriverRate(long speedWord);

@@ -1,6 +1,5 @@
 #include "terminal/smart_text.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -18,11 +17,9 @@ namespace {
 std::string Digits(long long value) { return std::to_string(value); }
 
 // The whole part of a count as digits, however large (never an exponent form).
-std::string WholeDigits(double value) {
-  if (!std::isfinite(value)) return "0";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.0f", std::floor(value));
-  return buffer;
+std::string WholeDigits(Double value) {
+  if (!IsFinite(value)) return "0";
+  return FixedText(Floor(value), 0);
 }
 
 std::string TwoDigits(int value) {
@@ -37,7 +34,7 @@ const std::string& Colour(Node& node, int n) {
 
 // Minutes on line today: the minutes of the record's day when the last call was today and
 // the caller's entry counts them, else only this call's.
-std::string TimeOnLineToday(Node& node, double seconds) {
+std::string TimeOnLineToday(Node& node, Double seconds) {
   CallerState& caller = node.cycle.caller;
   CoreState& core = node.cycle.core;
   const long long rounded = RoundHalfEven(seconds < 0 ? 0 : seconds);
@@ -176,7 +173,7 @@ std::string CodeValue(Node& node, int n) {
 
 }  // namespace
 
-std::string MinutesSecondsText(double seconds) {
+std::string MinutesSecondsText(Double seconds) {
   const long long rounded = RoundHalfEven(seconds < 0 ? 0 : seconds);
   return Digits(rounded / 60) + ":" + TwoDigits(static_cast<int>(rounded % 60));
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -26,6 +28,6 @@ inline constexpr char SmartTextCodes[] =
 void ExpandSmartText(Node& node, std::string& text, bool completeLine, bool fixedWidth);
 
 // "m:ss": whole minutes and the seconds, rounded first to the nearest whole second.
-std::string MinutesSecondsText(double seconds);
+std::string MinutesSecondsText(Double seconds);
 
 }  // namespace morv

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 // Number of slots of the answer array (1-based; element 0 unused).
@@ -68,7 +70,7 @@ struct TerminalState {
   int16_t PromptTurboKey = 0;        // 0 full line, 1 TurboKey, 2 any key
   bool CallerTurboKey = false;
   int64_t InputDeadline = 0;         // monotonic ms
-  float AutoLogoffSeconds = 20;      // count-down length and /G delay
+  Single AutoLogoffSeconds = 20;      // count-down length and /G delay
   bool AutoLogoffRequested = false;
   std::string AutoLogoffDone;        // "ALO" after a time-out, "" after any key
   bool TimedOut = false;
@@ -167,12 +169,12 @@ struct TerminalState {
   // --- serial line and modem (terminal/serial_line, terminal/modem) ---
   int16_t FossilPort = -1;           // 0-based port of the FOSSIL-style driver, set at start-up
   int16_t SpeedCode = 0;             // -1..-17, the caller's connect speed in the speed table
-  float ConnectSpeed = 0;            // bits per second of the connect
+  Single ConnectSpeed = 0;            // bits per second of the connect
   std::string CallerSpeedText;       // the caller's speed as shown and used for time estimates
   int16_t TransferSpeedIndex = 0;    // speed code that the transfer estimates use
   bool ErrorCorrectingLink = false;  // the modem reported an error-correcting link
   std::string ConnectText;           // "  2400 BPS,N,8,1" (BuildConnectDescription)
-  double CallStartTimer = 0;         // seconds since midnight when the wait for a call began
+  Double CallStartTimer = 0;         // seconds since midnight when the wait for a call began
   bool CarrierDropLogged = false;    // "Carrier dropped" goes to the callers log once per call
   bool ModemResetAfterDrop = false;  // the carrier test already sent the after-call command
   std::string LogonTimeText;         // hh:mm:ss of the connect (the logon time)

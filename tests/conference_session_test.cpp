@@ -1,17 +1,21 @@
 // The node program's conferences on the sample board, started for real on a
 // pseudo-terminal: a new caller scans for mail, joins a members-only conference and reads
 // there, joins the subboard (the node's set-up runs again under its configuration), comes
-// back to the main board and logs off; an alias conference asks for the alias once.
+// back to the main board and logs off; an alias conference asks for the alias once; two
+// nodes make members at once.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "callers/user_record.h"
 #include "platform/text.h"
+#include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -53,11 +57,15 @@ void WriteMailList(const ScratchDir& dir) {
             "\"C:\\SUBU.DEF\",\"C:\\SUBM.DEF\"\r\n");
 }
 
-TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
-  ScratchDir dir;
+// The board for the tour: the mail list, and news of the subboard's own.
+void PrepareTour(const ScratchDir& dir) {
   CopySampleBoard(dir.path());
   WriteMailList(dir);
-  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  dir.Write("SUB.NWS", "SUB NEWS: the subboard's own.\r\n");
+}
+
+// A new caller registers, joins SALES (scan, read), the subboard, comes back and logs off.
+const Script kTour = [] {
   Script script = kRegister;
   const Script rest = {
       {"MAIN command", "j"},
@@ -85,14 +93,17 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
       {"Enter Choice", "g"},
   };
   script.insert(script.end(), rest.begin(), rest.end());
-  std::string why;
-  ASSERT_TRUE(RunScript(node, script, why)) << why;
-  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
-  const std::string screen = PlainScreen(node.Output());
+  return script;
+}();
+
+// What the caller saw of the tour, and the records it left.
+void CheckTour(const ScratchDir& dir, const std::string& screen) {
   EXPECT_NE(screen.find("MEMBER privileges granted in SALES"), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES NEWS: the spring catalogue is out."), std::string::npos) << screen;
   EXPECT_NE(screen.find("SALES   :    5 new message(s)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("MEMBER privileges granted in SUB"), std::string::npos) << screen;
+  // The set-up re-run for the subboard keeps its news.
+  EXPECT_NE(screen.find("SUB NEWS: the subboard's own."), std::string::npos) << screen;
   EXPECT_NE(screen.find("Rejoining MAIN"), std::string::npos) << screen;
 
   UserRecord main, sales, sub;
@@ -103,6 +114,56 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
   EXPECT_EQ(sales.Options().LastMessageRead, 1) << "read there";
   EXPECT_EQ(sub.UserRecSecurity(), 10);
   EXPECT_EQ(sub.UserRecBankedMinutes(), 0) << "banked time lives in the main record";
+}
+
+TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
+  ScratchDir dir;
+  PrepareTour(dir);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  std::string why;
+  ASSERT_TRUE(RunScript(node, kTour, why)) << why;
+  EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
+  CheckTour(dir, PlainScreen(node.Output()));
+}
+
+// The same call from a caller's modem: the subboard's set-up keeps the node's line.
+TEST(ConferenceSession, TheTourOnAModemLine) {
+  ScratchDir dir;
+  PrepareTour(dir);
+  ScriptedModem modem(dir / "modem-line");
+  ASSERT_TRUE(modem.ready());
+  dir.Write("DRIVES.MAP", dir.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
+  // COM1 instead of the local port, one ring, no command pauses.
+  const ConfigValues line = {{41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}};
+  SetConfigValuesInFile(dir / "MORV1.DEF", line);
+  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
+  // The node's screen is read all the while (a terminal that is not read stops the node).
+  auto pump = [&] { node.WaitFor("\x01", 5); };
+  auto callerSees = [&](std::string_view text, std::size_t from) {
+    for (int waited = 0; waited < 20000; waited += 50) {
+      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
+      pump();
+      modem.WaitFor("DATA ", 50);
+    }
+    return false;
+  };
+  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 10000));
+  ASSERT_TRUE(modem.RingUntilAnswered(pump));
+  std::size_t from = 0;
+  for (const auto& [prompt, reply] : kTour) {
+    ASSERT_TRUE(callerSees(prompt, from)) << "no \"" << prompt << "\":\n"
+                                          << PlainScreen(modem.ReceivedData().substr(from));
+    from = modem.ReceivedData().size();
+    ASSERT_TRUE(modem.Command("SEND", reply + "\r"));
+  }
+  // The call ends: the node hangs up and opens the line for the next call.
+  bool opened = false;
+  for (int waited = 0; waited < 30000 && !opened; waited += 50) {
+    pump();
+    opened = !modem.WaitFor("OPENED", 50).empty();
+  }
+  ASSERT_TRUE(opened) << PlainScreen(modem.ReceivedData().substr(from));
+  CheckTour(dir, PlainScreen(modem.ReceivedData()));
 }
 
 TEST(ConferenceSession, AnAliasIsAskedForOnce) {
@@ -146,6 +207,49 @@ TEST(ConferenceSession, AnAliasIsAskedForOnce) {
   EXPECT_EQ(node.WaitExit(20000), 0) << PlainScreen(node.Output());
   EXPECT_EQ(PlainScreen(node.Output()).find("want to use an Alias"), std::string::npos);
   EXPECT_EQ(dir.Read("ALIASA.DEF"), "\"ANN LEE\",\"NIGHT RIDER\"\r\n");
+}
+
+// Two nodes making their callers members of one conference at the same moment: each gets a
+// record of his own, neither is lost nor written over the other's. The two names start their
+// search at the same record, so both nodes go for one slot.
+TEST(ConferenceSession, TwoNodesMakingMembersAtOnce) {
+  ScratchDir dir;
+  CopySampleBoard(dir.path());
+  dir.Write("MORV2.DEF", dir.Read("MORV1.DEF"));
+  const std::string membersBefore = dir.Read("SALESU.DEF");
+  PtyProcess one(BuiltProgram("morv-pc"), {"1", "LOCAL"}, dir.path());
+  PtyProcess two(BuiltProgram("morv-pc"), {"2", "LOCAL"}, dir.path());
+  const std::pair<PtyProcess*, const char*> nodes[] = {{&one, "jane roe"}, {&two, "jake roe"}};
+  std::string why;
+  for (const auto& [node, name] : nodes) {
+    ASSERT_TRUE(RunScript(*node, NewCallerLogon(name), why)) << why;
+    ASSERT_TRUE(node->WaitFor("MAIN command", 20000, node->Output().size() - 1));
+  }
+  one.Type("j sales\r");
+  two.Type("j sales\r");
+  const Script rest = {
+      {"Check mail in SALES Conference ([Y],N)?", "n"},
+      {"Read them now? ([Y],N)", "n"},
+      {"command", "g"},
+      {"Enter Choice", "g"},
+  };
+  for (const auto& [node, name] : nodes) {
+    ASSERT_TRUE(RunScript(*node, rest, why)) << why;
+    EXPECT_EQ(node->WaitExit(20000), 0) << PlainScreen(node->Output());
+    EXPECT_NE(PlainScreen(node->Output()).find("MEMBER privileges granted in SALES"),
+              std::string::npos);
+  }
+  const std::string members = dir.Read("SALESU.DEF");
+  int jane = 0, jake = 0, changed = 0;
+  for (std::size_t at = 0; at + 128 <= members.size(); at += 128) {
+    const std::string name = TrimBlanks(UserRecord(members.substr(at, 128)).UserRecName());
+    jane += name == "JANE ROE";
+    jake += name == "JAKE ROE";
+    changed += members.compare(at, 128, membersBefore, at, 128) != 0;
+  }
+  EXPECT_EQ(jane, 1);
+  EXPECT_EQ(jake, 1);
+  EXPECT_EQ(changed, 2) << "the other members' records untouched";
 }
 
 }  // namespace

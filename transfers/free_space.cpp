@@ -35,7 +35,7 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-double FreeSpaceBytes(const std::string& text) { return Val(TrimBlanks(text)); }
+Double FreeSpaceBytes(const std::string& text) { return Val(TrimBlanks(text)); }
 
 void ReportUploadFreeSpace(Node& node) {
   TransferState& x = node.cycle.library.transfer;

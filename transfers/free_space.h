@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -16,6 +18,6 @@ struct Node;
 // tells the caller to tell the sysop and leaves the text empty).
 void ReportUploadFreeSpace(Node& node);
 // The free bytes the text holds (0 for an empty text).
-double FreeSpaceBytes(const std::string& text);
+Double FreeSpaceBytes(const std::string& text);
 
 }  // namespace morv

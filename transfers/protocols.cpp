@@ -103,12 +103,12 @@ void ApplyProtocolLine(Node& node, const std::string line[13]) {
   node.cycle.library.BidirectionalProtocol = !line[4].empty() && line[4][0] == 'H';
   x.SkipUploadProcessing = !line[4].empty() && line[4].back() == 'N';
   x.BatchProtocol = !line[5].empty() && line[5][0] == 'B';
-  const double block = Val(line[6]);
+  const Double block = Val(line[6]);
   // The block size follows the letter; the file's value feeds the time estimate only.
   const char letter = x.ProtocolLetter[0];
   SetEngineForLetter(node, letter == 'X' || letter == 'C' || letter == 'Y' ? letter : 'C');
-  x.EstimateBlockSize = block < 1 ? 128 : static_cast<int>(block);
-  const double efficiency = Val(line[8]);
+  x.EstimateBlockSize = block < 1 ? 128 : ToInteger<int>(block);
+  const Double efficiency = Val(line[8]);
   x.TransferEfficiency = efficiency < 0.1 ? 0.87 : efficiency;
   x.ProtocolMacroName = TrimBlanks(line[9]);
   x.ResultLayout = line[10];
@@ -237,7 +237,7 @@ void ChooseTransferProtocol(Node& node, int mode, bool showHelp) {
     x.ProtocolName = InternalName(letter);
     SetEngineForLetter(node, letter);
     x.EstimateBlockSize = x.TransferBlockSize;
-    x.TransferEfficiency = letter == 'Y' ? 0.87 : letter == 'A' ? 0.92 : 0.78;
+    x.TransferEfficiency = letter == 'Y' ? Double(0.87) : letter == 'A' ? Double(0.92) : Double(0.78);
     x.NeedsEightBit = x.BatchProtocol = node.cycle.library.BidirectionalProtocol = x.SkipUploadProcessing = false;
     x.ProtocolMacroName.clear();
     return;

@@ -88,11 +88,11 @@ std::string HostPath(Node& node, const std::string& dosName, bool create) {
   return r.hostPath;
 }
 
-double FileLength(Node& node, const std::string& dosName) {
+Double FileLength(Node& node, const std::string& dosName) {
   const std::string host = HostPath(node, dosName, false);
   struct stat st {};
   if (host.empty() || ::stat(host.c_str(), &st) != 0) return -1;
-  return static_cast<double>(st.st_size);
+  return static_cast<Double>(st.st_size);
 }
 
 std::string NameAndExtension(const std::string& fullName) {
@@ -258,10 +258,10 @@ bool FindDownload(Node& node, std::string word, Found& found) {
 bool PrepareDownload(Node& node, const Found& f) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
-  const double bytes = FileLength(node, f.fullName);
+  const Double bytes = FileLength(node, f.fullName);
   if (bytes < 0) return false;
-  const double blocks = static_cast<double>(static_cast<long>((bytes + x.EstimateBlockSize - 1) / x.EstimateBlockSize));
-  const double seconds = EstimateTransferTime(node, blocks, bytes, x.EstimateBlockSize, x.TransferEfficiency, true);
+  const Double blocks = static_cast<Double>(ToInteger<long>((bytes + x.EstimateBlockSize - 1) / x.EstimateBlockSize));
+  const Double seconds = EstimateTransferTime(node, blocks, bytes, x.EstimateBlockSize, x.TransferEfficiency, true);
   if (!CheckRequestTime(node, f.word, seconds)) return false;
   if (Stopped(node)) return false;
   library.RequestFiles = 1;
@@ -294,7 +294,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
   // Only what this step adds is counted: nothing earlier in the request stays in the totals.
   library.RequestFiles = 0;
   library.RequestBytes = 0;
-  double length = FileLength(node, f.fullName);
+  Double length = FileLength(node, f.fullName);
   if (length < 0) length = 0;
   const std::string result = x.TransferSucceeded ? " Downloaded" : " Aborted";
   if (x.TransferSucceeded) {
@@ -302,13 +302,13 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
     library.RequestFiles += 1;
   }
   WriteCallersLog(node, f.word + result + " at " + TimeNow(node) + " using " + node.cycle.library.UsedProtocolCode +
-                            NumberText(static_cast<float>(length)),
+                            NumberText(static_cast<Single>(length)),
                   LogKind::Untimed);
   if (!ratiosFree) {
     caller.CallerDownloads = static_cast<int16_t>(caller.CallerDownloads + library.RequestFiles);
-    caller.TodayDownloads += static_cast<float>(library.RequestFiles);
-    caller.CallerDownloadBytes += static_cast<float>(library.RequestBytes);
-    caller.TodayDownloadBytes += static_cast<float>(library.RequestBytes);
+    caller.TodayDownloads += static_cast<Single>(library.RequestFiles);
+    caller.CallerDownloadBytes += static_cast<Single>(library.RequestBytes);
+    caller.TodayDownloadBytes += static_cast<Single>(library.RequestBytes);
     x.SessionDownloadFiles += library.RequestFiles;
     x.SessionDownloadBytes += library.RequestBytes;
   }
@@ -726,7 +726,7 @@ void UploadDialogue(Node& node) {
   if (!AskRequestNames(node, "U", "file", none)) return;
   DeleteWorkFiles(node);
   AccountExternalTime(node, 1);
-  x.UploadStartSeconds = static_cast<double>(node.platform.clock->MonotonicMillis()) / 1000.0;
+  x.UploadStartSeconds = static_cast<Double>(node.platform.clock->MonotonicMillis()) / 1000.0;
   std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
   TakePresetProtocol(node, words);
   x.MultiFileUpload = words.size() > 1;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct TransferState {
@@ -26,7 +28,7 @@ struct TransferState {
   std::string ProtocolLetters;      // the internal letter per offered line (blank: outside)
   std::string ProtocolOffer;        // the names joined by ","
   int CommandNumber = 0;            // the protocol's line, 0 when none was chosen
-  double TransferEfficiency = 0.78;
+  Double TransferEfficiency = 0.78;
   bool BatchProtocol = false;
   bool SkipUploadProcessing = false;
   bool NeedsEightBit = false;
@@ -54,7 +56,7 @@ struct TransferState {
   std::string FreeSpaceText;        // ReportUploadFreeSpace's result
   std::string CurrentUploadName;    // full DOS name the upload will have
   std::string HeldReceiveName;      // the receive file of the transfer just done
-  double UploadStartSeconds = 0;    // monotonic seconds when the upload request began
+  Double UploadStartSeconds = 0;    // monotonic seconds when the upload request began
 
   // --- the upload's description and entries (transfers/upload_completion) ---
   std::string UploadDescription;
@@ -66,16 +68,16 @@ struct TransferState {
   bool ArchiveDescriptionUsed = false;
   bool UploadCreditGiven = false;
   std::vector<std::string> ExtendedLines;
-  double UploadSize = 0;
-  double CreditBaseSeconds = 0;     // the time-credit base
-  double UploadSeconds = 0;         // what the upload itself took
+  Double UploadSize = 0;
+  Double CreditBaseSeconds = 0;     // the time-credit base
+  Double UploadSeconds = 0;         // what the upload itself took
   bool Condemned = false;           // the test batch found the file bad
 
   // The call's transfer totals (the node's session counters).
   long SessionDownloadFiles = 0;
-  double SessionDownloadBytes = 0;
+  Double SessionDownloadBytes = 0;
   long SessionUploadFiles = 0;
-  double SessionUploadBytes = 0;
+  Double SessionUploadBytes = 0;
 };
 
 }  // namespace morv

@@ -72,11 +72,11 @@ std::string HostPath(Node& node, const std::string& dosName, bool create) {
   return r.hostPath;
 }
 
-double FileLength(Node& node, const std::string& dosName) {
+Double FileLength(Node& node, const std::string& dosName) {
   const std::string host = HostPath(node, dosName, false);
   struct stat st {};
   if (host.empty() || ::stat(host.c_str(), &st) != 0) return -1;
-  return static_cast<double>(st.st_size);
+  return static_cast<Double>(st.st_size);
 }
 
 std::vector<std::string> ReadLines(Node& node, const std::string& name, std::size_t limit) {
@@ -404,7 +404,7 @@ bool TestUpload(Node& node, const std::string& workName, const std::string& show
   node.cycle.ErrorCode = 0;
   const std::string checkHost = HostPath(node, check, true);
   RunBatch(node, BatchCommand(node, batch, {HostPath(node, workName, false), checkHost, c.PortName, spec.extension}));
-  const double verdict = FileLength(node, check);
+  const Double verdict = FileLength(node, check);
   if (verdict > 2) {
     SendLine(node, "Deleting BAD upload " + shown);
     WriteCallersLog(node, "Deleting BAD upload " + shown, LogKind::Untimed);
@@ -470,7 +470,7 @@ void CompleteOne(Node& node) {
   TerminalState& t = node.cycle.terminal;
   const std::string finalName = x.CurrentUploadName;
   const std::string receiveName = x.AddEntryWithoutTransfer ? finalName : UploadReceiveName(finalName);
-  double size = FileLength(node, receiveName);
+  Double size = FileLength(node, receiveName);
   if (size < 0) size = 0;
   x.UploadSize = size;
   if (size < 2) {
@@ -478,7 +478,7 @@ void CompleteOne(Node& node) {
     return;
   }
   if (!x.UploadCreditGiven) {
-    const double seconds = static_cast<double>(node.platform.clock->MonotonicMillis()) / 1000.0 - x.UploadStartSeconds;
+    const Double seconds = static_cast<Double>(node.platform.clock->MonotonicMillis()) / 1000.0 - x.UploadStartSeconds;
     x.CreditBaseSeconds = seconds * node.config.UploadCreditFactor;
     x.UploadSeconds = seconds;
   }
@@ -589,7 +589,7 @@ void WriteUploadEntries(Node& node) {
       if (name.empty() || UpperCase(name) == "ALL") continue;
       WriteEntryTo(node, c.PersonalDirectoryName, true, Pad(name, static_cast<std::size_t>(nameWidth)) + "*");
       if (comma != std::string::npos) {
-        int32_t record = static_cast<int32_t>(std::clamp(Val(line.substr(comma + 1)), 0.0, 32767.0));
+        int32_t record = ToInteger<int32_t>(Val(line.substr(comma + 1)));
         NotifyPersonalUpload(node, record, user_flags::PersonalFileWaiting, "file");
       }
       WriteCallersLog(node, shown + " ^Uploaded^ to " + name, LogKind::TimedIfAllEvents);
@@ -611,10 +611,10 @@ void WriteUploadEntries(Node& node) {
     }
   }
   WriteCallersLog(node, shown + " >> uploaded << " + " at " + TimeOfDayText(node.platform.clock->Now()) + " using " +
-                            node.cycle.library.UsedProtocolCode + NumberText(static_cast<float>(x.UploadSize)),
+                            node.cycle.library.UsedProtocolCode + NumberText(static_cast<Single>(x.UploadSize)),
                   LogKind::Untimed);
   caller.CallerUploads = static_cast<int16_t>(caller.CallerUploads + 1);
-  caller.CallerUploadBytes += static_cast<float>(x.UploadSize);
+  caller.CallerUploadBytes += static_cast<Single>(x.UploadSize);
   x.SessionUploadFiles += 1;
   x.SessionUploadBytes += x.UploadSize;
   node.cycle.core.StatsUploads += 1;
@@ -623,11 +623,10 @@ void WriteUploadEntries(Node& node) {
     int minutes = static_cast<int>(RoundHalfEven(x.CreditBaseSeconds / 60.0));
     minutes = LimitExternalTime(node, minutes);
     if (minutes > 0) {
-      node.cycle.core.SessionStartTimer += minutes * 60.0;
-      const double gain = (minutes * 60.0 - x.UploadSeconds) / 60.0;
+      node.cycle.core.SessionStartTimer += Double(minutes) * 60.0;
+      const Double gain = (Double(minutes) * 60.0 - x.UploadSeconds) / 60.0;
       if (gain > 1) {
-        char text[32];
-        std::snprintf(text, sizeof text, " %.1f", gain);
+        const std::string text = " " + FixedText(gain, 1);
         SendLine(node, t.HighlightColor[4] + "Increased session time by" + t.HighlightColor[2] + text +
                            t.HighlightColor[4] + " minutes" + t.NormalColor);
       }
@@ -640,14 +639,14 @@ void WriteUploadEntries(Node& node) {
 
 // ---- entries and archive descriptions ------------------------------------------------------
 
-std::vector<std::string> BuildDirectoryEntry(const std::string& shownName, double size, const std::string& date,
+std::vector<std::string> BuildDirectoryEntry(const std::string& shownName, Double size, const std::string& date,
                                              const std::string& description, const std::string& categoryField,
                                              const std::vector<std::string>& extended,
                                              const std::string& uploadedBy, bool fms, int width,
                                              int recordLength, bool top) {
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t length = static_cast<std::size_t>(recordLength);
-  std::string sizeText = std::to_string(static_cast<long long>(size));
+  std::string sizeText = std::to_string(ToInteger<long long>(size));
   if (fms && size > 99999999) sizeText = "99999999";
   std::string main = Pad(shownName, 13) + RightJustify(sizeText, 8) + "  " + date + "  ";
   if (fms) {

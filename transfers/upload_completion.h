@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real.h"
+
 namespace morv {
 
 struct Node;
@@ -28,7 +30,7 @@ void WriteUploadEntries(Node& node);
 // One directory entry's lines in file order, for a plain or an FMS directory of record
 // length `recordLength` (FMS only). `categoryField` is the category, or the addressee padded
 // for the personal directory followed by "*".
-std::vector<std::string> BuildDirectoryEntry(const std::string& shownName, double size, const std::string& date,
+std::vector<std::string> BuildDirectoryEntry(const std::string& shownName, Double size, const std::string& date,
                                              const std::string& description, const std::string& categoryField,
                                              const std::vector<std::string>& extended,
                                              const std::string& uploadedBy, bool fms, int width,

@@ -1,0 +1,53 @@
+// Any keys typed into the full-screen editor, on any starting text: the editor ends once the
+// line drops, with one of its outcomes; a saved text stays within the message's line limit and
+// the screen's width, and keeps the lines the caller may not change.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/node.h"
+#include "messages/full_screen_editor.h"
+#include "tests/support/fuzz_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_fixture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const morv::ScratchDir dir;
+  morv::fuzz::FuzzInput input(data, size);
+  const uint8_t choices = input.Byte();
+  const int margin = 8 + input.Byte() % 65;
+  const int limit = 1 + input.Byte() % 99;
+  const std::string keys(input.Part());
+  std::string subject(input.Part().substr(0, 72));
+  std::vector<std::string> start;
+  for (std::string_view rest = input.Rest(); !rest.empty() && start.size() < 99;) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    start.emplace_back(rest.substr(0, std::min<std::size_t>(end, 79)));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+
+  morv::TerminalFixture f(dir.path());
+  morv::Node& node = f.node;
+  node.config.KeyboardTimeout = 60;
+  node.cycle.caller.RightMargin = static_cast<int16_t>(margin);
+  node.cycle.caller.SysopFlag = (choices & 1) != 0;
+  morv::MessageState& m = node.cycle.messages;
+  m.MaxMessageLines = static_cast<int16_t>(limit);
+  m.MessageLines = start;
+  const int protectedLines = std::min<int>(choices >> 5, static_cast<int>(start.size()));
+  f.port->QueueInput(keys);
+  f.port->DropCarrierAt(f.At(30 * 60 * 1000));
+
+  const int16_t outcome = morv::RunFullScreenEditor(node, "ANN LEE", subject, protectedLines);
+  FUZZ_CHECK(outcome == 1 || outcome == 2 || outcome < 0);
+  if (outcome == 1) {
+    const std::vector<std::string>& lines = m.MessageLines;
+    FUZZ_CHECK(lines.size() <= std::max<std::size_t>(static_cast<std::size_t>(limit), start.size()));
+    for (const std::string& line : lines) FUZZ_CHECK(line.size() <= 80);
+    FUZZ_CHECK(lines.size() >= static_cast<std::size_t>(protectedLines));
+    for (int i = 0; i < protectedLines; ++i) {
+      FUZZ_CHECK(lines[static_cast<std::size_t>(i)] == start[static_cast<std::size_t>(i)]);
+    }
+  }
+  return 0;
+}
