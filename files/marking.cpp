@@ -440,7 +440,7 @@ void ShowMarkedFile(Node& node, const std::string& fullName, const std::string& 
   std::string bytes = NumberText(size);
   bytes.resize(std::max<std::size_t>(bytes.size(), 12), ' ');
   // Whole blocks: a part of one counts as one.
-  auto blocks = [block](Double bytes) { return -Floor(-bytes / Double(block)); };
+  auto blocks = [block](Double amount) { return -Floor(-amount / Double(block)); };
   const Double fileSeconds = TransferSeconds(node, blocks(size), block, efficiency);
   const Double totalSeconds = TransferSeconds(node, blocks(library.RequestBytes), block, efficiency);
   SendLine(node, name + bytes + clock(fileSeconds) + std::string(9, ' ') + clock(totalSeconds));
