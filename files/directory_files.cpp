@@ -8,6 +8,7 @@
 #include "core/node_lock.h"
 #include "core/shared_steps.h"
 #include "core/time_accounting.h"
+#include "files/archive_view.h"
 #include "files/directory_listing.h"
 #include "files/file_index.h"
 #include "files/marking.h"
@@ -221,6 +222,70 @@ std::string AskListingPrompt(Node& node, const std::string& prompt) {
 
 }  // namespace
 
+namespace {
+
+// What a prompt of the FMS listing leaves the listing to do.
+enum class ListingStep { GoOn, Chosen, Stop, Again };
+
+// The names the personal list holds for this caller, and those flagged new.
+struct PersonalChoices {
+  std::vector<std::string> held;
+  std::vector<std::string> fresh;
+};
+
+bool IsDigits(const std::string& word) {
+  return !word.empty() && std::all_of(word.begin(), word.end(),
+                                      [](unsigned char ch) { return std::isdigit(ch) != 0; });
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The chosen words of a personal listing, each a name the list holds for the caller: a
+// number stands for its entry, "M" for the marked names; a name the list does not hold is
+// omitted (the personal uploads of others are not handed out by name). A last single
+// letter stays (a protocol code).
+void KeepHeldChoices(Node& node, const std::vector<std::string>& held) {
+  TerminalState& t = node.cycle.terminal;
+  const NodeConfig& c = node.config;
+  const int capacity = static_cast<int>(t.InputWords.size()) - 1;
+  std::vector<std::string> words;
+  for (int i = t.WordIndex; i >= 1 && i <= t.WordLimit && i <= capacity; ++i) {
+    std::string word = UpperCase(TrimBlanks(t.InputWords[static_cast<std::size_t>(i)]));
+    if (word.empty()) continue;
+    if (i == t.WordLimit && i > t.WordIndex && word.size() == 1 && !IsDigits(word)) {
+      words.push_back(word);
+      continue;
+    }
+    std::vector<std::string> names{word};
+    if (word == "M") names = MarkedNames(node.cycle.library.MarkedFiles);
+    else if (IsDigits(word) && !NumberedName(node, ToInteger<int>(Val(word.substr(0, 6)))).empty())
+      names = {NumberedName(node, ToInteger<int>(Val(word.substr(0, 6))))};
+    for (const std::string& name : names) {
+      const bool bare = name.find('.') == std::string::npos;
+      if (Holds(held, name)) {
+        words.push_back(name);
+      } else if (bare && !c.DefaultArchiveExtension.empty() && Holds(held, name + "." + c.DefaultArchiveExtension)) {
+        words.push_back(name + "." + c.DefaultArchiveExtension);
+      } else {
+        SendLine(node, name + " not found in Personal Files - omitted");
+      }
+    }
+  }
+  int at = 1;
+  for (const std::string& w : words) {
+    if (at > capacity) break;
+    t.InputWords[static_cast<std::size_t>(at++)] = w;
+  }
+  t.WordIndex = 1;
+  t.WordLimit = static_cast<int16_t>(at - 1);
+  t.InputWordCount = t.WordLimit;
+  if (t.MaxWords < t.WordLimit) t.MaxWords = t.WordLimit;
+}
+
+}  // namespace
+
 bool RunFileListing(Node& node, const std::string& categories, const std::string& searchText,
                     const std::string& dateKey) {
   LibraryState& library = node.cycle.library;
@@ -264,159 +329,220 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
   if (downloads) suffix += expert ? ",M,D" : ",M)ark,D)nld";
   const bool nonStopStart = t.PageLength < 1;
   if (nonStopStart) t.NonStopOutput = true;
+  const std::string firstDirectory = library.DirectoryFileName;
+  std::string currentDirectory = firstDirectory;
   bool chosen = false;
   bool anyShown = false;
-  std::string currentName = library.DirectoryFileName;
-  for (int chain = 0; chain < 20 && !node.gone(); ++chain) {
-    const int step = library.FmsListStep;
-    int32_t n = step > 0 ? 2 : records;
-    bool entryShown = false;
-    bool hiddenEntry = false;
-    int checked = 0;
-    std::string lastDate;
-    bool stop = false;
-    for (; n >= 2 && n <= records && !stop; n += step) {
-      if (node.gone()) break;
-      std::string record;
-      NodeFiles(node).Get(DirectoryFileNumber, n, record);
-      const int lineWidth = c.DescriptionWidth + 33;
-      std::string line = TrimRight(record.substr(0, static_cast<std::size_t>(lineWidth)));
-      if (line.empty() || record[0] == '\\' || record.rfind("     ", 0) == 0) continue;
-      const std::string category =
-          TrimBlanks(Mid(record, static_cast<std::size_t>(lineWidth) + 1,
-                         static_cast<std::size_t>(categoryWidth)));
-      const char flag = personal && static_cast<int>(record.size()) > lineWidth + categoryWidth
-                            ? record[static_cast<std::size_t>(lineWidth + categoryWidth)]
-                            : ' ';
-      const bool continuation = record[0] == ' ';
-      if (continuation) {
-        if (!hiddenEntry && (entryShown || (library.DirectoryScanMode == 2 && !search.empty() &&
-                                            !wildcard && UpperCase(line).find(search) != std::string::npos))) {
-          if (!t.NonStopOutput || true) ShowListingLine(node, line, 0);
-          if (SectionInputEnded(node)) return false;
-        }
-        continue;
+  bool nonStopConfirmed = nonStopStart;
+  PersonalChoices mine;
+
+  // The directory open again after a step that used its file number (the protected-files
+  // check and the archive viewer read through it).
+  auto reopen = [&]() {
+    library.DirectoryFileName = currentDirectory;
+    return OpenDirectoryFile(node, records, categoryWidth);
+  };
+  // An answer at a page prompt (`atEnd` false) or at the end of the list.
+  auto answer = [&](const std::string& first, bool atEnd) -> ListingStep {
+    if (first == "V" && viewing) {
+      ViewArchive(node);
+      if (node.gone()) return ListingStep::Stop;
+      if (caller.LockOutPending != 0) {
+        node.cycle.core.FileSectionCode = FileResultViolation;
+        return ListingStep::Stop;
       }
-      entryShown = false;
-      hiddenEntry = true;
-      if (record[0] == '*') {
-        if (category == "***" || filter.empty() || filter.find("," + category + ",") != std::string::npos)
-          SendLine(node, line);
-        continue;
+      return reopen() ? ListingStep::GoOn : ListingStep::Stop;
+    }
+    if (first == "M" || first == "D" || IsDigits(first)) {
+      std::string said = first;
+      AskFileCommand(node, "DMV", said, downloads, "#s or file", library.MarkedFiles, personal);
+      if (SectionInputEnded(node) || node.cycle.core.FileSectionCode > FileResultDone) return ListingStep::Stop;
+      if (said == "D" && downloads && t.InputWordCount > 0) return ListingStep::Chosen;
+      return reopen() ? ListingStep::GoOn : ListingStep::Stop;
+    }
+    if (!atEnd) return ListingStep::GoOn;
+    if (first == "*" && personal) {
+      if (mine.fresh.empty()) {
+        SendLine(node, "No new files for you");
+        return ListingStep::GoOn;
       }
-      // Who may see the entry.
-      const bool sysopSees = personal && caller.SysopSessionFlag != 0;
-      if (line[0] == '=') {
-        const int16_t needed = ToInteger<int16_t>(Val(Mid(line, 34, 6)));
-        if (needed > security) continue;
-        line = line.substr(1);
-        if (line.size() >= 33) {
-          // The level written from column 34 is removed with the "=".
-          std::string desc = line.substr(32);
-          std::size_t digits = 0;
-          while (digits < desc.size() && (desc[digits] == ' ' || std::isdigit(static_cast<unsigned char>(desc[digits])))) ++digits;
-          line = line.substr(0, 32) + " " + desc.substr(digits);
-        }
+      const int capacity = static_cast<int>(t.InputWords.size()) - 1;
+      int at = 1;
+      for (const std::string& name : mine.fresh) {
+        if (at > capacity) break;
+        t.InputWords[static_cast<std::size_t>(at++)] = name;
       }
-      if (!sysopSees) {
-        if (category == "***" && caller.SysopFlag == 0) continue;
-        if (!c.DefaultUploadCategory.empty() && category == UpperCase(c.DefaultUploadCategory) &&
-            security < c.LastDownloadPathSecurity)
+      t.WordIndex = 1;
+      t.WordLimit = static_cast<int16_t>(at - 1);
+      t.InputWordCount = t.WordLimit;
+      return ListingStep::Chosen;
+    }
+    if (first == "L") return ListingStep::Again;
+    return ListingStep::Stop;  // A)bort, no answer, or anything else
+  };
+
+  ListingStep step = ListingStep::Again;
+  for (int round = 0; round < 100 && step == ListingStep::Again && !node.gone(); ++round) {
+    step = ListingStep::Stop;
+    if (round > 0) {
+      currentDirectory = firstDirectory;
+      if (!reopen()) break;
+      library.NumberedNames.clear();
+      library.NumberedRecords.clear();
+      library.EntryCounter = 1;
+      mine = PersonalChoices{};
+    }
+    bool stopped = false;
+    for (int chain = 0; chain < 20 && !node.gone() && !stopped; ++chain) {
+      const int listStep = library.FmsListStep;
+      int32_t n = listStep > 0 ? 2 : records;
+      bool entryShown = false;
+      bool hiddenEntry = false;
+      int checked = 0;
+      std::string lastDate;
+      bool older = false;
+      for (; n >= 2 && n <= records && !stopped && !older; n += listStep) {
+        if (node.gone()) break;
+        std::string record;
+        NodeFiles(node).Get(DirectoryFileNumber, n, record);
+        const int lineWidth = c.DescriptionWidth + 33;
+        std::string line = TrimRight(record.substr(0, static_cast<std::size_t>(lineWidth)));
+        if (line.empty() || record[0] == '\\' || record.rfind("     ", 0) == 0) continue;
+        const std::string category =
+            TrimBlanks(Mid(record, static_cast<std::size_t>(lineWidth) + 1,
+                           static_cast<std::size_t>(categoryWidth)));
+        const char flag = personal && static_cast<int>(record.size()) > lineWidth + categoryWidth
+                              ? record[static_cast<std::size_t>(lineWidth + categoryWidth)]
+                              : ' ';
+        const bool continuation = record[0] == ' ';
+        if (continuation) {
+          if (!hiddenEntry && (entryShown || (library.DirectoryScanMode == 2 && !search.empty() && !wildcard &&
+                                              UpperCase(line).find(search) != std::string::npos))) {
+            ShowListingLine(node, line, 0);
+            if (SectionInputEnded(node)) return false;
+          }
           continue;
-        if (!filter.empty() && filter.find("," + UpperCase(category) + ",") == std::string::npos)
+        }
+        entryShown = false;
+        hiddenEntry = true;
+        if (record[0] == '*') {
+          if (category == "***" || filter.empty() || filter.find("," + category + ",") != std::string::npos)
+            SendLine(node, line);
           continue;
-      }
-      // Date test.
-      const std::string key = DateKeyOf(Mid(line, 24, 8));
-      if (!dateKey.empty() && key < dateKey) {
-        if (library.FmsSorted) {
-          stop = true;
-          break;
         }
-        continue;
-      }
-      // Search test.
-      const std::string& text = t.JumpPending ? t.JumpText : search;
-      if (!text.empty() && library.DirectoryScanMode == 2) {
-        const std::size_t blank = line.find(' ');
-        std::string name = line.substr(0, blank);
-        bool match = (wildcard && !t.JumpPending) ? MatchWildcardName(text, name)
-                                                  : UpperCase(line).find(text) != std::string::npos;
-        if (!match) continue;
-        if (t.JumpPending) {
-          t.JumpPending = false;
-        }
-      }
-      hiddenEntry = false;
-      entryShown = true;
-      ++checked;
-      lastDate = Mid(line, 24, 8);
-      if (personal && flag == '*') {
-        const std::size_t blank = line.find(' ');
-        if (blank != std::string::npos) line[blank] = '*';
-      }
-      ShowListingLine(node, line, n);
-      anyShown = true;
-      if (SectionInputEnded(node)) return false;
-      HandleTimeUp(node);
-      if (node.gone()) return false;
-      if (t.OutputStopped) {
-        stop = true;
-        break;
-      }
-      if (!t.NonStopOutput && t.PageLength > 0 && t.LinesOnPage >= t.PageLength - 1) {
-        SendLine(node, library.FmsSorted ? "Files checked thru " + lastDate
-                                         : IntegerText(checked) + " files checked");
-        int16_t abort = 0;
-        PauseForMore(node, suffix, false, false, abort, false);
-        if (SectionInputEnded(node)) return false;
-        if (abort == 32000 || t.OutputStopped) {
-          stop = true;
-          break;
-        }
-        const std::string first =
-            t.InputWordCount > 0 && t.WordIndex >= 1 ? UpperCase(t.InputWords[t.WordIndex]) : "";
-        if (first == "M" || first == "D" || (!first.empty() && std::isdigit(static_cast<unsigned char>(first[0])))) {
-          std::string answer = first;
-          AskFileCommand(node, "DMV", answer, downloads, "#s or file", library.MarkedFiles, personal);
-          if (SectionInputEnded(node)) return false;
-          if (answer == "D") {
-            chosen = true;
-            stop = true;
-            break;
+        // Who may see the entry.
+        const bool sysopSees = personal && caller.SysopSessionFlag != 0;
+        if (line[0] == '=') {
+          const int16_t needed = ToInteger<int16_t>(Val(Mid(line, 34, 6)));
+          if (needed > security) continue;
+          line = line.substr(1);
+          if (line.size() >= 33) {
+            // The level written from column 34 is removed with the "=".
+            std::string desc = line.substr(32);
+            std::size_t digits = 0;
+            while (digits < desc.size() &&
+                   (desc[digits] == ' ' || std::isdigit(static_cast<unsigned char>(desc[digits]))))
+              ++digits;
+            line = line.substr(0, 32) + " " + desc.substr(digits);
           }
         }
+        if (!sysopSees) {
+          if (category == "***" && caller.SysopFlag == 0) continue;
+          if (!c.DefaultUploadCategory.empty() && category == UpperCase(c.DefaultUploadCategory) &&
+              security < c.LastDownloadPathSecurity)
+            continue;
+          if (!filter.empty() && filter.find("," + UpperCase(category) + ",") == std::string::npos) continue;
+        }
+        // Date test.
+        const std::string key = DateKeyOf(Mid(line, 24, 8));
+        if (!dateKey.empty() && key < dateKey) {
+          if (library.FmsSorted) older = true;
+          continue;
+        }
+        // Search test.
+        const std::string& text = t.JumpPending ? t.JumpText : search;
+        if (!text.empty() && (library.DirectoryScanMode == 2 || t.JumpPending)) {
+          const std::string name = line.substr(0, line.find(' '));
+          const bool match = (wildcard && !t.JumpPending) ? MatchWildcardName(text, name)
+                                                          : UpperCase(line).find(text) != std::string::npos;
+          if (!match) continue;
+          if (t.JumpPending) t.JumpPending = false;
+        }
+        hiddenEntry = false;
+        entryShown = true;
+        ++checked;
+        lastDate = Mid(line, 24, 8);
+        if (personal) {
+          const std::string name = UpperCase(line.substr(0, line.find(' ')));
+          if (!Holds(mine.held, name) && mine.held.size() < 10000) mine.held.push_back(name);
+          if (flag == '*' && !Holds(mine.fresh, name) && mine.fresh.size() < 10000) mine.fresh.push_back(name);
+        }
+        if (personal && flag == '*') {
+          const std::size_t blank = line.find(' ');
+          if (blank != std::string::npos) line[blank] = '*';
+        }
+        ShowListingLine(node, line, n);
+        anyShown = true;
+        if (SectionInputEnded(node)) return false;
+        HandleTimeUp(node);
+        if (node.gone()) return false;
+        if (t.OutputStopped) {
+          stopped = true;
+          break;
+        }
+        // A caller who switched to non-stop output is asked once when much is left to read.
+        const int32_t left = listStep > 0 ? records - n : n - 2;
+        if (t.NonStopOutput && !nonStopConfirmed && left > 999 && (dateKey.empty() || !expert)) {
+          nonStopConfirmed = true;
+          node.cycle.OutputLine =
+              IntegerText(left) + " lines left to search.  Really go non-stop? (Y,[N])";
+          AskLine(node);
+          if (SectionInputEnded(node)) return false;
+          if (UpperCase(TrimBlanks(t.TypedLine)).rfind("Y", 0) != 0) t.NonStopOutput = false;
+        }
+        if (!t.NonStopOutput && t.PageLength > 0 && t.LinesOnPage >= t.PageLength - 1) {
+          SendLine(node, library.FmsSorted ? "Files checked thru " + lastDate
+                                           : IntegerText(checked) + " files checked");
+          int16_t abort = 0;
+          PauseForMore(node, suffix, false, false, abort, false);
+          if (SectionInputEnded(node)) return false;
+          if (abort == 32000 || t.OutputStopped) {
+            stopped = true;
+            break;
+          }
+          const std::string first =
+              t.InputWordCount > 0 && t.WordIndex >= 1 ? UpperCase(t.InputWords[t.WordIndex]) : "";
+          const ListingStep page = answer(first, false);
+          if (page == ListingStep::Chosen) chosen = true;
+          if (page != ListingStep::GoOn) {
+            stopped = true;
+            break;
+          }
+          if (t.NonStopOutput) nonStopConfirmed = nonStopStart;
+        }
       }
+      if (node.gone()) return false;
+      if (stopped) break;
+      if (library.ChainedDirectory.empty() || older) break;
+      currentDirectory = library.ChainedDirectory;
+      if (!reopen()) break;
     }
-    if (node.gone()) return false;
-    if (stop && (t.OutputStopped || chosen)) break;
-    if (!library.ChainedDirectory.empty() && !stop) {
-      library.DirectoryFileName = library.ChainedDirectory;
-      if (!OpenDirectoryFile(node, records, categoryWidth)) break;
-      continue;
-    }
-    break;
-  }
-  (void)currentName;
-  if (!chosen && !node.gone() && !t.OutputStopped) {
-    // The end of the list.
-    std::string prompt = std::string("End list. ") + "L)ist,A)bort," + (personal ? "*)dnld new," : "") +
-                         "M)ark" + (downloads ? ",D)nld" : "") + (viewing ? ",V)iew" : "") +
-                         " ([ENTER] quits)";
-    const std::string first = AskListingPrompt(node, prompt);
-    if (SectionInputEnded(node)) return false;
-    if (first == "M" || first == "D" || (!first.empty() && std::isdigit(static_cast<unsigned char>(first[0])))) {
-      std::string answer = first;
-      AskFileCommand(node, "DMV", answer, downloads, "#s or file", library.MarkedFiles, personal);
+    if (node.gone() || node.cycle.core.FileSectionCode > FileResultDone) break;
+    if (chosen || stopped) break;
+    // The end of the list; after a mark or a view the caller is asked again.
+    const std::string prompt = std::string("End list. ") + "L)ist,A)bort," + (personal ? "*)dnld new," : "") +
+                               "M)ark" + (downloads ? ",D)nld" : "") + (viewing ? ",V)iew" : "") +
+                               " ([ENTER] quits)";
+    for (int again = 0; again < 100; ++again) {
+      const std::string first = AskListingPrompt(node, prompt);
       if (SectionInputEnded(node)) return false;
-      chosen = answer == "D" && downloads;
-    } else if (first == "*" && personal) {
-      // The entries flagged new: their numbers become the download words.
-      std::vector<std::string> words;
-      chosen = false;
-      (void)words;
+      step = answer(first, true);
+      if (step != ListingStep::GoOn) break;
     }
+    if (step == ListingStep::Chosen) chosen = true;
   }
+  if (chosen && personal) KeepHeldChoices(node, mine.held);
+  if (chosen && t.WordLimit < t.WordIndex) chosen = false;
   if (!anyShown && !node.gone() && personal && !chosen) SendLine(node, "No new files for you");
   NodeFiles(node).Close(DirectoryFileNumber);
   if (nonStopStart) t.NonStopOutput = false;
@@ -438,14 +564,32 @@ bool StartDirectoryListing(Node& node, const std::string& word, const std::strin
   }
   if (index == 0) return false;
   TerminalState& t = node.cycle.terminal;
+  const NodeConfig& c = node.config;
+  // The header's smart-text values: the choice, what is searched for, and its description.
   t.MacroVariables[1] = upper;
-  ShowDisplayFile(node, node.config.FmsDirectoryName + "FMSHEAD.TXT",
-                                      DisplayStyle::Stoppable);
-  if (node.gone()) return true;
+  t.ListingChoiceWord = upper;
+  t.ListingScanHeader.clear();
   if (!searchText.empty() || !dateKey.empty())
-    SendLine(node, t.HighlightColor[9] + "Scanning for " + searchText +
-                       (dateKey.size() == 8 ? dateKey.substr(4, 4) + dateKey.substr(2, 2) : "") +
-                       t.NormalColor);
+    t.ListingScanHeader = t.HighlightColor[9] + "Scanning for " + t.HighlightColor[10] + searchText +
+                          (dateKey.size() == 8 ? dateKey.substr(4, 4) + dateKey.substr(2, 2) : "") +
+                          t.NormalColor;
+  t.ListingDescription = static_cast<std::size_t>(index) < library.ChoiceDescriptions.size()
+                             ? library.ChoiceDescriptions[static_cast<std::size_t>(index)]
+                             : "";
+  const bool rip = t.RipEnabled && !c.RipHeaderFileName.empty() && FileExists(node, c.RipHeaderFileName);
+  node.cycle.ErrorCode = 0;
+  std::string header = rip ? c.RipHeaderFileName : c.FmsDirectoryName + "FMSHEAD.TXT";
+  ChooseDisplayFile(node, header, true);
+  const bool headerExists = node.cycle.CheckResult != 0;
+  node.cycle.ErrorCode = 0;
+  if (headerExists) {
+    ShowDisplayFile(node, header, DisplayStyle::Stoppable);
+    node.cycle.ErrorCode = 0;
+  } else if (!t.ListingScanHeader.empty()) {
+    // Without a header file the caller still sees what is searched for.
+    SendLine(node, t.ListingScanHeader);
+  }
+  if (node.gone()) return true;
   library.DirectoryFileName.clear();
   AskMoreYesNo(node, true, static_cast<int>(std::count(library.MarkedFiles.begin(), library.MarkedFiles.end(), '\r')));
   const std::string categories = index == 1 ? "P" : library.ChoiceCategories[static_cast<std::size_t>(index)];
@@ -689,34 +833,43 @@ void FormatDirectoryLine(Node& node, std::string& line, std::string_view mode) {
 void FlagPersonalDownloads(Node& node, const std::string& downloadedNames) {
   LibraryState& library = node.cycle.library;
   NodeConfig& c = node.config;
+  const CallerState& caller = node.cycle.caller;
+  if (c.PersonalDirectoryName.empty() || downloadedNames.empty()) return;
+  const std::string downloaded = UpperCase(downloadedNames);
+  const std::string kept = library.DirectoryFileName;
   library.DirectoryFileName = c.FmsDirectoryName + c.PersonalDirectoryName + "." + c.DirExtension;
   int32_t records = 0;
   int width = 0;
   node.cycle.core.AppendLockTarget = library.DirectoryFileName;
-  if (!NodeLockAction(node, LockAction::LockAppend)) return;
+  if (!NodeLockAction(node, LockAction::LockAppend)) {
+    library.DirectoryFileName = kept;
+    return;
+  }
   if (OpenDirectoryFile(node, records, width)) {
     FileTable& files = NodeFiles(node);
-    // Numbered entries and their records, side by side.
-    std::size_t nameAt = 0;
-    for (std::size_t i = 0; i + 5 <= library.NumberedRecords.size(); i += 5) {
-      const std::size_t cr = library.NumberedNames.find('\r', nameAt);
-      if (cr == std::string::npos) break;
-      const std::string name = library.NumberedNames.substr(nameAt, cr - nameAt);
-      nameAt = cr + 1;
-      if (downloadedNames.find(UpperCase(name) + "\r") == std::string::npos) continue;
-      const int32_t n = ToInteger<int32_t>(Val(library.NumberedRecords.substr(i, 5)));
-      if (n < 2 || n > records) continue;
+    const std::size_t lineWidth = static_cast<std::size_t>(c.DescriptionWidth) + 33;
+    const std::string addressee = UpperCase(caller.CallerName);
+    // The caller's entries of each downloaded name; the sysop's own entries are those
+    // addressed to SYSOP as well.
+    for (int32_t n = 2; n <= records; ++n) {
       std::string record;
       files.Get(DirectoryFileNumber, n, record);
-      if (record.size() >= 3) {
-        record[record.size() - 3] = '!';
-        files.Put(DirectoryFileNumber, n, record);
-      }
+      if (record.size() < lineWidth + static_cast<std::size_t>(width) + 3) continue;
+      if (record[0] == ' ' || record[0] == '\\' || record[0] == '*') continue;
+      std::string name = UpperCase(record.substr(0, record.find(' ')));
+      if (!name.empty() && name[0] == '=') name.erase(0, 1);
+      if (name.empty() || downloaded.find(name + "\r") == std::string::npos) continue;
+      const std::string to = UpperCase(TrimBlanks(record.substr(lineWidth, static_cast<std::size_t>(width))));
+      if (to != addressee && !(caller.SysopFlag != 0 && to == "SYSOP")) continue;
+      const std::size_t flag = lineWidth + static_cast<std::size_t>(width);
+      if (record[flag] != '*') continue;
+      record[flag] = '!';
+      files.Put(DirectoryFileNumber, n, record);
     }
     files.Close(DirectoryFileNumber);
   }
   NodeLockAction(node, LockAction::ReleaseAppend);
-  library.DirectoryFileName.clear();
+  library.DirectoryFileName = kept;
   node.cycle.ErrorCode = 0;
 }
 

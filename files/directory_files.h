@@ -66,8 +66,8 @@ bool BuildAllDirectoriesList(Node& node);
 // Colours a directory line in place (colour graphics only). Mode "N" formats every line.
 void FormatDirectoryLine(Node& node, std::string& line, std::string_view mode);
 
-// After a download from the personal list: "!" into the flag byte of each downloaded
-// entry (numbers of the numbered list from `firstEntry`), under the personal file's lock.
+// After a download from the personal list: "!" into the flag byte of the caller's entries
+// of each downloaded name (NAME.EXT + CR each), under the personal file's lock.
 void FlagPersonalDownloads(Node& node, const std::string& downloadedNames);
 
 }  // namespace morv

@@ -8,6 +8,7 @@
 #include "files/file_section.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "tests/support/archive_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -224,6 +225,162 @@ TEST_F(FmsTest, PlainDirectoryScanModes) {
     RunFileSection(n);
     EXPECT_NE(f.port->TakeOutput().find(text), std::string::npos) << answer.size();
   }
+}
+
+// The FMS directory as a choice of the directory request, beside files to view and to
+// download (the ASCII protocol: nothing to receive them but the caller's screen).
+class FmsChoiceTest : public FmsTest {
+ protected:
+  void SetUp() override {
+    FmsTest::SetUp();
+    Node& n = f.node;
+    n.config.DownloadPaths = {"C:\\FILES\\", "C:\\UPLOAD\\"};
+    n.config.DefaultArchiveExtension = "ZIP";
+    n.config.CommandSecurity[26] = 10;
+    n.config.BatchPrefix = "C:\\";
+    n.config.MacroVariableCount = 13;
+    n.cycle.core.ArchiveListFile = "C:\\AWRK1.DEF";
+    n.cycle.core.NodeWorkPath = "C:\\";
+    n.cycle.caller.ExpertMode = true;
+    n.cycle.caller.CallerName = "JANE CALLER";
+    n.cycle.caller.DefaultProtocol = "A";
+    archive_bytes::Member inside;
+    inside.name = "INSIDE.TXT";
+    inside.data = "zip text";
+    dir.Write("FILES/SAMPLE.ZIP", archive_bytes::Zip({inside}));
+    dir.Write("FILES/README.TXT", "Hello there\r\n");
+    dir.MakeDir("UPLOAD");
+  }
+  // L)ist with `words` stacked and the caller's keys `typed`; the output.
+  std::string List(const std::vector<std::string>& words, const std::string& typed) {
+    BuildDirectoryChoices(f.node);
+    TerminalState& t = f.t();
+    t.WordIndex = 0;
+    t.WordLimit = 0;
+    for (const std::string& w : words) t.InputWords[static_cast<std::size_t>(++t.WordLimit)] = w;
+    t.MaxWords = t.WordLimit;
+    f.port->QueueInput(typed);
+    f.node.cycle.core.FileSectionCode = FileCodeList;
+    RunFileSection(f.node);
+    return f.port->TakeOutput();
+  }
+  static int Count(const std::string& out, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  }
+  // Entries named ENTRY1.ZIP ... in a directory read forwards.
+  static std::string Numbered(int count) {
+    std::string fms = Record("\\FMS TOP ", "");
+    for (int i = 1; i <= count; ++i) fms += Entry("ENTRY" + std::to_string(i) + ".ZIP", "01-02-26", "GEN");
+    return fms;
+  }
+};
+
+TEST_F(FmsChoiceTest, ViewAtTheEndOrAtAPageGoesOnWithTheListing) {
+  dir.Write("FILES/FMS.DIR", Record("\\FMS TOP ", "") + Entry("SAMPLE.ZIP", "01-02-26", "GEN") +
+                                 Entry("README.TXT", "01-02-26", "GEN"));
+  f.t().PageLength = 50;
+  // V with a name lists the archive; the viewer asks for another; the end prompt again.
+  std::string out = List({"FMS"}, "V SAMPLE\r\r\r");
+  EXPECT_NE(out.find("INSIDE.TXT"), std::string::npos) << out;
+  EXPECT_EQ(Count(out, "End list. L)ist,A)bort,M)ark,D)nld,V)iew ([ENTER] quits)"), 2) << out;
+  EXPECT_EQ(out.find("End list.  L)ist"), std::string::npos) << "no plain end prompt after an FMS listing";
+  EXPECT_EQ(f.node.cycle.core.FileSectionCode, FileResultDone);
+
+  // At a page stop: the directory is read on after the viewer (which reads through the
+  // directory's file number).
+  dir.Write("FILES/FMS.DIR", Numbered(12));
+  f.node.cycle.library.OpenDirectoryName.clear();
+  f.t().PageLength = 6;
+  out = List({"FMS"}, "V SAMPLE\r\r" + std::string(10, '\r'));
+  const std::size_t viewed = out.find("INSIDE.TXT");
+  ASSERT_NE(viewed, std::string::npos) << out;
+  EXPECT_NE(out.find("ENTRY12.ZIP", viewed), std::string::npos) << out;
+}
+
+TEST_F(FmsChoiceTest, ChosenFilesAreDownloadedAndTheListingShownAgain) {
+  dir.Write("FILES/FMS.DIR", Record("\\FMS TOP ", "") + Entry("SAMPLE.ZIP", "01-02-26", "GEN") +
+                                 Entry("README.TXT", "01-02-26", "GEN"));
+  f.t().PageLength = 50;
+  // "D 2": the second entry, by its number; the key that starts the ASCII send.
+  const std::string out = List({"FMS"}, "D 2\r\r\r");
+  const std::size_t sent = out.find("Hello there");
+  ASSERT_NE(sent, std::string::npos) << out;
+  EXPECT_NE(out.find("Download successful!"), std::string::npos);
+  EXPECT_EQ(Count(out, "End list. L)ist"), 2) << "the listing again after the download";
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+  EXPECT_EQ(f.node.cycle.core.FileSectionCode, FileResultDone);
+}
+
+TEST_F(FmsChoiceTest, AskedBeforeGoingNonStopThroughMuchLeft) {
+  dir.Write("FILES/FMS.DIR", Numbered(1010));
+  f.t().PageLength = 6;
+  // C)ontinue non-stop at the first page, then no to the question: paging again, A)bort.
+  const std::string out = List({"FMS"}, "C\r\rA\r");
+  EXPECT_NE(out.find(" lines left to search.  Really go non-stop? (Y,[N])"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ENTRY30.ZIP"), std::string::npos) << "paged again, then aborted";
+}
+
+TEST_F(FmsChoiceTest, PersonalNewFilesDownloadAndAreFlagged) {
+  Node& n = f.node;
+  n.config.PersonalDirectoryName = "PRIV";
+  n.config.PersonalFilesEnabled = 1;
+  n.config.DescriptionWidth = 30;  // a record of 86 bytes: the personal layout
+  // A personal record: the line, the addressee (20), the flag, CR LF.
+  auto personal = [](const std::string& name, const std::string& to, char flag) {
+    std::string line = name;
+    line.resize(13, ' ');
+    line += "    1234  01-02-26  FOR YOU";
+    line.resize(63, ' ');
+    std::string addressee = to;
+    addressee.resize(20, ' ');
+    return line + addressee + flag + "\r\n";
+  };
+  std::string head = "\\FMS TOP  PERS";
+  head.resize(84, ' ');
+  dir.Write("FILES/PRIV.DIR", head + "\r\n" + personal("README.TXT", "JANE CALLER", '*') +
+                                  personal("OLD.TXT", "JANE CALLER", '!') +
+                                  personal("THEIRS.TXT", "OTHER PERSON", '*'));
+  dir.Write("FILES/THEIRS.TXT", "not yours\r\n");
+  f.t().PageLength = 50;
+  f.port->QueueInput("*\r\rD THEIRS.TXT\r");
+  n.cycle.core.FileSectionCode = FileCodePersonal;
+  RunFileSection(n);
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("README.TXT*"), std::string::npos) << "flagged new" << out;
+  EXPECT_EQ(out.find("THEIRS.TXT*"), std::string::npos) << "another caller's entry";
+  EXPECT_NE(out.find("Hello there"), std::string::npos) << out;
+  EXPECT_NE(out.find("THEIRS.TXT not found in Personal Files - omitted"), std::string::npos) << out;
+  EXPECT_EQ(out.find("not yours"), std::string::npos);
+  const std::string after = dir.Read("FILES/PRIV.DIR");
+  EXPECT_EQ(after.substr(86 + 83, 1), "!") << "downloaded: flagged";
+  EXPECT_EQ(after.substr(3 * 86 + 83, 1), "*") << "another caller's entry stays new";
+  EXPECT_FALSE(n.cycle.library.PersonalDownload);
+}
+
+TEST_F(FmsChoiceTest, PlainDirectoryDownloadsFromTheEndAndFromAPage) {
+  std::string gen;
+  for (int i = 1; i <= 8; ++i) gen += "ENTRY" + std::to_string(i) + ".ZIP      1234  01-02-26  AN ENTRY\r\n";
+  dir.Write("FILES/GEN.DIR", gen);
+  // At the end: a name is a download; the key that starts the ASCII send.
+  f.t().PageLength = 50;
+  std::string out = List({"GEN"}, "README.TXT\r\r");
+  EXPECT_NE(out.find("End list.  L)ist, M)ark, D)nld, [Q]uit"), std::string::npos);
+  EXPECT_NE(out.find("Hello there"), std::string::npos) << out;
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+  // Below the download level a name is not sent.
+  f.node.cycle.caller.CallerSecurity = 5;
+  out = List({"GEN"}, "README.TXT\r");
+  EXPECT_EQ(out.find("Hello there"), std::string::npos) << out;
+  // At the first page: D with a name and the protocol; the key; the listing goes on.
+  f.node.cycle.caller.CallerSecurity = 20;
+  f.t().PageLength = 5;
+  out = List({"GEN"}, "D README.TXT A\r\r" + std::string(8, '\r'));
+  const std::size_t sent = out.find("Hello there");
+  ASSERT_NE(sent, std::string::npos) << out;
+  EXPECT_NE(out.find("ENTRY8.ZIP", sent), std::string::npos) << "the listing goes on" << out;
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 2);
 }
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include "files/marking.h"
 #include "files/system_files.h"
 #include "files/transfer_names.h"
+#include "files/file_section.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "transfers/transfer_flow.h"
 
 namespace morv {
 
@@ -67,7 +69,42 @@ std::string FilterCallerText(const std::string& text) {
   return out;
 }
 
+bool MayDownload(Node& node) {
+  const bool inLibrary = node.cycle.core.SectionNumber == 6;
+  return node.cycle.caller.CallerSecurity >= node.config.CommandSecurity[inLibrary ? 41 : 19];
+}
+
+// The request words around a listing: its prompts read the caller's answers into the same
+// words, and none of the request may answer them.
+struct KeptAnswers {
+  explicit KeptAnswers(TerminalState& term)
+      : t(term), words(term.InputWords), index(term.WordIndex), limit(term.WordLimit),
+        count(term.InputWordCount), maxWords(term.MaxWords) {
+    t.WordLimit = 0;
+  }
+  void Restore() {
+    t.InputWords = words;
+    t.WordIndex = index;
+    t.WordLimit = limit;
+    t.InputWordCount = count;
+    t.MaxWords = maxWords;
+  }
+  TerminalState& t;
+  std::vector<std::string> words;
+  int16_t index, limit, count, maxWords;
+};
+
 }  // namespace
+
+void DownloadChosenFiles(Node& node) {
+  TerminalState& t = Term(node);
+  if (t.WordIndex < 1 || t.WordLimit < t.WordIndex || node.gone()) return;
+  t.OutputStopped = false;
+  RunTransferEntry(node, FileCodeDownloadWords);
+  t.WordLimit = 0;
+  if (!node.gone() && CallerGone(node)) node.cycle.core.FileSectionCode = FileResultCarrierLost;
+  else SectionInputEnded(node);
+}
 
 bool SectionInputEnded(Node& node) {
   if (!node.gone()) return false;
@@ -161,7 +198,6 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
   const int16_t keptLimit = t.WordLimit;
   const std::vector<std::string> keptWords = t.InputWords;
   t.WordLimit = 0;
-  library.DownloadWished = false;
   const int mode = statusLine ? library.DirectoryScanMode : 0;
   bool entryShown = false;
   for (int lines = 0; lines < 1000000; ++lines) {
@@ -175,7 +211,11 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
       do {
         err = files.ReadLine(TextFileNumber, line);
       } while (err == 0 && !line.empty() && line[0] == '|');
-      if (err != 0) break;
+      if (err == 62) break;  // the end of the file
+      if (err != 0) {
+        FileSectionError(node, FileStepReadDirectoryLine, err);
+        break;
+      }
       const std::size_t bar = line.find('|');
       if (bar != std::string::npos) line.resize(bar);
     }
@@ -239,12 +279,16 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
         library.NumberedNames.clear();
         library.EntryCounter = 1;
       }
-      if (first == "M" || IsNumberWord(first)) {
-        AskFileCommand(node, "DM", first, true, "#'s or file", library.MarkedFiles, false);
-        if (node.gone()) break;
-      } else if (first == "D") {
-        library.DownloadWished = true;
-        break;
+      if (first == "M" || IsNumberWord(first) || first == "D") {
+        const bool download = MayDownload(node);
+        AskFileCommand(node, download ? "DM" : "M", first, true, "#'s or file", library.MarkedFiles, false);
+        if (node.gone() || core.FileSectionCode > FileResultDone) break;
+        if (first == "D" && download && t.InputWordCount > 0) {
+          // The download runs now; the listing then goes on where it stopped.
+          DownloadChosenFiles(node);
+          if (node.gone() || core.FileSectionCode > FileResultDone) break;
+        }
+        t.WordLimit = 0;
       } else if (first == "J" && t.JumpPending) {
         library.SavedScanPattern = library.ScanPattern;
         library.SavedScanMode = library.DirectoryScanMode;
@@ -258,11 +302,9 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
     SendLine(node, "        " + library.CarryText);
   library.CarryText.clear();
   t.InputWordCount = 0;
-  if (!library.DownloadWished) {
-    t.InputWords = keptWords;
-    t.WordIndex = keptIndex;
-    t.WordLimit = keptLimit;
-  }
+  t.InputWords = keptWords;
+  t.WordIndex = keptIndex;
+  t.WordLimit = keptLimit;
   if (!node.gone() && CallerGone(node)) core.FileSectionCode = FileResultCarrierLost;
   else SectionInputEnded(node);
 }
@@ -278,14 +320,8 @@ void ResetDirectoryFlags(Node& node) {
 void PromptEndOfList(Node& node, bool moreWords) {
   LibraryState& library = node.cycle.library;
   TerminalState& t = Term(node);
-  const NodeConfig& c = node.config;
   if (moreWords) return;
   ResetDirectoryFlags(node);
-  if (library.DownloadWished) {
-    // The transfer itself belongs to the download step.
-    library.DownloadWished = false;
-    return;
-  }
   // The answer is the caller's own, not a directory word still stacked from the request
   // (every word of which has been listed by now).
   t.WordIndex = 0;
@@ -301,11 +337,15 @@ void PromptEndOfList(Node& node, bool moreWords) {
       if (node.cycle.core.FileSectionCode > 1) return;
       continue;
     }
-    const bool inLibrary = node.cycle.core.SectionNumber == 6;
-    const bool mayDownload = node.cycle.caller.CallerSecurity >= c.CommandSecurity[inLibrary ? 41 : 19];
-    AskFileCommand(node, "MD", first, true, "#'s or file", library.MarkedFiles, false);
-    SectionInputEnded(node);
-    (void)mayDownload;
+    // A word longer than one letter (not a number) names files to download.
+    const bool names = first.size() > 1 && !IsNumberWord(first);
+    const bool download = MayDownload(node);
+    std::string said = first;
+    AskFileCommand(node, download ? "MD" : "M", said, true, "#'s or file", library.MarkedFiles, false);
+    if (SectionInputEnded(node) || node.cycle.core.FileSectionCode > FileResultDone) return;
+    if (download && t.InputWordCount > 0 && (said == "D" || names)) DownloadChosenFiles(node);
+    t.WordIndex = 0;
+    t.WordLimit = 0;
     return;
   }
 }
@@ -335,14 +375,25 @@ bool ListDirectoryWord(Node& node, const std::string& rawWord, bool& allExpanded
   }
   const std::string dateKey = library.DirectoryScanMode == 1 ? library.ScanPattern : "";
   const std::string search = library.DirectoryScanMode == 2 ? library.ScanPattern : "";
-  bool chosen = false;
-  if (StartDirectoryListing(node, word, search, dateKey, chosen)) {
-    HandleTimeUp(node);
-    if (node.gone()) {
-      SectionInputEnded(node);
-      return false;
+  {
+    // An FMS choice: the listing, then the download of what the caller chose there, as long
+    // as the caller chooses.
+    KeptAnswers kept(Term(node));
+    bool listed = false;
+    for (int pass = 0; pass < 100; ++pass) {
+      bool chosen = false;
+      if (!StartDirectoryListing(node, word, search, dateKey, chosen)) break;
+      listed = true;
+      if (chosen && core.FileSectionCode <= FileResultDone) DownloadChosenFiles(node);
+      HandleTimeUp(node);
+      if (node.gone()) {
+        SectionInputEnded(node);
+        return false;
+      }
+      if (!chosen || core.FileSectionCode > FileResultDone) break;
     }
-    return core.FileSectionCode <= 1;
+    kept.Restore();
+    if (listed) return core.FileSectionCode <= 1;
   }
   const std::string upload = UpperCase(SplitFileSpec(c.UploadDirFileName, true).name);
   const bool isUpload = !upload.empty() && word == upload;
@@ -392,11 +443,19 @@ bool ListDirectoryWord(Node& node, const std::string& rawWord, bool& allExpanded
   files.Close(TextFileNumber);
   node.cycle.ErrorCode = 0;
   if (first.rfind("\\FMS", 0) == 0) {
-    library.DirectoryFileName = file;
-    AskMoreYesNo(node, false);
-    RunFileListing(node, "", search, dateKey);
-    library.DirectoryFileName.clear();
-    return !SectionInputEnded(node) && core.FileSectionCode <= 1;
+    KeptAnswers kept(Term(node));
+    for (int pass = 0; pass < 100; ++pass) {
+      library.DirectoryFileName = file;
+      AskMoreYesNo(node, false);
+      const bool chosen = RunFileListing(node, "", search, dateKey);
+      library.DirectoryFileName.clear();
+      if (SectionInputEnded(node) || core.FileSectionCode > 1) return false;
+      if (!chosen) break;
+      DownloadChosenFiles(node);
+      if (node.gone() || core.FileSectionCode > 1) return false;
+    }
+    kept.Restore();
+    return true;
   }
   library.LastDirectoryWord = word;
   ShowScanStatus(node, word);
@@ -409,7 +468,11 @@ namespace {
 // The words of a request from the current one on, each resolved and listed.
 void ListRequestWords(Node& node, bool allowPersonal) {
   TerminalState& t = Term(node);
+  LibraryState& library = node.cycle.library;
   bool allExpanded = false;
+  // The end-of-list question follows a plain directory listed to its end (not the master
+  // directory, an FMS listing, or a listing the caller stopped).
+  bool askAtEnd = false;
   const int start = t.WordIndex;
   ExpandDirectoryRequest(node, start);
   int listed = 0;
@@ -420,16 +483,27 @@ void ListRequestWords(Node& node, bool allowPersonal) {
     if (word == "P" && allowPersonal) {
       ListPersonalFiles(node);
       if (node.cycle.core.FileSectionCode > 1) return;
+      askAtEnd = false;
       continue;
     }
     const int16_t limitBefore = t.WordLimit;
     const bool inAllRun = allExpanded && i > start;
+    const bool setting = word == "ALL" || word == "A" || word == "E" || word == "E+" || word == "E-";
+    const std::string lastBefore = library.LastDirectoryWord;
+    library.LastDirectoryWord.clear();
     if (!ListDirectoryWord(node, word, allExpanded, inAllRun)) return;
     if (node.cycle.core.FileSectionCode > 1 || node.gone()) return;
+    if (setting) {
+      library.LastDirectoryWord = lastBefore;
+    } else {
+      askAtEnd = !library.LastDirectoryWord.empty() && !t.OutputStopped;
+      if (library.LastDirectoryWord.empty()) library.LastDirectoryWord = lastBefore;
+    }
     if (t.WordLimit > limitBefore) ExpandDirectoryRequest(node, limitBefore + 1);
     if (t.OutputStopped) t.OutputStopped = false;
   }
-  PromptEndOfList(node, false);
+  if (askAtEnd) PromptEndOfList(node, false);
+  else ResetDirectoryFlags(node);
 }
 
 }  // namespace
@@ -534,10 +608,17 @@ void ListPersonalFiles(Node& node) {
     }
     node.cycle.ErrorCode = 0;
   }
-  AskMoreYesNo(node, false);
-  const bool chosen = RunFileListing(node, "P", "", "");
-  if (SectionInputEnded(node)) return;
-  (void)chosen;  // the download of the chosen entries is the transfer's
+  // The list again after each download of what the caller chose in it.
+  for (int pass = 0; pass < 100; ++pass) {
+    AskMoreYesNo(node, false);
+    const bool chosen = RunFileListing(node, "P", "", "");
+    if (SectionInputEnded(node) || node.cycle.core.FileSectionCode > FileResultDone) return;
+    if (!chosen || t.OutputStopped) break;
+    library.PersonalDownload = true;
+    DownloadChosenFiles(node);
+    library.PersonalDownload = false;
+    if (node.gone() || node.cycle.core.FileSectionCode > FileResultDone) return;
+  }
   ResetDirectoryFlags(node);
 }
 

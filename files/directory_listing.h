@@ -41,6 +41,9 @@ void ListPersonalFiles(Node& node);
 void ResetDirectoryFlags(Node& node);
 void MarkFromWildList(Node& node);
 void ClearFileWorkFiles(Node& node);
+// Downloads the stacked words from WordIndex to WordLimit (the numbers of the last listing
+// stand for its entries): what a caller chose at a listing's prompt.
+void DownloadChosenFiles(Node& node);
 // Resolves and lists one directory word (step 3 of the request). Returns false when the
 // request is to end (a result was set).
 bool ListDirectoryWord(Node& node, const std::string& word, bool& allExpanded, bool inAllRun);

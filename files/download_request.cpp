@@ -30,7 +30,7 @@ constexpr std::string_view SpeedTable =
 }  // namespace
 
 std::string BatchDownloadListName(Node& node) {
-  return node.cycle.core.NodeWorkPath + "DWNLD" + node.cycle.core.commandLine.NodeId + ".LST";
+  return node.cycle.core.NodeWorkPath + "NFDN" + node.cycle.core.commandLine.NodeId;
 }
 
 int TransferCharsPerSecond(int speedIndex) {
@@ -66,7 +66,10 @@ Double EstimateTransferTime(Node& node, Double blocks, Double bytes, int blockSi
   return seconds;
 }
 
-bool CheckRequestTime(Node& node, const std::string& name, Double seconds) {
+namespace {
+
+// The time check of a request of one file or of a batch; the refusal names each file.
+bool CheckTime(Node& node, const std::vector<std::string>& names, Double seconds, bool batch) {
   CoreState& core = node.cycle.core;
   LibraryState& library = node.cycle.library;
   const TerminalState& t = node.cycle.terminal;
@@ -81,10 +84,19 @@ bool CheckRequestTime(Node& node, const std::string& name, Double seconds) {
     const int available = extra + ComputeMinutesLeft(node);
     const int needed = ToInteger<int>(seconds / 60) + 1;
     if (needed <= available) return true;
-    const std::string refusal =
-        name + " Not enough time left!  Need" + IntegerText(needed) + "  have" + IntegerText(available) + " mins.";
-    SendLine(node, t.HighlightColor[1] + refusal + t.NormalColor);
-    WriteCallersLog(node, refusal, LogKind::Untimed);
+    if (batch) {
+      for (const std::string& name : names)
+        WriteCallersLog(node, name + " Not enough minutes left!  Need" + IntegerText(needed) + "  have" +
+                                  IntegerText(available),
+                        LogKind::Untimed);
+      SendLine(node, t.HighlightColor[1] + "Not enough time left!  Need" + IntegerText(needed) + " mins. & have" +
+                         IntegerText(available) + t.NormalColor);
+    } else {
+      const std::string refusal = (names.empty() ? std::string() : names.front()) + " Not enough time left!  Need" +
+                                  IntegerText(needed) + "  have" + IntegerText(available) + " mins.";
+      SendLine(node, t.HighlightColor[1] + refusal + t.NormalColor);
+      WriteCallersLog(node, refusal, LogKind::Untimed);
+    }
     bool withdrawn = false;
     if (round == 0 && core.TimeBankDisabled) {
       SendLine(node, "Time Bank NOT available now!");
@@ -110,6 +122,20 @@ bool CheckRequestTime(Node& node, const std::string& name, Double seconds) {
   library.MarkedFiles.clear();
   library.PendingMarkedFiles.clear();
   return false;
+}
+
+}  // namespace
+
+bool CheckRequestTime(Node& node, const std::string& name, Double seconds) {
+  return CheckTime(node, {name}, seconds, false);
+}
+
+bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, Double seconds) {
+  return CheckTime(node, names, seconds, true);
+}
+
+void LogRatioRefusal(Node& node, const std::vector<std::string>& names) {
+  for (const std::string& name : names) WriteCallersLog(node, name + " Exceeds Users Ratio", LogKind::Untimed);
 }
 
 }  // namespace morv

@@ -11,8 +11,8 @@ namespace morv {
 
 struct Node;
 
-// The batch download list of this node (one full file name a line); its detail file is the
-// same name + ".DET".
+// The batch download list of this node, "NFDN" + node in the work path (one full file name
+// a line); its detail file is the same name + ".DET".
 std::string BatchDownloadListName(Node& node);
 // Characters per second of a speed index 1..17 (held negative, as -k, in
 // TransferSpeedIndex); 0 for an index outside the table.
@@ -30,6 +30,11 @@ Double EstimateTransferTime(Node& node, Double blocks, Double bytes, int blockSi
 // the need; otherwise the refusal is shown and logged, and the marked and pending lists are
 // emptied. The time-up check comes first (FileSectionCode 6 when the time is up).
 bool CheckRequestTime(Node& node, const std::string& name, Double seconds);
+// The same check for a batch of `names` with the estimate of them all: short, each file is
+// logged and the caller told the batch's need once.
+bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, Double seconds);
+// A request the ratio or daily limit refused: each file logged as " Exceeds Users Ratio".
+void LogRatioRefusal(Node& node, const std::vector<std::string>& names);
 
 }  // namespace morv
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/node.h"
+#include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace morv {
@@ -58,6 +59,19 @@ TEST_F(RequestTest, TimeCheckCountsTheDirectoryMinutesAndRefusesWhenShort) {
   EXPECT_NE(out.find("Time Bank NOT available now!"), std::string::npos) << out;
   EXPECT_EQ(library.MarkedFiles, "");
   EXPECT_EQ(library.PendingMarkedFiles, "");
+}
+
+TEST_F(RequestTest, ABatchShortOfTimeLogsEachFileAndARatioRefusalEachName) {
+  ScratchCallersLog log{f.node};
+  f.node.cycle.library.DirectoryTimeExtra = 5;
+  EXPECT_TRUE(CheckBatchRequestTime(f.node, {"A.ZIP", "B.ZIP"}, 14 * 60 + 59));
+  EXPECT_FALSE(CheckBatchRequestTime(f.node, {"A.ZIP", "B.ZIP"}, 15 * 60));
+  EXPECT_NE(f.port->TakeOutput().find("Not enough time left!  Need 16 mins. & have 15"), std::string::npos);
+  LogRatioRefusal(f.node, {"C.ZIP"});
+  const std::vector<std::string> expected{"A.ZIP Not enough minutes left!  Need 16  have 15",
+                                          "B.ZIP Not enough minutes left!  Need 16  have 15",
+                                          "C.ZIP Exceeds Users Ratio"};
+  EXPECT_EQ(log.Lines(), expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/file_section.h"
 
+#include "core/callers_log.h"
 #include "core/error_handler.h"
 #include "core/node.h"
 #include "files/directory_files.h"
@@ -9,6 +10,23 @@
 #include "transfers/transfer_flow.h"
 
 namespace morv {
+
+void FileSectionError(Node& node, int marker, int error) {
+  if (node.cycle.core.commandLine.DebugMode) {
+    const std::string trace =
+        "MORVSUB5 DEBUG Error Trap Entry ERL=" + IntegerText(marker) + " ERR=" + IntegerText(error);
+    if (node.cycle.core.PrinterLogOn != 0) PrintLogLine(node, trace);
+    else WriteLocalLine(node, trace, 1);
+  }
+  if (marker == FileStepReadDirectoryLine && error == 53) {
+    node.cycle.ErrorCode = 0;
+    return;
+  }
+  const std::string report = LogUntrappedError(node, error, marker);
+  SendLine(node, report);
+  node.cycle.ErrorCode = 0;
+  node.cycle.core.FileSectionCode = FileResultTrapped;
+}
 
 void RunFileSection(Node& node) {
   CoreState& core = node.cycle.core;

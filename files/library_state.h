@@ -55,7 +55,6 @@ struct LibraryState {
   int16_t EntryCounter = 1;
   std::string NumberedNames;       // NAME + CR per numbered entry
   std::string NumberedRecords;     // personal directory: record number as 5 characters each
-  bool DownloadWished = false;     // a page prompt answered D)nld
   std::string LastDirectoryWord;   // the directory listed last (L)ist again)
   // Flags of the directory being listed.
   bool ListOnlyDirectory = false;

@@ -3,16 +3,21 @@
 #include <algorithm>
 
 #include "callers/security.h"
+#include "callers/user_file.h"
+#include "callers/user_record.h"
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
 #include "core/node.h"
+#include "core/node_lock.h"
 #include "core/shared_steps.h"
 #include "files/directory_listing.h"
+#include "files/download_request.h"
 #include "files/file_index.h"
 #include "files/transfer_names.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
@@ -21,6 +26,9 @@
 namespace morv {
 
 namespace {
+
+// The file a size is read from, free while the marked list is shown.
+constexpr int kDetailFileNumber = 13;
 
 bool IsNumber(const std::string& word) {
   return !word.empty() && std::all_of(word.begin(), word.end(),
@@ -31,16 +39,16 @@ int MarkedCount(const std::string& list) {
   return static_cast<int>(std::count(list.begin(), list.end(), '\r'));
 }
 
-// The match file's names, 1-based.
+// The match file's names, 1-based: records of 13 bytes, a name padded to 12 and a CR.
 std::vector<std::string> ReadMatches(Node& node) {
   std::vector<std::string> names{""};
   FileTable& files = NodeFiles(node);
-  std::string line;
-  if (files.Open(2, WildcardMatchFileName(node), FileMode::Input) == 0) {
-    std::string all;
-    while (files.ReadLine(2, line) == 0 && all.size() < 13 * 1000) all += line;
-    for (std::size_t at = 0; at + 12 <= all.size() && names.size() <= MaxWildcardMatches; at += 13)
-      names.push_back(TrimBlanks(all.substr(at, 12)));
+  const std::string name = WildcardMatchFileName(node);
+  if (FileExists(node, name) && files.Open(2, name, FileMode::Random, 13) == 0) {
+    const int64_t count = std::min<int64_t>(files.Lof(2) / 13, MaxWildcardMatches);
+    std::string record;
+    for (int32_t n = 1; n <= count && files.Get(2, n, record) == 0; ++n)
+      names.push_back(TrimBlanks(record.substr(0, 12)));
   }
   files.Close(2);
   node.cycle.ErrorCode = 0;
@@ -225,12 +233,13 @@ void MarkFiles(Node& node, bool allowed, std::string& list, const std::string& m
         }
       }
       if (found) {
+        const bool firstLine = !headerShown;
         if ((mode == "wild" || mode == "File") && !headerShown) {
           if (mode == "File") ShowMarkedListHeader(node);
           headerShown = true;
         }
         if (mode == "File") {
-          SendLine(node, word);
+          ShowMarkedFile(node, located, word, firstLine);
         } else {
           list += word + "\r";
         }
@@ -288,29 +297,50 @@ void AskFileCommand(Node& node, const std::string& choices, std::string& answer,
   if (answer == "M" && allowed) MarkFiles(node, allowed, list, promptWord, personal);
 }
 
-bool MarkWildcardMatches(Node& node, std::string& picked) {
+namespace {
+
+// The match list, numbered, with page pauses that offer M)ark. False when the caller
+// stopped it or went.
+bool ListMatches(Node& node, const std::vector<std::string>& matches) {
   TerminalState& t = node.cycle.terminal;
-  const std::vector<std::string> matches = ReadMatches(node);
-  const std::size_t before = picked.size();
   SendLine(node, "Files matching your request");
   SendLine(node, std::string(45, '~'));
-  const int perLine = node.cycle.caller.RightMargin > 50 ? 3 : node.cycle.caller.RightMargin > 30 ? 2 : 1;
+  const int margin = node.cycle.caller.RightMargin;
+  const std::size_t perLine = margin > 50 ? 3 : margin > 30 ? 2 : 1;
   std::string line;
   for (std::size_t n = 1; n < matches.size(); ++n) {
     std::string number = std::to_string(n) + ".";
-    number.resize(5, ' ');
-    line += t.HighlightColor[10] + number + t.NormalColor + matches[n] + std::string(12 - std::min<std::size_t>(12, matches[n].size()), ' ') + "     ";
-    if (n % static_cast<std::size_t>(perLine) == 0 || n + 1 == matches.size()) {
-      SendLine(node, line);
-      line.clear();
+    number.resize(std::max<std::size_t>(number.size(), 5), ' ');
+    std::string name = matches[n];
+    name.resize(std::max<std::size_t>(name.size(), 12), ' ');
+    line += t.HighlightColor[10] + number + t.NormalColor + name + "     ";
+    if (n % perLine != 0 && n + 1 != matches.size()) continue;
+    SendLine(node, line);
+    line.clear();
+    if (node.gone()) return false;
+    if (t.PageLength > 0 && t.LinesOnPage >= t.PageLength && !t.NonStopOutput) {
+      PauseForMore(node, t.CallerTurboKey ? ",M" : ",M)ark", false, false, false);
+      if (node.gone() || t.OutputStopped) return false;
+      // M)ark at the pause goes on to the marking at once.
+      if (t.InputWordCount > 0 && UpperCase(t.InputWords[t.WordIndex]) == "M") return true;
     }
   }
-  SendLine(node, "Enter File NUMBER(s) to Mark, Ex: 1 2 5-9 14 etc. ([ENTER] Quits)");
-  node.cycle.OutputLine = "Mark: ";
-  ReadCommandWords(node);
-  if (node.gone() || t.InputWordCount < 1) return false;
+  return true;
+}
+
+void ShowWildHelp(Node& node) {
+  const NodeConfig& c = node.config;
+  const std::string help = c.TextFilePath + "WILD." + c.TextFileExtension;
+  if (FileExists(node, help)) ShowDisplayFile(node, help, DisplayStyle::Stoppable);
+  node.cycle.ErrorCode = 0;
+}
+
+// The numbers the caller typed from WordIndex on, marked from the match file into `picked`.
+void MarkMatchNumbers(Node& node, std::string& picked) {
+  TerminalState& t = node.cycle.terminal;
   ExpandNumberRanges(node);
-  for (int i = t.WordIndex; i <= t.WordLimit; ++i) {
+  const int capacity = static_cast<int>(t.InputWords.size()) - 1;
+  for (int i = t.WordIndex; i <= t.WordLimit && i <= capacity; ++i) {
     if (!IsNumber(t.InputWords[static_cast<std::size_t>(i)])) {
       SendLine(node, "*** Please use FILE NUMBERS when marking WildCard files");
       SendLine(node, "       File: { " + t.InputWords[static_cast<std::size_t>(i)] + " } Omitted");
@@ -318,7 +348,130 @@ bool MarkWildcardMatches(Node& node, std::string& picked) {
     }
   }
   MarkFiles(node, true, picked, "wild", false);
-  return picked.size() != before;
+}
+
+}  // namespace
+
+bool MarkWildcardMatches(Node& node, std::string& picked) {
+  TerminalState& t = node.cycle.terminal;
+  const bool expert = node.cycle.caller.ExpertMode;
+  const std::vector<std::string> matches = ReadMatches(node);
+  const std::string before = picked;
+  if (!expert) ShowWildHelp(node);
+  if (node.gone()) return false;
+  bool markNow = ListMatches(node, matches);
+  bool firstMark = true;
+  const std::string prompt = expert ? "WildCommand: (?,E,H,M,[Q],R)"
+                                    : "WildCommand: (?,E)dit Files,H)elp,M)ark,[Q]uit,R)elist Files)";
+  // Every round waits for the caller: bounded by the caller, and by the round count.
+  for (int round = 0; round < 1000 && !node.gone(); ++round) {
+    if (markNow) {
+      markNow = false;
+      if (firstMark) SendLine(node, "Enter File NUMBER(s) to Mark,");
+      node.cycle.OutputLine = firstMark ? "Ex: 1 2 5-9 14 etc. ([ENTER] Quits)" : "Mark: ";
+      firstMark = false;
+      ReadCommandWords(node);
+      if (node.gone()) break;
+      if (t.InputWordCount > 0) MarkMatchNumbers(node, picked);
+      if (node.gone() || node.cycle.core.FileSectionCode > 1) break;
+    }
+    node.cycle.OutputLine = prompt;
+    ReadCommandWords(node);
+    if (node.gone()) break;
+    const std::string answer = t.InputWordCount < 1 ? "Q" : UpperCase(TrimBlanks(t.InputWords[t.WordIndex]));
+    if (IsNumber(answer)) {
+      MarkMatchNumbers(node, picked);
+      if (node.gone() || node.cycle.core.FileSectionCode > 1) break;
+      continue;
+    }
+    const char key = answer.empty() ? 'Q' : answer[0];
+    if (answer.size() > 1 || std::string("QMREH?D").find(key) == std::string::npos) continue;
+    if (key == 'Q' || key == 'D') break;
+    if (key == 'M') {
+      // Numbers typed after the M are taken at once.
+      if (t.WordLimit > t.WordIndex) {
+        ++t.WordIndex;
+        MarkMatchNumbers(node, picked);
+        if (node.gone() || node.cycle.core.FileSectionCode > 1) break;
+      } else {
+        markNow = true;
+      }
+    } else if (key == 'R') {
+      markNow = ListMatches(node, matches) && t.InputWordCount > 0 &&
+                UpperCase(t.InputWords[t.WordIndex]) == "M";
+    } else if (key == 'E') {
+      EditMarkedList(node, picked);
+    } else {
+      ShowWildHelp(node);
+    }
+  }
+  return picked != before;
+}
+
+void ShowMarkedFile(Node& node, const std::string& fullName, const std::string& shown, bool firstLine) {
+  LibraryState& library = node.cycle.library;
+  const TransferState& x = library.transfer;
+  if (firstLine) library.RequestBytes = 0;
+  // Without a default protocol the estimate is that of 1024-byte blocks.
+  const std::string protocol = UpperCase(TrimBlanks(node.cycle.caller.DefaultProtocol));
+  const bool none = protocol.empty() || protocol == "N";
+  const int block = none || x.EstimateBlockSize < 1 ? 1024 : x.EstimateBlockSize;
+  const Double efficiency = none || x.TransferEfficiency <= Double(0) ? Double(0.95) : x.TransferEfficiency;
+  std::string name = shown;
+  name.resize(std::max<std::size_t>(name.size(), 14), ' ');
+  FileTable& files = NodeFiles(node);
+  Double size = Double(-1);
+  if (files.Open(kDetailFileNumber, fullName, FileMode::Input) == 0)
+    size = static_cast<Double>(files.Lof(kDetailFileNumber));
+  files.Close(kDetailFileNumber);
+  node.cycle.ErrorCode = 0;
+  if (size < Double(0)) {
+    SendLine(node, name + "File size & Dnld est. unavailable at this time");
+    return;
+  }
+  library.RequestBytes += size;
+  auto clock = [](Double seconds) {
+    const long whole = static_cast<long>(std::max<int64_t>(0, LRound(seconds)));
+    std::string minutes = std::to_string(whole / 60);
+    if (minutes.size() < 5) minutes.insert(0, 5 - minutes.size(), ' ');
+    const long rest = whole % 60;
+    return minutes + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
+  };
+  std::string bytes = NumberText(size);
+  bytes.resize(std::max<std::size_t>(bytes.size(), 12), ' ');
+  // Whole blocks: a part of one counts as one.
+  auto blocks = [block](Double amount) { return -Floor(-amount / Double(block)); };
+  const Double fileSeconds = TransferSeconds(node, blocks(size), block, efficiency);
+  const Double totalSeconds = TransferSeconds(node, blocks(library.RequestBytes), block, efficiency);
+  SendLine(node, name + bytes + clock(fileSeconds) + std::string(9, ' ') + clock(totalSeconds));
+}
+
+void NotifyPersonalUpload(Node& node, int32_t& record, uint16_t flags, const std::string& what) {
+  if (record < 1) return;
+  CallerState& caller = node.cycle.caller;
+  const UserRecord saved = caller.UserRecordBuffer;
+  const int16_t own = caller.CallerRecordNumber;
+  const int16_t mode = node.cycle.ModeWord;
+  // The lock covers the block of the record in CallerRecordNumber: the addressee's here.
+  caller.CallerRecordNumber = static_cast<int16_t>(std::min<int32_t>(record, 32767));
+  const bool held = node.cycle.core.UserBlockLocked;
+  std::string addressee;
+  if (held || NodeLock(node, LockAction::LockUserBlock) != LockOutcome::NotHad) {
+    if (ReadUserRecord(node, caller.CallerRecordNumber) == 0) {
+      UserOptions options = caller.UserRecordBuffer.Options();
+      options.UserFlagsWord = static_cast<uint16_t>(options.UserFlagsWord | flags);
+      caller.UserRecordBuffer.SetOptions(options);
+      if (WriteUserRecord(node, caller.CallerRecordNumber) == 0)
+        addressee = TrimBlanks(caller.UserRecordBuffer.UserRecName());
+    }
+    if (!held) NodeLock(node, LockAction::ReleaseUserBlock);
+  }
+  caller.CallerRecordNumber = own;
+  caller.UserRecordBuffer = saved;
+  node.cycle.ErrorCode = 0;
+  if (!node.gone()) node.cycle.ModeWord = mode;
+  if (!addressee.empty()) SendLine(node, addressee + " will be notified of new " + what);
+  record = 0;
 }
 
 std::string RatioText(Double downloads, Double uploads) {

@@ -2,6 +2,7 @@
 // listing, the wildcard match list, and the ratio and daily-limit check of a request.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ void AskFileCommand(Node& node, const std::string& choices, std::string& answer,
 void MarkFiles(Node& node, bool allowed, std::string& list, const std::string& mode, bool personal);
 void ShowMarkedSummary(Node& node, const std::string& list, const std::string& word);
 void ShowMarkedListHeader(Node& node);
+// One line of the marked-file list: name, size, the estimated time of the file and the
+// running total of the list (`firstLine` starts the total). The size adds to RequestBytes.
+void ShowMarkedFile(Node& node, const std::string& fullName, const std::string& shown, bool firstLine);
 // An "M" word replaced by the list's names (the list emptied with `clear` as far as the
 // names were taken); true when it expanded.
 bool SplitFileNameList(Node& node, std::string& list, int wordIndex, bool clear);
@@ -37,6 +41,10 @@ bool MarkWildcardMatches(Node& node, std::string& picked);
 // The ratio and daily-limit check. With `request` the verdict is in CheckResult; without,
 // only the statistics are shown (the logon report).
 void CheckDownloadLimits(Node& node, bool request);
+// Sets `flags` (4096 a personal file, 512 mail) in the user record `record` under the
+// user-record lock, tells the caller who will be notified of new `what`, and clears
+// `record`. Nothing for a record below 1.
+void NotifyPersonalUpload(Node& node, int32_t& record, uint16_t flags, const std::string& what);
 // " 2.5:1": the ratio's number text cut one character after its ".".
 std::string RatioText(Double downloads, Double uploads);
 

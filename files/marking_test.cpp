@@ -150,6 +150,47 @@ TEST_F(MarkTest, ADeviceNameIsAViolation) {
   EXPECT_EQ(f.node.cycle.caller.ViolationText.rfind("Marking File COM1", 0), 0u);
 }
 
+TEST_F(MarkTest, FileModeShowsSizesAndTimesWithoutMarking) {
+  dir.Write("FILES/BIG.ZIP", std::string(10240, 'b'));
+  f.node.cycle.terminal.TransferSpeedIndex = -7;  // 960 characters a second
+  f.node.cycle.caller.DefaultProtocol = "N";       // 1024-byte blocks at 0.95
+  std::string list;
+  Words({"BIG", "GAME"});
+  MarkFiles(f.node, true, list, "File", false);
+  EXPECT_EQ(list, "");
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("FileName       Bytes        DL Time"), std::string::npos) << out;
+  // 10 blocks: 11.2 seconds; then 11 blocks for both: 12.3.
+  EXPECT_NE(out.find("BIG.ZIP        10240          0:11             0:11"), std::string::npos) << out;
+  EXPECT_NE(out.find("GAME.ZIP       1              0:01             0:12"), std::string::npos) << out;
+  EXPECT_EQ(f.node.cycle.library.RequestBytes, 10241);
+}
+
+TEST_F(MarkTest, WildcardMatchesMarkedByNumberThenTheCommandMenu) {
+  Node& n = f.node;
+  n.cycle.core.NodeWorkPath = "C:\\";
+  n.cycle.core.commandLine.NodeId = "1";
+  n.cycle.caller.ExpertMode = true;
+  n.cycle.caller.RightMargin = 79;
+  dir.Write("WILD1.DEF", "GAME.ZIP    \rTOOL.ZIP    \rREADME      \r");
+  std::string picked;
+  // 1 and a word; the menu: E)dit keeps nothing, M)ark 2-3, R)elist, Q)uit.
+  f.port->QueueInput("1 X\rE\rNM 2-3\rR\rQ\r");  // the keep question takes one key
+  EXPECT_TRUE(MarkWildcardMatches(n, picked));
+  const std::string out = f.port->TakeOutput();
+  EXPECT_NE(out.find("1.   GAME.ZIP"), std::string::npos) << out;
+  EXPECT_NE(out.find("Ex: 1 2 5-9 14 etc. ([ENTER] Quits)"), std::string::npos) << out;
+  EXPECT_NE(out.find("       File: { X } Omitted"), std::string::npos) << out;
+  EXPECT_NE(out.find("Keep GAME.ZIP in marked file list? (Y,[N])"), std::string::npos) << out;
+  EXPECT_NE(out.find("WildCommand: (?,E,H,M,[Q],R)"), std::string::npos) << out;
+  EXPECT_EQ(picked, "TOOL.ZIP\rREADME\r");
+  std::size_t lists = 0;
+  for (std::size_t at = out.find("Files matching your request"); at != std::string::npos;
+       at = out.find("Files matching your request", at + 1))
+    ++lists;
+  EXPECT_EQ(lists, 2u) << "R)elist" << out;
+}
+
 class ProtectedTest : public MarkTest {};
 
 TEST_F(ProtectedTest, FirstMatchDecides) {

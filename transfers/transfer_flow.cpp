@@ -16,6 +16,7 @@
 #include "core/node.h"
 #include "core/time_accounting.h"
 #include "files/cdrom.h"
+#include "files/directory_files.h"
 #include "files/directory_listing.h"
 #include "files/download_request.h"
 #include "files/library_disks.h"
@@ -269,6 +270,7 @@ bool PrepareDownload(Node& node, const Found& f) {
   library.RequestFiles = 1;
   library.RequestBytes = bytes;
   CheckDownloadLimits(node, true);
+  if (node.cycle.CheckResult == 0) LogRatioRefusal(node, {f.word});
   library.RequestFiles = 0;
   library.RequestBytes = 0;
   return node.cycle.CheckResult != 0 && !Stopped(node);
@@ -313,6 +315,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
   PortAfterTransfer(node);
   const bool ratiosFree = node.config.RatiosActive != 0 && caller.Limits.RatioLimit > 0 && library.FreeDownload;
   if (x.TransferSucceeded) {
+    if (library.PersonalDownload) FlagPersonalDownloads(node, f.word + "\r");
     PlayTune(node, 6);
     if (!node.config.QuietPersonalDownloads || lastOfRequest) {
       SendLine(node, t.HighlightColor[3] + "Download successful!" + t.NormalColor);

@@ -19,6 +19,7 @@
 #include "doors/external_program.h"
 #include "files/directory_listing.h"
 #include "files/file_index.h"
+#include "files/marking.h"
 #include "files/transfer_names.h"
 #include "messages/message_entry.h"
 #include "platform/child_process.h"
@@ -357,20 +358,6 @@ void WriteEntryTo(Node& node, const std::string& dirFile, bool personal, const s
   node.cycle.ErrorCode = 0;
 }
 
-// Marks an addressee's user record: a personal file waits.
-void NotifyPersonalUpload(Node& node, int record, uint16_t flag) {
-  CallerState& caller = node.cycle.caller;
-  const UserRecord saved = caller.UserRecordBuffer;
-  if (ReadUserRecord(node, record) == 0) {
-    UserOptions options = caller.UserRecordBuffer.Options();
-    options.UserFlagsWord = static_cast<uint16_t>(options.UserFlagsWord | flag);
-    caller.UserRecordBuffer.SetOptions(options);
-    WriteUserRecord(node, record);
-  }
-  caller.UserRecordBuffer = saved;
-  node.cycle.ErrorCode = 0;
-}
-
 // Runs a batch command, already a shell command line with its values quoted, as a child on
 // the caller's line.
 void RunBatch(Node& node, const std::string& command) {
@@ -601,8 +588,8 @@ void WriteUploadEntries(Node& node) {
       if (name.empty() || UpperCase(name) == "ALL") continue;
       WriteEntryTo(node, c.PersonalDirectoryName, true, Pad(name, static_cast<std::size_t>(nameWidth)) + "*");
       if (comma != std::string::npos) {
-        const long record = ToInteger<long>(Val(line.substr(comma + 1)));
-        if (record > 0) NotifyPersonalUpload(node, static_cast<int>(record), user_flags::PersonalFileWaiting);
+        int32_t record = ToInteger<int32_t>(Val(line.substr(comma + 1)));
+        NotifyPersonalUpload(node, record, user_flags::PersonalFileWaiting, "file");
       }
       WriteCallersLog(node, shown + " ^Uploaded^ to " + name, LogKind::TimedIfAllEvents);
       ++personalEntries;
