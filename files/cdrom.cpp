@@ -17,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "platform/numbers.h"
+#include "platform/real.h"
 #include "platform/text.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr int WorkFile = 2;
 // A wait gives up when the count of tries reaches this (after 29 one-second waits).
 constexpr int GiveUpTries = 30;
-constexpr double SpareWorkBytes = 4096;
+constexpr int64_t SpareWorkBytes = 4096;
 constexpr std::size_t CopyPiece = 64 * 1024;
 constexpr int CdRomFields = 9;
 
@@ -76,7 +77,7 @@ void ShowCdRomList(Node& node, const std::vector<std::string>& lines) {
   const int width = std::max(0, node.cycle.caller.RightMargin - 4);
   SendLineEnds(node, 1);
   for (std::size_t i = 0; i < lines.size() && !node.gone(); ++i) {
-    std::string number = NumberText(static_cast<double>(i + 1));
+    std::string number = NumberText(static_cast<Single>(i + 1));
     if (number.size() < 4) number.resize(4, ' ');
     const std::string title = Field(SplitAtCommas(lines[i]), 1).substr(0, static_cast<std::size_t>(width));
     SendLine(node, t.HighlightColor[2] + number + t.TextColor[3] + title + t.NormalColor);
@@ -205,9 +206,9 @@ void ListCdRomDisks(Node& node, CdRomListMode mode) {
         l.UploadAbandoned = true;
         return;
       }
-      const double value = Val(answer);
-      if (value >= 1 && value <= static_cast<double>(lines.size())) {
-        chosen = static_cast<std::size_t>(value);
+      const Double value = Val(answer);
+      if (value >= 1 && value <= Double(static_cast<int64_t>(lines.size()))) {
+        chosen = ToInteger<std::size_t>(value);
         break;
       }
       SendLine(node, t.EmphasisColor + "Ivalid choice.  Must be 1 - " + std::to_string(lines.size()) +
@@ -311,8 +312,8 @@ bool CopyCdRomFileToWork(Node& node, const std::string& workDirectory, std::stri
     release();
     return false;
   }
-  const double size = static_cast<double>(st.st_size);
-  if (FreeSpaceBytes(l.transfer.FreeSpaceText) < size + SpareWorkBytes) {
+  const Double size = Double(static_cast<int64_t>(st.st_size));
+  if (FreeSpaceBytes(l.transfer.FreeSpaceText) < size + Double(SpareWorkBytes)) {
     l.CdCopyFailed = true;
     WriteLocalLine(node, t.EmphasisColor + "CD ROM work drive insufficient space to copy!" + t.NormalColor, 1);
     return false;
