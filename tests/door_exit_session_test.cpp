@@ -114,7 +114,7 @@ TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
                         {"Directory (L)ist,E)xtended,[Q]uit)", "general"},
                         {"End list.  L)ist, M)ark, D)nld, [Q]uit", "m modems.txt bbslist.txt"},
                         {"FILE command", "q"},
-                        {"[M]ain, U)til?", "m"},
+                        {"U)til or @)Library?", "m"},
                         {"MAIN command", "d"},
                         {"Open which door", "game"}}));
   ASSERT_TRUE(b.CallerSees("A game would run here for node 1.")) << b.node->Output();
