@@ -139,6 +139,8 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   // Down: the protocol code typed with the name; the node's sz as a child, the caller's rz.
   std::size_t from = modem.ReceivedData().size();
   Type("D ARCHIVE.ZIP Z\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  Type("\r");
   ASSERT_TRUE(CallerSees("Ready to send: ", from)) << modem.ReceivedData().substr(from);
   EXPECT_EQ(Run("rz -u -q"), 0);
   ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
@@ -200,6 +202,8 @@ TEST_F(ExternalTransferLine, YmodemBatchOfTwoMarkedFiles) {
   for (int i = 0; i < 5 && !CallerSees("FILE command", from, 2000); ++i) Type("\r");
   from = modem.ReceivedData().size();
   Type("D M B\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  Type("\r");
   ASSERT_TRUE(CallerSees("Ready to send: ", from)) << modem.ReceivedData().substr(from);
   ASSERT_TRUE(CallerSees("(BATCH)", from));
   EXPECT_EQ(Run("rb -u -q"), 0);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -411,7 +412,16 @@ void StartProtocolMacro(Node& node, const char* direction) {
   StartMacro(node, x.ProtocolMacroName);
 }
 
-// The download list an outside program reads: one host path a line.
+// The seconds a file takes with the chosen protocol, without showing anything.
+Double QuietEstimate(Node& node, const Found& f) {
+  const TransferState& x = Xfer(node);
+  const Double bytes = std::max(Double(0), FileLength(node, f.fullName));
+  const int block = x.EstimateBlockSize < 1 ? 128 : x.EstimateBlockSize;
+  return TransferSeconds(node, -Floor(-bytes / Double(block)), block, x.TransferEfficiency);
+}
+
+// The download list an outside program reads (one host path a line) and its ".DET" file,
+// whose lines (name, size, estimated time) the batch edit shows.
 void WriteDownloadList(Node& node, const std::vector<Found>& files) {
   LibraryState& library = node.cycle.library;
   library.BatchDownloadListFile = BatchDownloadListName(node);
@@ -423,15 +433,28 @@ void WriteDownloadList(Node& node, const std::vector<Found>& files) {
     }
     table.Close(2);
   }
+  if (table.Open(2, library.BatchDownloadListFile + ".DET", FileMode::Output) == 0) {
+    for (const Found& f : files) {
+      std::string name = f.word;
+      name.resize(std::max<std::size_t>(name.size(), 14), ' ');
+      std::string size = NumberText(static_cast<Single>(std::max(Double(0), FileLength(node, f.fullName))));
+      size.resize(std::max<std::size_t>(size.size(), 12), ' ');
+      const long whole = static_cast<long>(std::max<int64_t>(0, LRound(QuietEstimate(node, f))));
+      table.Write(2, name + size + IntegerText(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") +
+                         std::to_string(whole % 60) + "\r\n");
+    }
+    table.Close(2);
+  }
   node.cycle.ErrorCode = 0;
 }
 
 // The external path of a download: the gathered files checked together, the list written,
 // the protocol announced and run, and its results read at once.
-void ExternalDownload(Node& node, std::vector<Found>& files) {
+// False when the request ended before the transfer (refused, aborted or emptied).
+bool ExternalDownload(Node& node, std::vector<Found>& files) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
-  if (files.empty()) return;
+  if (files.empty()) return false;
   if (files.size() > 1) {
     library.RequestFiles = static_cast<int16_t>(files.size());
     library.RequestBytes = 0;
@@ -439,13 +462,47 @@ void ExternalDownload(Node& node, std::vector<Found>& files) {
     CheckDownloadLimits(node, true);
     library.RequestFiles = 0;
     library.RequestBytes = 0;
+    std::vector<std::string> names;
+    for (const Found& f : files) names.push_back(f.word);
+    if (node.cycle.CheckResult == 0) LogRatioRefusal(node, names);
     if (node.cycle.CheckResult == 0 || Stopped(node)) {
       files.clear();
-      return;
+      return false;
+    }
+    // Each file fitted on its own; the batch must fit as a whole.
+    Double seconds = 0;
+    for (const Found& f : files) seconds += QuietEstimate(node, f);
+    if (!CheckBatchRequestTime(node, names, seconds) || Stopped(node)) {
+      files.clear();
+      return false;
+    }
+  }
+  WriteDownloadList(node, files);
+  if (!node.cycle.terminal.AutoLogoffRequested && !x.ExtendedDescriptionMode) {
+    std::vector<std::string> request;
+    for (const Found& f : files) request.push_back(f.word);
+    const bool marked = !library.PendingMarkedFiles.empty();
+    const AutoLogoffChoice choice = RunAutoLogoffMenu(node, request, marked);
+    if (choice != AutoLogoffChoice::Continue || Stopped(node)) {
+      // The marks stand as the caller left them: nothing of this request is sent.
+      if (choice == AutoLogoffChoice::RequestEmptied) library.PendingMarkedFiles.clear();
+      files.clear();
+      return false;
+    }
+    // An edit of marked names left the kept ones as the marked list: they are what is sent.
+    if (marked && !library.MarkedFiles.empty()) {
+      library.PendingMarkedFiles = library.MarkedFiles;
+      library.MarkedFiles.clear();
+    }
+    if (request.size() != files.size()) {
+      std::vector<Found> kept;
+      for (const Found& f : files)
+        if (std::find(request.begin(), request.end(), f.word) != request.end()) kept.push_back(f);
+      files = kept;
+      WriteDownloadList(node, files);
     }
   }
   library.BatchTransferActive = x.BatchProtocol && files.size() > 1;
-  WriteDownloadList(node, files);
   node.cycle.terminal.WorkFileName = files.front().fullName;
   x.RequestedName = files.front().word;
   files.clear();
@@ -456,6 +513,7 @@ void ExternalDownload(Node& node, std::vector<Found>& files) {
   AnnounceTransfer(node);
   if (!Stopped(node) && !node.gone()) TransferResults(node);
   library.BatchTransferActive = false;
+  return true;
 }
 
 void DownloadWords(Node& node) {
@@ -522,7 +580,7 @@ void DownloadWords(Node& node) {
       if (!PrepareDownload(node, f)) break;
       gathered.push_back(f);
       if (x.BatchProtocol && !last) continue;
-      ExternalDownload(node, gathered);
+      if (!ExternalDownload(node, gathered)) break;
     }
     RedrawStatusLine(node);
     if (!node.gone() && node.cycle.ModeWord != 1) node.cycle.ModeWord = 1;

@@ -107,7 +107,7 @@ struct Receiver {
   std::string* later;
   std::string data;
   bool begun = false;
-  std::string seen;
+  std::string seen = {};
   std::string operator()(std::string_view bytes) {
     if (!begun) {
       seen += bytes;
@@ -150,7 +150,7 @@ TEST(DownloadFlow, CancelledDownloadIsLoggedAbortedAndNotCounted) {
   FlowFixture f;
   f.board().Write("FILES/FILE.ZIP", Pattern(1000));
   bool begun = false;
-  std::string seen;
+  std::string seen = {};
   f.line->peer = [&](std::string_view bytes) -> std::string {
     seen += bytes;
     if (!begun && seen.find("aborts") != std::string::npos) {
@@ -206,6 +206,70 @@ TEST(DownloadFlow, LocalSessionHasNoBlockProtocols) {
   f.Run(FileCodeDownloadWords);
   EXPECT_NE(f.console->text().find("Protocol not available in local mode"), std::string::npos);
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
+}
+
+// An outside batch protocol "Z" on the board; no test here gets as far as running it.
+void AddBatchProtocol(FlowFixture& f) {
+  f.node.config.ProtocolDefinitionFileName = "C:\\PROTO.DEF";
+  f.board().Write("NOSUCH.BAT", "");
+  f.board().Write("PROTO.DEF",
+                  "\"Z)modem\",0,\"SS\",\"8\",\"\",\"B\",1024,\"\",0.95,\"\",\"1=E-11\","
+                  "\"C:\\NOSUCH.BAT sz\",\"C:\\NOSUCH.BAT rz\"\r\n");
+}
+
+// Answers each prompt in turn once the node has written it.
+struct Answers {
+  std::vector<std::pair<std::string, std::string>> script;
+  std::size_t next = 0;
+  std::string seen = {};
+  std::string operator()(std::string_view bytes) {
+    seen += bytes;
+    if (next >= script.size()) return "";
+    const std::size_t at = seen.find(script[next].first);
+    if (at == std::string::npos) return "";
+    seen.erase(0, at + script[next].first.size());
+    return script[next++].second;
+  }
+};
+
+TEST(DownloadFlow, ABatchThatFitsOnlyFileByFileIsRefusedAsAWhole) {
+  FlowFixture f;
+  AddBatchProtocol(f);
+  f.node.cycle.terminal.TransferSpeedIndex = -1;  // 30 characters a second
+  f.node.cycle.core.TimeBankDisabled = true;
+  // About 37 minutes each of the caller's 60.
+  f.board().Write("FILES/A.ZIP", Pattern(63000));
+  f.board().Write("FILES/B.ZIP", Pattern(63000));
+  f.Words({"A.ZIP", "B.ZIP", "Z"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_TRUE(Has(f.log.Lines(), "A.ZIP Not enough minutes left!  Need 75  have")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_TRUE(Has(f.log.Lines(), "B.ZIP Not enough minutes left!  Need 75  have"));
+  EXPECT_NE(f.line->written.find("Not enough time left!  Need 75 mins. & have"), std::string::npos);
+  EXPECT_EQ(f.line->written.find("AutoLogOff"), std::string::npos) << f.line->written;
+  EXPECT_EQ(f.line->written.find("Ready to send"), std::string::npos);
+}
+
+TEST(DownloadFlow, TheAutoLogoffMenuComesBeforeTheTransferAndItsEditShowsTheDetails) {
+  FlowFixture f;
+  AddBatchProtocol(f);
+  f.board().Write("FILES/A.ZIP", Pattern(1000));
+  f.board().Write("FILES/B.ZIP", Pattern(2000));
+  f.node.cycle.library.MarkedFiles = "A.ZIP\rB.ZIP\r";
+  Answers answers{{{"AutoLogOff command", "e\r"},
+                   {"Edit files to download", "\r"},
+                   {"Download A.ZIP (Y,[N])", "y\r"},
+                   {"Download B.ZIP (Y,[N])", "n\r"},
+                   {"AutoLogOff command", "a\r"}}};
+  f.line->peer = std::ref(answers);
+  f.Words({"M", "Z"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_EQ(answers.next, answers.script.size()) << f.line->written;
+  // The batch list's detail lines: name, size, estimated time.
+  EXPECT_NE(f.line->written.find("A.ZIP          1000"), std::string::npos) << f.line->written;
+  EXPECT_NE(f.line->written.find("B.ZIP          2000"), std::string::npos) << f.line->written;
+  // Aborted: nothing sent and the marks are kept.
+  EXPECT_EQ(f.line->written.find("Ready to send"), std::string::npos);
+  EXPECT_NE(f.node.cycle.library.MarkedFiles.find("A.ZIP\r"), std::string::npos);
 }
 
 // Sends `data` in 128-byte CRC blocks once the node asks; `dropAfter` blocks then drops
@@ -312,7 +376,7 @@ TEST(UploadFlow, AsciiUploadEndsAtCtrlKAndOneStartingWithItIsAborted) {
   FlowFixture f;
   f.line->inbox = "A plain text upload here\r";
   bool fed = false;
-  std::string seen;
+  std::string seen = {};
   f.line->peer = [&](std::string_view bytes) -> std::string {
     seen += bytes;
     if (!fed && seen.find(" ready") != std::string::npos) {
