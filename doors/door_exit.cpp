@@ -35,6 +35,11 @@
 
 namespace morv {
 
+std::string DefaultDirectoryFile(const Node& node) {
+  const NodeConfig& c = node.config;
+  return c.FmsDirectoryName + c.DefaultDirectoryName + "." + c.DirExtension;
+}
+
 namespace {
 
 constexpr int WorkFile = 2;
@@ -117,11 +122,6 @@ void FillExitColumns(Node& node, NodeRecord& r) {
   r.SetSectionNumber(core.SectionNumber);
   const LocalTime now = node.platform.clock->Now();
   r.SetExitStamp({now.month, now.day, now.year % 100, now.hour, now.minute});
-}
-
-std::string DefaultDirectoryFile(const Node& node) {
-  const NodeConfig& c = node.config;
-  return c.FmsDirectoryName + c.DefaultDirectoryName + "." + c.DirExtension;
 }
 
 std::string RestoreFileText(Node& node) {

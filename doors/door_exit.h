@@ -43,6 +43,8 @@ void SaveSessionForDoor(Node& node, int entry);
 // The call's state back at the restart of a node that left a call, ending with the door's
 // results.
 void RestoreSessionAfterDoor(Node& node);
+// The FMS default directory file (FMS path, default name, directory extension).
+std::string DefaultDirectoryFile(const Node& node);
 
 // The session restore file's values into the call (steps of the restore, by themselves for
 // the tests and the fuzzing): lines present are taken, the rest keep their values. False

@@ -2,12 +2,14 @@
 // scripts/run-node on the sample board over the scripted modem's line: the GAME door of the
 // exit form, a caller who hangs up inside it, a node killed in a door, and the loop's markers.
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "callers/user_record.h"
 #include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
@@ -134,6 +136,39 @@ TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
   const std::string log = b.board.Read("CALLERS");
   EXPECT_NE(log.find("GAME door opened at "), std::string::npos);
   EXPECT_EQ(log.find("not resumed"), std::string::npos);
+}
+
+// The sample's E)xit Zmodem: the node leaves through the exit batch, sz runs on the line
+// while the caller's rz takes the file, the node comes back and counts the download.
+// Disabled: the node shows "Exiting to External Pgm for Transfer" but does not leave (the
+// caller's rz header reaches the FILE prompt); see the issue note.
+TEST(DoorExitSession, DISABLED_AnExitFormZmodemDownload) {
+  for (const char* p : {"/usr/bin/sz", "/usr/bin/rz"}) {
+    if (::access(p, X_OK) != 0) GTEST_SKIP() << "lrzsz is not installed";
+  }
+  LoopBoard b;
+  ASSERT_TRUE(b.modem.ready());
+  b.board.MakeDir("CALLER");
+  b.Start();
+  ASSERT_TRUE(b.Waiting()) << b.node->Output();
+  const int16_t before = UserRecord(UserRecordOf(b.board, "KIM ASSIST")).UserRecDownloads();
+  ASSERT_TRUE(b.Call());
+  ASSERT_TRUE(b.Answer(kKimLogon));
+  ASSERT_TRUE(b.Answer({{"MAIN command", "f"}, {"FILE command", "d modems.txt e"}}));
+  ASSERT_TRUE(b.CallerSees("Exiting to External Pgm for Transfer")) << PlainScreen(b.node->Output());
+  ASSERT_TRUE(b.modem.Post("RUN DIR=" + b.board.path() + "/CALLER rz -u -q"));
+  const std::string ran = b.ModemEvent("RAN ", 120000);
+  EXPECT_EQ(ran, "RAN 0") << PlainScreen(b.node->Output());
+  ASSERT_TRUE(b.CallerSees("Reloading MORV-PC.  Please be patient.", 60000)) << PlainScreen(b.node->Output());
+  ASSERT_TRUE(b.CallerSees("FILE command", 60000)) << PlainScreen(b.modem.ReceivedData());
+  EXPECT_EQ(b.board.Read("CALLER/MODEMS.TXT"), b.board.Read("FILES/MODEMS.TXT"));
+  EXPECT_FALSE(b.LineDropped()) << "the line closed during the exit";
+  const std::string log = b.board.Read("CALLERS");
+  EXPECT_NE(log.find("MODEMS.TXT Downloaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not resumed"), std::string::npos) << log;
+  ASSERT_TRUE(b.Answer({{"", "g"}, {"Enter Choice", "g"}}));
+  EXPECT_EQ(b.ModemEvent("DTRDROP", 30000), "DTRDROP");
+  EXPECT_EQ(UserRecord(UserRecordOf(b.board, "KIM ASSIST")).UserRecDownloads(), before + 1);
 }
 
 TEST(DoorExitSession, ACallerWhoHangsUpInTheDoorIsCharged) {

@@ -414,6 +414,31 @@ void FinishPendingTransfer(Node& node) {
   AfterRun(node);
 }
 
+UploadTarget TakeRestoredUploadTarget(Node& node) {
+  const DoorState& doors = node.cycle.doors;
+  UploadTarget saved;
+  if (doors.RestoredUploadDirFileName.empty()) return saved;
+  saved.taken = true;
+  saved.dirFileName = node.config.UploadDirFileName;
+  saved.fmsDirectoryInUse = node.config.FmsDirectoryInUse;
+  node.config.UploadDirFileName = doors.RestoredUploadDirFileName;
+  // Line 8 is the FMS setting as it was, unless the upload directory was the default
+  // directory file, which makes it true on its own and says nothing of the setting.
+  const bool defaultDirectory = UpperCase(doors.RestoredUploadDirFileName) == UpperCase(DefaultDirectoryFile(node));
+  if (!doors.RestoredFmsUpload) {
+    node.config.FmsDirectoryInUse = 0;
+  } else if (!defaultDirectory && node.config.FmsDirectoryInUse == 0) {
+    node.config.FmsDirectoryInUse = -1;
+  }
+  return saved;
+}
+
+void PutBackUploadTarget(Node& node, const UploadTarget& saved) {
+  if (!saved.taken) return;
+  node.config.UploadDirFileName = saved.dirFileName;
+  node.config.FmsDirectoryInUse = saved.fmsDirectoryInUse;
+}
+
 // ---- after the run --------------------------------------------------------------------------------
 
 void ShowTransferStatistics(Node& node) {

@@ -9,6 +9,7 @@
 // (name + ".UP~") under the upload lock, where the completion finds it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,16 @@ void RunExternalProtocol(Node& node, const std::string& preparedCommand);
 // the line opened at its settings, the wait for the caller's modem, "Reloading MORV-PC.
 // Please be patient.".
 void FinishPendingTransfer(Node& node);
+// The upload's return half after an exit-form upload: the directory file and FMS form the
+// session had when it left (restore lines 7 and 8) are taken in place of the configuration's
+// until PutBackUploadTarget. Nothing is taken when the restore left no directory file.
+struct UploadTarget {
+  bool taken = false;
+  std::string dirFileName;
+  int16_t fmsDirectoryInUse = 0;
+};
+UploadTarget TakeRestoredUploadTarget(Node& node);
+void PutBackUploadTarget(Node& node, const UploadTarget& saved);
 
 // The statistics of the control file's log lines that hold "rs ".
 void ShowTransferStatistics(Node& node);

@@ -165,6 +165,42 @@ TEST(ExternalProtocols, AnUnannouncedUploadIsKeptOrDeletedAsADuplicate) {
   ReleaseReceivedUploads(f.node);
 }
 
+// After an exit-form upload the directory file and FMS form the session left with decide
+// where the entries go, and the configuration's come back afterwards.
+TEST(ExternalProtocols, TheUploadReturnTakesTheRestoredDirectoryFile) {
+  struct Case {
+    const char* name;
+    std::string restoredDir;
+    bool restoredFms;
+    int16_t configFms;
+    std::string dirDuring;
+    int16_t fmsDuring;
+  };
+  const std::vector<Case> cases = {
+      {"nothing restored", "", true, 0, "C:\\UPLOADS.DIR", 0},
+      {"another directory, FMS on", "C:\\CONF\\UP.DIR", true, 0, "C:\\CONF\\UP.DIR", -1},
+      {"another directory, FMS off", "C:\\CONF\\UP.DIR", false, -1, "C:\\CONF\\UP.DIR", 0},
+      {"the default directory says nothing of the setting", "C:\\FMS\\MAIN.DIR", true, 0, "C:\\FMS\\MAIN.DIR", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExternalFixture f;
+    f.node.config.UploadDirFileName = "C:\\UPLOADS.DIR";
+    f.node.config.FmsDirectoryName = "C:\\FMS\\";
+    f.node.config.DefaultDirectoryName = "MAIN";
+    f.node.config.DirExtension = "DIR";
+    f.node.config.FmsDirectoryInUse = c.configFms;
+    f.node.cycle.doors.RestoredUploadDirFileName = c.restoredDir;
+    f.node.cycle.doors.RestoredFmsUpload = c.restoredFms;
+    const UploadTarget saved = TakeRestoredUploadTarget(f.node);
+    EXPECT_EQ(f.node.config.UploadDirFileName, c.dirDuring);
+    EXPECT_EQ(f.node.config.FmsDirectoryInUse, c.fmsDuring);
+    PutBackUploadTarget(f.node, saved);
+    EXPECT_EQ(f.node.config.UploadDirFileName, "C:\\UPLOADS.DIR");
+    EXPECT_EQ(f.node.config.FmsDirectoryInUse, c.configFms);
+  }
+}
+
 TEST(ExternalProtocols, TheDownloadTimeLock) {
   ExternalFixture f;
   CallerState& caller = f.node.cycle.caller;

@@ -959,12 +959,14 @@ void TransferResults(Node& node) {
   TerminalState& t = node.cycle.terminal;
   if (x.TransferDirection == 0) x.TransferDirection = core.TransferDirection;
   const int direction = x.TransferDirection;
+  UploadTarget restoredTarget;
   if (core.ExternalTransferPending) {
     // Back after the exit: the protocol that ran, as it was.
     x.PresetProtocol = library.UsedProtocolCode;
     ChooseTransferProtocol(node, 2, false);
     x.PresetProtocol.clear();
     if (Ended(node)) return;
+    if (direction == 2) restoredTarget = TakeRestoredUploadTarget(node);
   }
   const std::string control = TransferControlFileName(node);
   if (direction == 2 && x.SkipUploadProcessing) {
@@ -1016,6 +1018,7 @@ void TransferResults(Node& node) {
                                   batch, batch + ".DET", WildcardMatchFileName(node)}) {
     DeleteFileIfExists(node, name);
   }
+  PutBackUploadTarget(node, restoredTarget);
   node.cycle.ErrorCode = 0;
   library.BatchUploadActive = false;
   x.TransferDirection = 0;
