@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // HACK.COL through the upload dialogue.
-  const std::string base = PlainName(input.Take(1 + input.Byte() % 8), 8);
+  std::string base = PlainName(input.Take(1 + input.Byte() % 8), 8);
+  if (base.empty()) base = "A";
   const std::string name = base + (mode & 2 ? ".ZIP" : "");
   const std::string list(input.Part());
   Board b;
