@@ -1,7 +1,8 @@
 // Any plain directory file, scanned in any mode with any pattern and any answers at its page
 // prompts: the scan ends; what reaches the caller holds no control byte but line ends,
-// backspaces and colour sequences (a description's title-setting or other sequence never
-// arrives); the numbered list holds one name for each numbered entry.
+// backspaces, tabs (a description may hold them) and colour sequences (a description's
+// title-setting or other sequence never arrives); the numbered list holds one name for each
+// numbered entry.
 #include <algorithm>
 #include <string>
 
@@ -25,7 +26,7 @@ bool OnlyColourSequences(const std::string& out) {
       i = j;
       continue;
     }
-    if (ch < 32 && ch != '\r' && ch != '\n' && ch != '\b') return false;
+    if (ch < 32 && ch != '\r' && ch != '\n' && ch != '\b' && ch != '\t') return false;
   }
   return true;
 }
