@@ -202,6 +202,11 @@ int PageFile(Viewer& viewer, ArchiveContext& context, const std::string& name) {
         } else {
           file.Gets(piece, kPieceChars + 1);
           v.bytesShown += static_cast<int64_t>(piece.size());
+          // The binary test reads only the start: a control byte later in a text file (an
+          // escape sequence another caller's terminal would act on) shows as a blank.
+          for (char& c : piece) {
+            if (TextByteIsControl(static_cast<unsigned char>(c))) c = ' ';
+          }
           blankRun = piece.size() < 2 ? blankRun + 1 : 0;
         }
         const bool showable = s.maxBlanks == 0 || blankRun <= s.maxBlanks;

@@ -68,6 +68,16 @@ TEST(Pager, ControlBytesShowInHexAndToggleToChunksAndBack) {
   EXPECT_FALSE(bench.dir.Exists("MEMBER.TXT"));
 }
 
+TEST(Pager, ControlBytesPastTheBinaryTestShowAsBlanksInText) {
+  ViewerBench bench;
+  std::string seen;
+  const std::string late = "title \x1b]0;mine\x07 query \x1b[6n \x18\x01 tab\tend\r\n";
+  Page(bench, std::string(5000, 'a') + "\r\n" + late, {"", "", ""}, seen);
+  EXPECT_NE(seen.find("title  ]0;mine  query  [6n    tab        end"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find('\x1b'), std::string::npos);
+  EXPECT_EQ(seen.find('\x07'), std::string::npos);
+}
+
 TEST(Pager, TextTurnsToHexAtTheSamePlace) {
   ViewerBench bench;
   std::string seen;
