@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   b.board().Write("DIRS/HACK.COL", base + "\r\n" + list);
   if (mode & 4) b.board().Write("HELP/HACK.HLP", "No hacking tools here.\r\n");
   b.node.cycle.caller.CallerSecurity = low;
-  b.port->QueueInput(input.Rest());
+  // The answers come once the node waits at the correction question (a key typed ahead
+  // may stop the help file, as it should).
+  b.port->QueueInputAt(b.At(1000), input.Rest());
   morv::TerminalState& t = b.node.cycle.terminal;
   t.InputWords[1] = "U";
   t.InputWords[2] = name;
