@@ -447,7 +447,12 @@ ResolvedName DosNames::ResolveOutside(std::string_view directory, std::string_vi
     return refused;
   }
   std::string full(directory);
-  if (!full.empty() && !IsSeparator(full.back()) && full.back() != ':') full.push_back('\\');
+  // Only a drive alone ("C:") takes the name straight after its colon: any other directory
+  // text gets its "\\", so the name never becomes part of a longer word ("AUX.X:" + "1"
+  // would be the device AUX).
+  const bool driveAlone =
+      full.size() == 2 && full[1] == ':' && std::isalpha(static_cast<unsigned char>(full[0]));
+  if (!full.empty() && !IsSeparator(full.back()) && !driveAlone) full.push_back('\\');
   full.append(bareName);
   return Resolve(full, purpose);
 }
