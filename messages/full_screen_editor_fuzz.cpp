@@ -1,7 +1,7 @@
 // Any keys typed into the full-screen editor, on any starting text: the editor ends once the
 // line drops, with one of its outcomes; a saved text stays within the message's line limit and
 // the screen's width, and keeps the lines the caller may not change (less escapes and
-// trailing blanks).
+// trailing blanks, the pad byte 250 a blank).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Escapes never reach the screen, from any line, and no saved line ends in blanks.
       std::string kept = start[static_cast<std::size_t>(i)];
       kept.erase(std::remove(kept.begin(), kept.end(), '\x1b'), kept.end());
+      // The editor's pad byte (250) becomes a blank at the save, wherever it stands.
+      std::replace(kept.begin(), kept.end(), '\xFA', ' ');
       while (!kept.empty() && kept.back() == ' ') kept.pop_back();
       FUZZ_CHECK(lines[static_cast<std::size_t>(i)] == kept);
     }
