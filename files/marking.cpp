@@ -185,7 +185,8 @@ void MarkFiles(Node& node, bool allowed, std::string& list, const std::string& m
         lastWasMessage = true;
         continue;
       }
-      word = matches[static_cast<std::size_t>(n)];
+      // A match is named as its directory file wrote it; marked names are upper case.
+      word = UpperCase(matches[static_cast<std::size_t>(n)]);
     } else {
       word = UpperCase(word);
       if (mode != "File" && IsNumber(word)) {

@@ -191,6 +191,22 @@ TEST_F(MarkTest, WildcardMatchesMarkedByNumberThenTheCommandMenu) {
   EXPECT_EQ(lists, 2u) << "R)elist" << out;
 }
 
+// A match file may hold a name as a directory file wrote it: marked, it is the upper-case
+// name, and one already marked is not marked twice.
+TEST_F(MarkTest, AWildcardMatchInLowerCaseIsMarkedInUpperCaseOnce) {
+  Node& n = f.node;
+  n.cycle.core.NodeWorkPath = "C:\\";
+  n.cycle.core.commandLine.NodeId = "1";
+  n.cycle.caller.ExpertMode = true;
+  n.cycle.caller.RightMargin = 79;
+  dir.Write("WILD1.DEF", "GAMe.ZIP    \rreadme      \r");
+  std::string picked = "GAME.ZIP\r";
+  f.port->QueueInput("1 2\rQ\r");
+  MarkWildcardMatches(n, picked);
+  EXPECT_EQ(picked, "GAME.ZIP\rREADME\r");
+  EXPECT_NE(f.port->TakeOutput().find("GAME.ZIP is already marked for download!"), std::string::npos);
+}
+
 class ProtectedTest : public MarkTest {};
 
 TEST_F(ProtectedTest, FirstMatchDecides) {

@@ -1,8 +1,9 @@
 // Any menu-interface file and any answers: the pass ends (the caller's answers run out and
-// the line times out), and the menu lines kept are bounded.
+// the line times out), and the menu lines kept are bounded (by the input line limit).
 #include <string>
 
 #include "core/node.h"
+#include "terminal/input.h"
 #include "terminal/menus.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_port.h"
@@ -20,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   node.cycle.caller.ExpertMode = true;
   node.cycle.terminal.CurrentMenuFile = "MAIN.PUI";
   morv::ShowSectionMenu(node);
-  for (const std::string& line : node.cycle.terminal.MenuLines) FUZZ_CHECK(line.size() <= 255);
+  for (const std::string& line : node.cycle.terminal.MenuLines) FUZZ_CHECK(line.size() <= static_cast<std::size_t>(morv::MaxLineLength));
   return 0;
 }
