@@ -118,6 +118,11 @@ bool SectionInputEnded(Node& node) {
 void NumberListingEntry(Node& node, const std::string& line, int32_t record, std::string& prefix) {
   LibraryState& library = node.cycle.library;
   std::string name = line.substr(0, line.find(' '));
+  // The listing may colour the name; the colour sequences are no part of it.
+  for (std::size_t esc; (esc = name.find('\x1b')) != std::string::npos;) {
+    const std::size_t end = name.find('m', esc);
+    name.erase(esc, end == std::string::npos ? std::string::npos : end - esc + 1);
+  }
   if (!name.empty() && name[0] == '=') name.erase(0, 1);
   library.NumberedNames += UpperCase(name) + "\r";
   if (library.PersonalDirectory) {

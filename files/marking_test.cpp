@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/node.h"
+#include "files/directory_listing.h"
 #include "files/protected_files.h"
 #include "platform/dos_names.h"
 #include "platform/dos_files.h"
@@ -205,6 +206,15 @@ TEST_F(MarkTest, AWildcardMatchInLowerCaseIsMarkedInUpperCaseOnce) {
   MarkWildcardMatches(n, picked);
   EXPECT_EQ(picked, "GAME.ZIP\rREADME\r");
   EXPECT_NE(f.port->TakeOutput().find("GAME.ZIP is already marked for download!"), std::string::npos);
+}
+
+// A colour sequence in an entry's first word is shown with the listing, but is no part of
+// the name its number marks (upper-cased, "\x1b[0m" would be the delete-line sequence).
+TEST_F(MarkTest, ANumberedNameCarriesNoColourSequence) {
+  f.node.cycle.library.NumberedNames.clear();
+  std::string prefix;
+  NumberListingEntry(f.node, "\x1b[1;33mga\x1b[0mme.zip   1234  01-02-26  A game", 1, prefix);
+  EXPECT_EQ(f.node.cycle.library.NumberedNames, "GAME.ZIP\r");
 }
 
 class ProtectedTest : public MarkTest {};
