@@ -100,6 +100,8 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
   from = modem.ReceivedData().size();
   Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  Type("\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from))
       << modem.ReceivedData().substr(from) << "\n---\n" << PlainScreen(node->Output()).substr(PlainScreen(node->Output()).size() > 1500 ? PlainScreen(node->Output()).size() - 1500 : 0);
   EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT.ZIP"), 0);
@@ -225,6 +227,84 @@ TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
   const std::size_t john = users.find("JOHN SMITH ");
   ASSERT_NE(john, std::string::npos);
   EXPECT_EQ(UserRecord(users.substr(john, UserRecordLength)).UserRecUploads(), 1);
+}
+
+// Two files marked at a listing, by number and by name, downloaded as "M" by Xmodem: the
+// AutoLogOff menu before each file, M)ark there adds a third one in front, each file is
+// received by rx, and nothing stays marked.
+TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("john smith\r");
+  ASSERT_TRUE(CallerSees("Password", from));
+  Type("secret\r");
+  const std::size_t logon = modem.ReceivedData().size();
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", logon, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+  from = modem.ReceivedData().size();
+  Type("F\r");
+  ASSERT_TRUE(CallerSees("FILE command", from));
+  from = modem.ReceivedData().size();
+  Type("L\r");
+  ASSERT_TRUE(CallerSees("Directory (L)ist", from)) << modem.ReceivedData().substr(from);
+  Type("general\r");
+  ASSERT_TRUE(CallerSees("M)ark", from)) << modem.ReceivedData().substr(from);
+  from = modem.ReceivedData().size();
+  // The second name of the listing by its number, another by its name.
+  Type("m 2 modems.txt\r");
+  ASSERT_TRUE(CallerSees("2 file(s) now marked", from)) << modem.ReceivedData().substr(from);
+  for (int i = 0; i < 5 && !CallerSees("FILE command", from, 2000); ++i) Type("\r");
+
+  from = modem.ReceivedData().size();
+  Type("D M X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  from = modem.ReceivedData().size();
+  Type("M\r");
+  ASSERT_TRUE(CallerSees("Mark what", from)) << modem.ReceivedData().substr(from);
+  Type("ziputil.zip\r");
+  // Started again with the whole list, the new mark first.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"ZIPUTIL.ZIP", "GOT1"}, {"BBSLIST.TXT", "GOT2"}, {"MODEMS.TXT", "GOT3"}};
+  for (const auto& [name, got] : files) {
+    ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+    from = modem.ReceivedData().size();
+    Type("\r");
+    ASSERT_TRUE(CallerSees("SEND of " + name, from)) << modem.ReceivedData().substr(from);
+    ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
+    const std::size_t screen = node->Output().size();
+    EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 " + got), 0) << name;
+    ASSERT_TRUE(node->WaitFor("Download successful!", 30000, screen)) << PlainScreen(node->Output());
+    const std::string sent = dir.Read("FILES/" + name);
+    const std::string received = dir.Read(got);
+    ASSERT_GE(received.size(), sent.size()) << name;
+    EXPECT_EQ(received.substr(0, sent.size()), sent) << name;
+    from = modem.ReceivedData().size();
+  }
+  // Nothing stays marked: the download prompt offers no M)arked.
+  for (int i = 0; i < 5 && !CallerSees("FILE command", from, 3000); ++i) Type("\r");
+  from = modem.ReceivedData().size();
+  Type("D\r");
+  ASSERT_TRUE(CallerSees("#'s or file", from)) << modem.ReceivedData().substr(from);
+  EXPECT_EQ(modem.ReceivedData().substr(from).find("M)arked"), std::string::npos) << modem.ReceivedData().substr(from);
+  Type("\r");
+  from = modem.ReceivedData().size();
+  Type("G\r");
+  ASSERT_TRUE(CallerSees("Enter Choice", from));
+  Type("G\r");
+  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  const std::string log = dir.Read("CALLERS");
+  for (const auto& [name, got] : files) EXPECT_NE(log.find(name + " Downloaded"), std::string::npos) << name;
 }
 
 }  // namespace
