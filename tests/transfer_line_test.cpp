@@ -272,17 +272,19 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
   from = modem.ReceivedData().size();
   Type("M\r");
   ASSERT_TRUE(CallerSees("Mark what", from)) << modem.ReceivedData().substr(from);
+  std::size_t screen = node->Output().size();
   Type("ziputil.zip\r");
-  // Started again with the whole list, the new mark first.
+  // Started again with the whole list, the new mark first. What the node sends right after
+  // a transfer may reach rx rather than the caller's screen: the sysop's screen tells.
   const std::vector<std::pair<std::string, std::string>> files = {
       {"ZIPUTIL.ZIP", "GOT1"}, {"BBSLIST.TXT", "GOT2"}, {"MODEMS.TXT", "GOT3"}};
   for (const auto& [name, got] : files) {
-    ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+    ASSERT_TRUE(node->WaitFor("AutoLogOff command", 30000, screen)) << PlainScreen(node->Output());
     from = modem.ReceivedData().size();
     Type("\r");
     ASSERT_TRUE(CallerSees("SEND of " + name, from)) << modem.ReceivedData().substr(from);
     ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
-    const std::size_t screen = node->Output().size();
+    screen = node->Output().size();
     EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 " + got), 0) << name;
     ASSERT_TRUE(node->WaitFor("Download successful!", 30000, screen)) << PlainScreen(node->Output());
     const std::string sent = dir.Read("FILES/" + name);
