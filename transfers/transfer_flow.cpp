@@ -524,6 +524,38 @@ struct RequestWord {
   bool fromMarks = false;
 };
 
+// A word with "*" or "?": the wildcard search lists the matches and the caller picks from
+// them. The names picked come back; none when the word is refused or nothing was picked.
+std::vector<std::string> WildcardNames(Node& node, std::string word) {
+  CallerState& caller = node.cycle.caller;
+  node.cycle.core.CommandWord = word;
+  if (IsSystemFile(node, true) == IsASystemFile) {
+    caller.ViolationText = "Download " + word;
+    RecordSecurityViolation(node);
+    if (caller.LockOutPending) node.cycle.core.FileSectionCode = FileResultViolation;
+    return {};
+  }
+  const std::size_t dot = word.rfind('.');
+  if (word.find("..") != std::string::npos) return {};
+  if (dot != std::string::npos && dot + 2 < word.size() && word[dot + 1] == '*') return {};
+  if (word.find('?') != std::string::npos) {
+    SendLine(node, "? Character Not Allowed when Downloading");
+    return {};
+  }
+  if (dot == std::string::npos) word += ".*";
+  if (!node.cycle.core.WildcardSearchFileExists) return {};
+  std::string picked;
+  if (!SearchWildcardMatches(node, word, picked) || Ended(node)) return {};
+  MarkWildcardMatches(node, picked);
+  DeleteFileIfExists(node, WildcardMatchFileName(node));
+  node.cycle.ErrorCode = 0;
+  if (Ended(node)) return {};
+  std::vector<std::string> names;
+  for (const std::string& name : MarkedNames(picked))
+    if (name.find_first_of("*?") == std::string::npos) names.push_back(UpperCase(TrimBlanks(name)));
+  return names;
+}
+
 // One pass over the request's words. True when the AutoLogOff menu's M)ark asks for the
 // request again: `again` then holds the words still to send, "M" last for the whole
 // marked list.
@@ -570,6 +602,20 @@ bool DownloadRequest(Node& node, const std::vector<std::string>& words, bool ask
   std::vector<Found> gathered;  // the files for an outside program
   for (std::size_t i = 0; i < expanded.size(); ++i) {
     if (Stopped(node)) break;
+    if (expanded[i].name.find_first_of("*?") != std::string::npos && !library.PersonalDirectory) {
+      // The names picked from the matches take the word's place.
+      const std::vector<std::string> names = WildcardNames(node, expanded[i].name);
+      if (Stopped(node)) break;
+      expanded.erase(expanded.begin() + static_cast<std::ptrdiff_t>(i));
+      std::vector<RequestWord> picked;
+      for (const std::string& n : names) picked.push_back({n, false});
+      expanded.insert(expanded.begin() + static_cast<std::ptrdiff_t>(i), picked.begin(), picked.end());
+      if (i >= expanded.size()) break;
+      if (names.empty()) {
+        --i;  // the loop's ++i comes back to the word now at i (from 0 too: unsigned)
+        continue;
+      }
+    }
     Found f;
     if (!FindDownload(node, expanded[i].name, f)) {
       if (Stopped(node)) break;

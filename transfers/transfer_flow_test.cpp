@@ -359,6 +359,37 @@ TEST(DownloadFlow, AnAbortAtTheMenuSendsNothingAndAFailedSendKeepsTheMarkAndDrop
   EXPECT_EQ(f.node.cycle.library.MarkedFiles, "A.ZIP\rB.ZIP\r");
 }
 
+// "*.ZIP" at the download: the matches listed, the one picked sent; a pattern naming the
+// node's own files is a violation, "?" is refused.
+TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
+  FlowFixture f;
+  f.node.config.WildcardSearchFileName = "C:\\WILDCARD.DEF";
+  f.node.cycle.core.WildcardSearchFileExists = true;
+  f.board().Write("WILDCARD.DEF", "100,9999\r\n0,C:\\FILES\\\r\n");
+  f.board().Write("FILES/ONLY.ZIP", Pattern(500));
+  f.board().Write("FILES/NOTES.TXT", "text");
+  Answers answers{{{"Ex: 1 2 5-9 14", "1\r"}, {"WildCommand", "q\r"}}};
+  Receiver receiver{kNak, &f.later};
+  f.line->peer = [&](std::string_view bytes) {
+    const std::string answer = answers(bytes);
+    return answer.empty() ? receiver(bytes) : answer;
+  };
+  f.Words({"*.ZIP", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_NE(f.line->written.find("ONLY.ZIP"), std::string::npos);
+  ASSERT_EQ(receiver.files.size(), 1u) << f.line->written;
+  EXPECT_EQ(receiver.files[0].substr(0, 500), Pattern(500));
+  EXPECT_TRUE(Has(f.log.Lines(), "ONLY.ZIP Downloaded"));
+
+  f.line->written.clear();
+  f.Words({"*.DEF", "NOTE?.TXT", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_NE(f.line->written.find("? Character Not Allowed when Downloading"), std::string::npos);
+  EXPECT_EQ(f.line->written.find("Looking for Matches"), std::string::npos) << f.line->written;
+  EXPECT_TRUE(Has(f.log.Lines(), "Download *.DEF")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+}
+
 TEST(DownloadFlow, MarkMoreAtABatchStartsAgainWithTheTypedNameAndTheWholeList) {
   FlowFixture f;
   AddBatchProtocol(f);
