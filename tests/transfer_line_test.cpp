@@ -231,9 +231,13 @@ TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
 
 // Two files marked at a listing, by number and by name, downloaded as "M" by Xmodem: the
 // AutoLogOff menu before each file, M)ark there adds a third one in front, each file is
-// received by rx, and nothing stays marked.
+// received by rx, and nothing stays marked. Then G)oodbye at the menu ends the call after
+// the transfer.
 TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+  // Level 100: 60 minutes a call, one second before an auto-logoff.
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{83, "\"PWD\""}});
+  dir.Write("PWD", ",100,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n");
   ASSERT_TRUE(modem.ready());
   ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
   node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
@@ -300,13 +304,21 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
   ASSERT_TRUE(CallerSees("#'s or file", from)) << modem.ReceivedData().substr(from);
   EXPECT_EQ(modem.ReceivedData().substr(from).find("M)arked"), std::string::npos) << modem.ReceivedData().substr(from);
   Type("\r");
+
+  // G)oodbye: the file is sent, then the call ends at the next prompt (this caller's
+  // level waits one second, from the password file).
+  ASSERT_TRUE(CallerSees("FILE command", from));
   from = modem.ReceivedData().size();
+  Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
   Type("G\r");
-  ASSERT_TRUE(CallerSees("Enter Choice", from));
-  Type("G\r");
-  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
+  EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT4"), 0);
+  ASSERT_FALSE(WaitEvent("DTRDROP").empty()) << PlainScreen(node->Output());
   const std::string log = dir.Read("CALLERS");
   for (const auto& [name, got] : files) EXPECT_NE(log.find(name + " Downloaded"), std::string::npos) << name;
+  EXPECT_NE(log.find("ARCHIVE.ZIP Downloaded"), std::string::npos) << log;
+  EXPECT_NE(log.find("Auto-logoff"), std::string::npos) << log;
 }
 
 }  // namespace
