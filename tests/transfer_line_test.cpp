@@ -321,5 +321,43 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
   EXPECT_NE(log.find("Auto-logoff"), std::string::npos) << log;
 }
 
+// A files ratio of 3 without uploads: the download is refused with the ratio, the minimum
+// upload and the help; nothing is sent and the log tells why.
+TEST_F(TransferLine, ADownloadOverTheRatioIsRefusedWithTheHelp) {
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{83, "\"PWD\""}, {286, "-1"}});
+  dir.Write("PWD", ",100,60,0,0,0,0,0,0,3,0,0,0,0,0,0,0,0,1\r\n");
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("john smith\r");
+  ASSERT_TRUE(CallerSees("Password", from));
+  Type("secret\r");
+  const std::size_t logon = modem.ReceivedData().size();
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", logon, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+  from = modem.ReceivedData().size();
+  Type("F\r");
+  ASSERT_TRUE(CallerSees("FILE command", from));
+  from = modem.ReceivedData().size();
+  Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("Sorry, DL/UL ratio of 3:1  Files exceeded", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("FILE command", from, 30000)) << modem.ReceivedData().substr(from);
+  const std::string told = modem.ReceivedData().substr(from);
+  EXPECT_NE(told.find("Minimum upload of"), std::string::npos) << told;
+  EXPECT_NE(told.find(dir.Read("HELP/RATIO.HLP").substr(0, 20)), std::string::npos) << told;
+  EXPECT_EQ(told.find("AutoLogOff command"), std::string::npos) << told;
+  EXPECT_EQ(told.find("<Ctrl X> aborts"), std::string::npos) << told;
+  EXPECT_NE(dir.Read("CALLERS").find("ARCHIVE.ZIP Exceeds Users Ratio"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace morv
