@@ -14,6 +14,7 @@
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
+#include "tests/support/socket_caller.h"
 
 namespace morv {
 namespace {
@@ -173,6 +174,55 @@ TEST(DoorExitSession, AnExitFormZmodemDownload) {
   ASSERT_TRUE(b.Answer({{"", "g"}, {"Enter Choice", "g"}}));
   EXPECT_EQ(b.ModemEvent("DTRDROP", 30000), "DTRDROP");
   EXPECT_EQ(UserRecord(UserRecordOf(b.board, "KIM ASSIST")).UserRecDownloads(), before + 1);
+}
+
+// A caller on a telnet line takes the exit-form GAME door: the connection goes to the exit
+// batch on descriptor 3, the door talks on it, and the restarted node takes the call back.
+TEST(DoorExitSession, AnExitFormDoorOverATelnetLine) {
+  ScratchDir board;
+  CopySampleBoard(board.path());
+  const int port = FreeTcpPort();
+  board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: telnet:127.0.0.1:" + std::to_string(port) + "\r\n");
+  SetConfigValuesInFile(board / "MORV1.DEF", {{31, "-1"}, {41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
+  // The door asks a key of the caller: what the caller types reaches it over the connection.
+  board.Write("GAME.BAT", board.Read("GAME.BAT") +
+                              "printf 'Press a key: '\nkey=$(dd bs=1 count=1 2>/dev/null)\n"
+                              "printf '\\r\\nYou pressed %s.\\r\\n' \"$key\"\n");
+  PtyProcess node("/bin/sh", {BuiltProgram("run-node"), "1"}, board.path());
+  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 20000)) << node.Output();
+  PtyProcess telnet("/usr/bin/telnet", {"127.0.0.1", std::to_string(port)}, board.path());
+  std::size_t mark = 0;
+  auto sees = [&](std::string_view text, int boundMillis = 30000) {
+    for (int waited = 0; waited < boundMillis; waited += 50) {
+      if (telnet.WaitFor(text, 50, mark)) {
+        mark = telnet.Output().find(text, mark) + text.size();
+        return true;
+      }
+      node.WaitFor("\x01", 1);
+    }
+    return false;
+  };
+  SessionScript script = kKimLogon;
+  script.push_back({"MAIN command", "d"});
+  script.push_back({"Open which door", "game"});
+  for (const auto& [prompt, reply] : script) {
+    ASSERT_TRUE(sees(prompt)) << "no \"" << prompt << "\":\n" << PlainScreen(telnet.Output().substr(mark));
+    telnet.Type(reply + "\r");
+  }
+  ASSERT_TRUE(sees("A game would run here for node 1.")) << PlainScreen(telnet.Output()) << PlainScreen(node.Output());
+  ASSERT_TRUE(sees("Press a key: "));
+  telnet.Type("q");
+  EXPECT_TRUE(sees("You pressed q.")) << PlainScreen(telnet.Output().substr(mark));
+  const std::size_t back = mark;
+  ASSERT_TRUE(sees("MAIN command", 60000)) << PlainScreen(telnet.Output().substr(back)) << PlainScreen(node.Output());
+  EXPECT_EQ(telnet.Output().find("Password", back), std::string::npos) << PlainScreen(telnet.Output().substr(back));
+  telnet.Type("g\r");
+  ASSERT_TRUE(sees("Enter Choice"));
+  telnet.Type("g\r");
+  EXPECT_TRUE(sees("Connection closed", 30000)) << PlainScreen(telnet.Output().substr(mark));
+  const std::string log = board.Read("CALLERS");
+  EXPECT_NE(log.find("GAME door opened at "), std::string::npos) << log;
+  EXPECT_EQ(log.find("not resumed"), std::string::npos) << log;
 }
 
 TEST(DoorExitSession, ACallerWhoHangsUpInTheDoorIsCharged) {
