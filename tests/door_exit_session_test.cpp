@@ -140,9 +140,7 @@ TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
 
 // The sample's E)xit Zmodem: the node leaves through the exit batch, sz runs on the line
 // while the caller's rz takes the file, the node comes back and counts the download.
-// Disabled: the node shows "Exiting to External Pgm for Transfer" but does not leave (the
-// caller's rz header reaches the FILE prompt); see the issue note.
-TEST(DoorExitSession, DISABLED_AnExitFormZmodemDownload) {
+TEST(DoorExitSession, AnExitFormZmodemDownload) {
   for (const char* p : {"/usr/bin/sz", "/usr/bin/rz"}) {
     if (::access(p, X_OK) != 0) GTEST_SKIP() << "lrzsz is not installed";
   }
@@ -154,13 +152,19 @@ TEST(DoorExitSession, DISABLED_AnExitFormZmodemDownload) {
   const int16_t before = UserRecord(UserRecordOf(b.board, "KIM ASSIST")).UserRecDownloads();
   ASSERT_TRUE(b.Call());
   ASSERT_TRUE(b.Answer(kKimLogon));
-  ASSERT_TRUE(b.Answer({{"MAIN command", "f"}, {"FILE command", "d modems.txt e"}}));
+  ASSERT_TRUE(b.Answer({{"MAIN command", "f"}, {"FILE command", "d modems.txt e"}, {"AutoLogOff command", "c"}}));
   ASSERT_TRUE(b.CallerSees("Exiting to External Pgm for Transfer")) << PlainScreen(b.node->Output());
   ASSERT_TRUE(b.modem.Post("RUN DIR=" + b.board.path() + "/CALLER rz -u -q"));
   const std::string ran = b.ModemEvent("RAN ", 120000);
   EXPECT_EQ(ran, "RAN 0") << PlainScreen(b.node->Output());
-  ASSERT_TRUE(b.CallerSees("Reloading MORV-PC.  Please be patient.", 60000)) << PlainScreen(b.node->Output());
-  ASSERT_TRUE(b.CallerSees("FILE command", 60000)) << PlainScreen(b.modem.ReceivedData());
+  ASSERT_TRUE(b.CallerSees("Reloading MORV-PC.  Please be patient.", 60000)) << PlainScreen(b.modem.ReceivedData());
+  ASSERT_TRUE(b.CallerSees("Download successful!", 30000)) << PlainScreen(b.modem.ReceivedData());
+  // The statistics may fill the caller's page: ENTER past its "More" pause.
+  bool atPrompt = false;
+  for (int i = 0; i < 4 && !(atPrompt = b.CallerSees("FILE command", 3000)); ++i) b.modem.Command("SEND", "\r");
+  ASSERT_TRUE(atPrompt) << PlainScreen(b.modem.ReceivedData());
+  // The caller's rz had its closing "OO" and ended: none of its headers reached a prompt.
+  EXPECT_EQ(b.modem.ReceivedData().find("**B08"), std::string::npos) << PlainScreen(b.modem.ReceivedData());
   EXPECT_EQ(b.board.Read("CALLER/MODEMS.TXT"), b.board.Read("FILES/MODEMS.TXT"));
   EXPECT_FALSE(b.LineDropped()) << "the line closed during the exit";
   const std::string log = b.board.Read("CALLERS");
