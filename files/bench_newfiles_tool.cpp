@@ -118,8 +118,13 @@ int main(int argc, char** argv) {
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n <= 0) continue;
       received += n;
-      lines += std::count(buffer, buffer + n, '\n');
       tail.append(buffer, static_cast<std::size_t>(n));
+      // Entries shown (each "Generated entry" line), counted once each.
+      for (std::size_t at = tail.find("Generated entry"); at != std::string::npos;
+           at = tail.find("Generated entry", at + 1)) {
+        ++lines;
+        tail[at] = 'g';
+      }
       if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
       std::string reply;
       if (tail.find("Files on/after") != std::string::npos) {
@@ -180,13 +185,21 @@ int main(int argc, char** argv) {
       const long long linesBefore = lines;
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = CpuSeconds();
+      // A new command line: nothing stacked from the last request.
+      node.cycle.terminal.WordIndex = 0;
+      node.cycle.terminal.WordLimit = 0;
+      node.cycle.terminal.InputWordCount = 0;
       node.cycle.core.FileSectionCode = morv::FileCodeNewFiles;
       morv::RunFileSection(node);
       const double cpu = CpuSeconds() - cpuStart;
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      usleep(200000);
-      std::printf("%-30s %6.2f s a scan, node CPU %5.2f s; %lld lines (%lld bytes) to the caller%s\n",
+      // What the caller has not read yet belongs to this scan.
+      for (long long last = -1; last != received;) {
+        last = received;
+        usleep(300000);
+      }
+      std::printf("%-30s %6.2f s a scan, node CPU %5.2f s; %lld new entries shown (%lld bytes)%s\n",
                   s.what, seconds, cpu, static_cast<long long>(lines - linesBefore),
                   static_cast<long long>(received - bytesBefore),
                   node.cycle.core.FileSectionCode == morv::FileResultDone ? "" : "  FAILED");

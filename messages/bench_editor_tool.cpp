@@ -77,9 +77,13 @@ int main() {
   keys.push_back({"\x10", Kind::Repaint});  // Ctrl-P
   keys.push_back({"\x1b\x1bS", Kind::Save});
 
+  // One key at a time, as a caller types: each arrives a moment after the one before, so the
+  // editor has answered a key before the next is there to be read ahead.
   std::string script;
-  for (const Key& k : keys) script += k.bytes;
-  port->QueueInput(script);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    script += keys[k].bytes;
+    port->QueueInputAt(f.At(static_cast<int64_t>(k + 1) * 200), keys[k].bytes);
+  }
   const std::size_t before = port->output().size();
   std::string subject = "WEEKEND HOURS";
   const int16_t outcome = morv::RunFullScreenEditor(f.node, "SYSOP", subject, 0);
@@ -107,11 +111,8 @@ int main() {
     Tally* t = nullptr;
     switch (keys[k].kind) {
       case Kind::Character:
-        // A key whose echo moves the cursor elsewhere carried a word to the next line.
-        t = out.find('\x1b') != std::string::npos && out.find("\x1b[", 0) != std::string::npos &&
-                    out.size() > 8
-                ? &wrap
-                : &character;
+        // More than a colour change and the echo: a word carried to the next line.
+        t = out.find("\x1b[") != std::string::npos && out.size() > 8 ? &wrap : &character;
         break;
       case Kind::NewLine: t = &newLine; break;
       case Kind::PageUp: t = &pageUp; break;

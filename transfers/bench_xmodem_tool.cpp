@@ -2,10 +2,11 @@
 // is the caller's line; in the node's seat either the node's engine (SendXmodem,
 // ReceiveXmodem) or lrzsz's program runs on it, and on the caller's end lrzsz's program runs
 // (on a terminal of its own that a pump joins to the line, as a modem would). Each way, Y
-// (1024-byte blocks, `sx -k`) and C (Xmodem-CRC, `sx`), with `rx -c` receiving. Prints KB/s
-// of each run and the CPU seconds per MB that the seat's side took.
+// (1024-byte blocks, `sx -k`) and C (Xmodem-CRC, `sx`), with `rx -c` receiving; the line
+// delays every passage by a millisecond. Prints KB/s of each run and the CPU seconds per MB
+// that the seat's side took.
 //
-//   bench-xmodem [megabytes]     (default 4)
+//   bench-xmodem [megabytes [letters]]     (default 4, YC)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,6 +37,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr useconds_t kLatencyMicros = 1000;
 
 double Seconds(const timeval& a, const timeval& b) {
   return static_cast<double>(a.tv_sec + b.tv_sec) + static_cast<double>(a.tv_usec + b.tv_usec) / 1e6;
@@ -124,6 +127,10 @@ struct Line {
         for (int i = 0; i < 2; ++i) {
           if ((fds[i].revents & POLLIN) == 0) continue;
           const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+          // The line takes a millisecond each way. (Unthrottled, a block can reach rx before
+          // the input purge rx makes after each ACK: it is lost and costs rx's 5-second
+          // time-out, whoever sends.)
+          if (n > 0) usleep(kLatencyMicros);
           if (n > 0 && firstByteNanos == 0)
             firstByteNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  Clock::now().time_since_epoch())
@@ -263,7 +270,9 @@ int main(int argc, char** argv) {
   std::printf("%ld MB each way on one pseudo-terminal; the caller's end is lrzsz (rx -c / sx [-k])\n",
               megabytes);
   std::printf("%-8s %-9s %-7s %10s %10s %12s\n", "letter", "way", "seat", "seconds", "KB/s", "CPU s/MB");
-  for (char letter : {'Y', 'C'}) {
+  const std::string letters = argc > 2 ? argv[2] : "YC";
+  for (char letter : letters) {
+    if (letter != 'Y' && letter != 'C') continue;
     for (bool send : {true, false}) {
       for (bool node : {true, false}) {
         const Result r = node ? NodeRun(letter, send, data) : LrzszRun(letter, send, data);
