@@ -172,6 +172,7 @@ struct Result {
   bool ok = false;
   double seconds = 0;
   double cpu = 0;
+  int repeats = -1;  // blocks the node sent again or refused (not known for lrzsz)
 };
 
 bool SameUpToPadding(const std::string& got, const std::string& sent) {
@@ -183,6 +184,7 @@ bool SameUpToPadding(const std::string& got, const std::string& sent) {
 // The node's engine in the seat. `send` true: the node sends, `rx -c` receives.
 Result NodeRun(char letter, bool send, const std::string& data) {
   Result r;
+  r.repeats = 0;
   morv::TerminalFixture f;
   Line line;
   if (!line.Open()) return r;
@@ -217,12 +219,18 @@ Result NodeRun(char letter, bool send, const std::string& data) {
     const double before = ThreadCpu();
     morv::ReceiveXmodem(f.node);
     cpu = ThreadCpu() - before;
+    r.seconds = line.SinceFirstByte();
     succeeded = f.node.cycle.library.transfer.ReceiveSucceeded;
   }
-  const Ended ended = WaitFor(caller, 120);
-  r.seconds = line.SinceFirstByte();
+  const Ended ended = WaitFor(caller, send ? 600 : 30);
+  if (send) r.seconds = line.SinceFirstByte();
   r.cpu = cpu;
-  r.ok = succeeded && ended.status == 0 &&
+  const std::string local = static_cast<morv::FakeConsole*>(f.node.platform.console.get())->text();
+  const std::vector<std::string> words =
+      send ? std::vector<std::string>{"retrans"} : std::vector<std::string>{"Error", "Short Blk", "Long Blk", "Timeout"};
+  for (const std::string& word : words)
+    for (std::size_t at = local.find(word); at != std::string::npos; at = local.find(word, at + 1)) ++r.repeats;
+  r.ok = succeeded && (ended.status == 0 || !send) &&
          SameUpToPadding(f.dir.Read(send ? "GOT.DAT" : "NEW.DAT"), data);
   return r;
 }
@@ -250,12 +258,15 @@ Result LrzszRun(char letter, bool send, const std::string& data) {
     caller = line.StartCaller(sx, dir.path(), true);
     seated = Start(rx, dir.path(), seat, seat);
   }
-  const Ended mine = WaitFor(seated, 120);
-  const Ended theirs = WaitFor(caller, 120);
-  r.seconds = line.SinceFirstByte();
+  // The time until the receiver has the file and has ended. (A program ending flushes its
+  // terminal: rx in the seat can drop its last ACK that way, and sx then waits on for it.)
+  const Ended mine = WaitFor(seated, 600);
+  if (!send) r.seconds = line.SinceFirstByte();
+  const Ended theirs = WaitFor(caller, send ? 600 : 30);
+  if (send) r.seconds = line.SinceFirstByte();
   close(seat);
   r.cpu = mine.cpu;
-  r.ok = mine.status == 0 && theirs.status == 0 && SameUpToPadding(dir.Read("GOT.DAT"), data);
+  r.ok = mine.status == 0 && (theirs.status == 0 || !send) && SameUpToPadding(dir.Read("GOT.DAT"), data);
   return r;
 }
 
@@ -269,16 +280,17 @@ int main(int argc, char** argv) {
   int status = 0;
   std::printf("%ld MB each way on one pseudo-terminal; the caller's end is lrzsz (rx -c / sx [-k])\n",
               megabytes);
-  std::printf("%-8s %-9s %-7s %10s %10s %12s\n", "letter", "way", "seat", "seconds", "KB/s", "CPU s/MB");
+  std::printf("%-8s %-9s %-7s %10s %10s %12s %8s\n", "letter", "way", "seat", "seconds", "KB/s", "CPU s/MB",
+              "repeats");
   const std::string letters = argc > 2 ? argv[2] : "YC";
   for (char letter : letters) {
     if (letter != 'Y' && letter != 'C') continue;
     for (bool send : {true, false}) {
       for (bool node : {true, false}) {
         const Result r = node ? NodeRun(letter, send, data) : LrzszRun(letter, send, data);
-        std::printf("%-8c %-9s %-7s %10.2f %10.1f %12.3f%s\n", letter, send ? "download" : "upload",
+        std::printf("%-8c %-9s %-7s %10.2f %10.1f %12.3f %8s%s\n", letter, send ? "download" : "upload",
                     node ? "node" : "lrzsz", r.seconds, kb / r.seconds, r.cpu / mb,
-                    r.ok ? "" : "  FAILED");
+                    r.repeats < 0 ? "-" : std::to_string(r.repeats).c_str(), r.ok ? "" : "  FAILED");
         std::fflush(stdout);
         if (!r.ok) status = 1;
       }
