@@ -7,17 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "callers/user_record.h"
-#include "tests/support/config_values.h"
-#include "tests/support/known_caller.h"
-#include "tests/support/pty_process.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
+#include "tests/support/line_node.h"
 
 namespace morv {
 namespace {
@@ -29,18 +23,9 @@ bool HaveLrzsz() {
   return true;
 }
 
-class ExternalTransferLine : public ::testing::Test {
+class ExternalTransferLine : public LineBoardTest {
  protected:
-  ExternalTransferLine() : modem(dir / "modem-line") {
-    CopySampleBoard(dir.path());
-    dir.MakeDir("UPLOAD");
-    dir.MakeDir("CALLER");
-    SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""}, {214, "1"}, {249, "0"}, {248, "0"}, {250, "-1"}});
-    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    UserRecord john = KnownCaller();
-    john.SetUserRecSecurity(100);
-    slot = PlaceInUserFile(dir, john);
-  }
+  ExternalTransferLine() { dir.MakeDir("CALLER"); }
   static std::string Tail(const std::string& text) { return text.size() > 2500 ? text.substr(text.size() - 2500) : text; }
   // The caller's record as the logoff saved it.
   UserRecord Stored(int16_t downloads) {
@@ -50,55 +35,13 @@ class ExternalTransferLine : public ::testing::Test {
   UserRecord Stored() {
     return UserRecord(dir.Read("USERS").substr(static_cast<std::size_t>(slot - 1) * 128, 128));
   }
-
-  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-      node->WaitFor("\x01\x02", 1);
-    }
-    return false;
-  }
-  std::string WaitEvent(const std::string& prefix, int boundMillis = 30000) {
-    for (int waited = 0; waited < boundMillis; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      node->WaitFor("\x01\x02", 1);
-    }
-    return "";
-  }
-  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
-  int Run(const std::string& args) {
-    if (!modem.Post("RUN DIR=" + dir.path() + "/CALLER " + args)) return -2;
-    const std::string ran = WaitEvent("RAN ", 120000);
-    return ran.empty() ? -3 : std::atoi(ran.c_str() + 4);
-  }
+  // The caller's transfer program, in the caller's own directory.
+  int RunAtCaller(const std::string& command) { return RunOnLine(command, dir / "CALLER"); }
   std::string Log() { return dir.Read("CALLERS"); }
 
-  void CallAndLogOn() {
-    ASSERT_TRUE(modem.ready());
-    ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-    node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
-    ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-    ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
-    ASSERT_FALSE(WaitEvent("CONNECTED").empty());
-    std::size_t from = modem.ReceivedData().size();
-    ASSERT_TRUE(CallerSees("FIRST name", from));
-    Type("john\r");
-    ASSERT_TRUE(CallerSees("LAST name", from));
-    Type("smith\r");
-    ASSERT_TRUE(CallerSees("Password", from));
-    Type("secret\r");
-    const std::size_t logon = modem.ReceivedData().size();
-    bool prompt = false;
-    for (int i = 0; i < 20 && !prompt; ++i) {
-      prompt = CallerSees(" command <", logon, 3000);
-      if (!prompt) Type("\r");
-    }
-    ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
-    from = modem.ReceivedData().size();
-    Type("F\r");
-    ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
+  void CallAtFileSection() {
+    ASSERT_NO_FATAL_FAILURE(CallAndLogOn());
+    ASSERT_NO_FATAL_FAILURE(TypeAndSee("F", "FILE command"));
   }
 
   // Waits for the prompt (from `from` on) and answers it; `from` moves past it.
@@ -116,25 +59,11 @@ class ExternalTransferLine : public ::testing::Test {
     Type("A file sent by Zmodem: " + name + "\r");
     return (!addressee || Answer("or name (2 Char. Min.)", "A", from)) && Answer("category (D=default", "D", from);
   }
-
-  void LogOff() {
-    const std::size_t from = modem.ReceivedData().size();
-    Type("G\r");
-    ASSERT_TRUE(CallerSees("Enter Choice", from)) << modem.ReceivedData().substr(from);
-    Type("G\r");
-    ASSERT_FALSE(WaitEvent("DTRDROP").empty());
-  }
-
-  ScratchDir dir;
-  ScriptedModem modem;
-  std::unique_ptr<PtyProcess> node;
-  int16_t slot = 0;
 };
 
 TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
-  CallAndLogOn();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(CallAtFileSection());
 
   // Down: the protocol code typed with the name; the node's sz as a child, the caller's rz.
   std::size_t from = modem.ReceivedData().size();
@@ -142,7 +71,7 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
   Type("\r");
   ASSERT_TRUE(CallerSees("Ready to send: ", from)) << modem.ReceivedData().substr(from);
-  EXPECT_EQ(Run("rz -u -q"), 0);
+  EXPECT_EQ(RunAtCaller("rz -u -q"), 0);
   ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
   EXPECT_EQ(dir.Read("CALLER/ARCHIVE.ZIP"), dir.Read("FILES/ARCHIVE.ZIP"));
   const std::string screen = PlainScreen(node->Output());
@@ -163,7 +92,7 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   ASSERT_TRUE(Describe("NEW.ZIP", from)) << Tail(PlainScreen(node->Output()));
   ASSERT_TRUE(Answer("extended description of NEW.ZIP", "N", from)) << Tail(PlainScreen(node->Output()));
   ASSERT_TRUE(CallerSees("Ready to receive: ", from)) << Tail(PlainScreen(node->Output()));
-  EXPECT_EQ(Run("sz -q NEW.ZIP EXTRA.ZIP GAMES.ZIP"), 0);
+  EXPECT_EQ(RunAtCaller("sz -q NEW.ZIP EXTRA.ZIP GAMES.ZIP"), 0);
   ASSERT_TRUE(node->WaitFor("Additional File EXTRA.ZIP Detected!", 30000)) << Tail(PlainScreen(node->Output()));
   from = modem.ReceivedData().size();
   ASSERT_TRUE(Describe("EXTRA.ZIP", from, false)) << Tail(PlainScreen(node->Output()));
@@ -182,15 +111,14 @@ TEST_F(ExternalTransferLine, ZmodemDownloadAndUpload) {
   EXPECT_NE(Log().find("Duplicate additional file GAMES.ZIP deleted!"), std::string::npos) << Log();
   EXPECT_NE(Log().find("NEW.ZIP >> uploaded <<"), std::string::npos) << Log();
   EXPECT_NE(Log().find("EXTRA.ZIP >> uploaded <<"), std::string::npos) << Log();
-  LogOff();
+  ASSERT_NO_FATAL_FAILURE(LogOff());
   EXPECT_EQ(Stored(1).UserRecDownloads(), 1);
   EXPECT_EQ(Stored().UserRecUploads(), 2);
 }
 
 TEST_F(ExternalTransferLine, YmodemBatchOfTwoMarkedFiles) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
-  CallAndLogOn();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(CallAtFileSection());
   std::size_t from = modem.ReceivedData().size();
   Type("L\r");
   ASSERT_TRUE(CallerSees("Directory (L)ist", from)) << modem.ReceivedData().substr(from);
@@ -206,7 +134,7 @@ TEST_F(ExternalTransferLine, YmodemBatchOfTwoMarkedFiles) {
   Type("\r");
   ASSERT_TRUE(CallerSees("Ready to send: ", from)) << modem.ReceivedData().substr(from);
   ASSERT_TRUE(CallerSees("(BATCH)", from));
-  EXPECT_EQ(Run("rb -u -q"), 0);
+  EXPECT_EQ(RunAtCaller("rb -u -q"), 0);
   ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
   ASSERT_TRUE(CallerSees("FILE command", from, 30000) || (Type("\r"), CallerSees("FILE command", from)));
   EXPECT_EQ(dir.Read("CALLER/BBSLIST.TXT"), dir.Read("FILES/BBSLIST.TXT"));
@@ -220,7 +148,7 @@ TEST_F(ExternalTransferLine, YmodemBatchOfTwoMarkedFiles) {
   ASSERT_TRUE(CallerSees("#'s or file", from)) << modem.ReceivedData().substr(from);
   EXPECT_EQ(modem.ReceivedData().substr(from).find("M)arked"), std::string::npos) << modem.ReceivedData().substr(from);
   Type("\r");
-  LogOff();
+  ASSERT_NO_FATAL_FAILURE(LogOff());
   // The caller's record counts both files.
   EXPECT_EQ(Stored(2).UserRecDownloads(), 2);
 }

@@ -6,96 +6,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
-#include "tests/support/known_caller.h"
-#include "tests/support/pty_process.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
+#include "tests/support/line_node.h"
 
 namespace morv {
 namespace {
 
 bool HaveLrzsz() { return ::access("/usr/bin/rx", X_OK) == 0 && ::access("/usr/bin/sx", X_OK) == 0; }
 
-class TransferLine : public ::testing::Test {
- protected:
-  TransferLine() : modem(dir / "modem-line") {
-    CopySampleBoard(dir.path());
-    dir.MakeDir("UPLOAD");
-    SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""},
-                                              {214, "1"},
-                                              {249, "0"},
-                                              {248, "0"},
-                                              {250, "-1"}});
-    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    // The known caller, at level 100.
-    UserRecord john = KnownCaller();
-    john.SetUserRecSecurity(100);
-    PlaceInUserFile(dir, john);
-  }
-
-  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-      node->WaitFor("\x01\x02", 1);
-    }
-    return false;
-  }
-  std::string WaitEvent(const std::string& prefix, int boundMillis = 30000) {
-    for (int waited = 0; waited < boundMillis; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      node->WaitFor("\x01\x02", 1);
-    }
-    return "";
-  }
-  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
-  // Runs the caller's program on the line; its exit status.
-  int Run(const std::string& args) {
-    if (!modem.Post("RUN " + args)) return -2;
-    const std::string ran = WaitEvent("RAN ", 120000);
-    return ran.empty() ? -3 : std::atoi(ran.c_str() + 4);
-  }
-
-  ScratchDir dir;
-  ScriptedModem modem;
-  std::unique_ptr<PtyProcess> node;
-};
+class TransferLine : public LineBoardTest {};
 
 TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
-  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
-  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
-  std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees("FIRST name", from));
-  Type("john\r");
-  ASSERT_TRUE(CallerSees("LAST name", from));
-  Type("smith\r");
-  ASSERT_TRUE(CallerSees("Password", from));
-  Type("secret\r");
-  const std::size_t logon = modem.ReceivedData().size();
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = CallerSees(" command <", logon, 3000);
-    if (!prompt) Type("\r");
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn());
 
   // The download in the file section: names and the protocol letter on the command line,
   // no question.
-  from = modem.ReceivedData().size();
+  std::size_t from = modem.ReceivedData().size();
   Type("F\r");
   ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
   from = modem.ReceivedData().size();
@@ -104,7 +36,7 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   Type("\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from))
       << modem.ReceivedData().substr(from) << "\n---\n" << PlainScreen(node->Output()).substr(PlainScreen(node->Output()).size() > 1500 ? PlainScreen(node->Output()).size() - 1500 : 0);
-  EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT.ZIP"), 0);
+  EXPECT_EQ(RunOnLine("rx -b -q --delay-startup 1 GOT.ZIP", dir.path()), 0);
   // What the node sends right after the transfer may reach the caller's program, not its
   // screen: the sysop's screen tells.
   ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
@@ -122,19 +54,9 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   ASSERT_TRUE(CallerSees("Describe ", from)) << modem.ReceivedData().substr(from);
   ASSERT_TRUE(CallerSees("? ", from));
   Type("An upload over the modem line\r");
-  bool ready = false;
-  for (int i = 0; i < 10 && !ready; ++i) {
-    const std::size_t mark = modem.ReceivedData().size();
-    ready = CallerSees("<Ctrl X> aborts", from, 3000);
-    if (ready) break;
-    const std::string tail = modem.ReceivedData().substr(mark > 60 ? mark - 60 : 0);
-    Type(tail.find("extended description") != std::string::npos ? "N\r"
-         : tail.find("category (D=default") != std::string::npos ? "D\r"
-         : tail.find("or name (2 Char. Min.)") != std::string::npos ? "A\r"  // for everybody
-                                                                     : "N\r");
-  }
+  const bool ready = AnswerUploadQuestions("", "<Ctrl X> aborts", from);
   ASSERT_TRUE(ready) << modem.ReceivedData().substr(from);
-  EXPECT_EQ(Run("DIR=" + dir.path() + " sx -b -q NEWFILE.ZIP"), 0);
+  EXPECT_EQ(RunOnLine("sx -b -q NEWFILE.ZIP", dir.path()), 0);
   ASSERT_TRUE(node->WaitFor("Thanks for the upload!", 30000)) << PlainScreen(node->Output());
   const std::string arrived = dir.Read("UPLOAD/NEW.ZIP");
   ASSERT_GE(arrived.size(), zip.size());
@@ -143,11 +65,7 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   EXPECT_NE(dir.Read("FILES/UPLOAD.DIR").find("An upload over the modem line"), std::string::npos)
       << dir.Read("FILES/UPLOAD.DIR") << "\n---\n" << modem.ReceivedData().substr(from);
 
-  from = modem.ReceivedData().size();
-  Type("G\r");
-  ASSERT_TRUE(CallerSees("Enter Choice", from));
-  Type("G\r");
-  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  ASSERT_NO_FATAL_FAILURE(LogOff());
   const std::string log = dir.Read("CALLERS");
   EXPECT_NE(log.find("ARCHIVE.ZIP Downloaded"), std::string::npos);
   EXPECT_NE(log.find("NEW.ZIP >> uploaded <<"), std::string::npos);
@@ -158,25 +76,8 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
 TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
   if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
   SetConfigValuesInFile(dir / "MORV1.DEF", {{323, "0"}, {133, "6000"}});
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
-  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
-  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn(true));
   std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees("FIRST name", from));
-  Type("john smith\r");
-  ASSERT_TRUE(CallerSees("Password", from));
-  Type("secret\r");
-  const std::size_t logon = modem.ReceivedData().size();
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = CallerSees(" command <", logon, 3000);
-    if (!prompt) Type("\r");
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
-  from = modem.ReceivedData().size();
   Type("F\r");
   ASSERT_TRUE(CallerSees("FILE command", from));
 
@@ -186,28 +87,13 @@ TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
   Type("U LATER.ZIP C\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
   EXPECT_EQ(modem.ReceivedData().find("Describe ", from), std::string::npos) << "asked after";
-  EXPECT_EQ(Run("DIR=" + dir.path() + " sx -b -q LATER.ZIP"), 0);
+  EXPECT_EQ(RunOnLine("sx -b -q LATER.ZIP", dir.path()), 0);
   // The questions after the transfer: the addressee, the description and what follows it.
-  bool thanked = false;
   bool described = false;
-  for (int i = 0; i < 12 && !thanked; ++i) {
-    thanked = CallerSees("Thanks for the upload!", from, 3000);
-    if (thanked) break;
-    const std::string data = modem.ReceivedData();
-    const std::string tail = data.substr(data.size() > 80 ? data.size() - 80 : 0);
-    if (tail.find("Describe ") != std::string::npos || tail.find("---|") != std::string::npos) {
-      Type("Described once it arrived\r");
-      described = true;
-    } else {
-      Type(tail.find("category (D=default") != std::string::npos ? "D\r"
-           : tail.find("or name (2 Char. Min.)") != std::string::npos ? "A\r"
-                                                                       : "N\r");
-    }
-  }
+  const bool thanked = AnswerUploadQuestions("Described once it arrived", "Thanks for the upload!", from, &described);
   EXPECT_TRUE(described) << modem.ReceivedData().substr(from);
   ASSERT_TRUE(thanked) << modem.ReceivedData().substr(from);
   const std::string told = modem.ReceivedData().substr(from);
-  const std::size_t thanks = modem.ReceivedData().rfind("Thanks for the upload!");
   EXPECT_NE(told.find("Increased session time by"), std::string::npos) << told;
   // A credit larger than the time on so far leaves the caller more time, not none.
   EXPECT_EQ(modem.ReceivedData().find("You have no time left", from), std::string::npos);
@@ -217,16 +103,35 @@ TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
   ASSERT_GE(arrived.size(), zip.size());
   EXPECT_EQ(arrived.substr(0, zip.size()), zip);
 
-  from = modem.ReceivedData().size();
-  Type("G\r");
-  ASSERT_TRUE(CallerSees("Enter Choice", from)) << modem.ReceivedData().substr(thanks);
-  Type("G\r");
-  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  ASSERT_NO_FATAL_FAILURE(LogOff());
   EXPECT_NE(dir.Read("CALLERS").find("LATER.ZIP >> uploaded <<"), std::string::npos);
   const std::string users = dir.Read("USERS");
   const std::size_t john = users.find("JOHN SMITH ");
   ASSERT_NE(john, std::string::npos);
   EXPECT_EQ(UserRecord(users.substr(john, UserRecordLength)).UserRecUploads(), 1);
+}
+
+// An Overwrite cut short by a hang-up: the caller's sx stops after three blocks, the line
+// drops, and the board keeps the file it had.
+TEST_F(TransferLine, AnOverwriteCutByAHangUpLeavesTheOldFile) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+  dir.Write("UPLOAD/NEW.ZIP", "the old file");
+  dir.Write("NEWFILE.ZIP", dir.Read("FILES/GAMES.ZIP"));
+  dir.Write("CUT.SH", "sx -b -q NEWFILE.ZIP | head -c 400\n");
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn());
+  ASSERT_NO_FATAL_FAILURE(TypeAndSee("F", "FILE command"));
+  const std::size_t from = Mark();
+  ASSERT_NO_FATAL_FAILURE(TypeAndSee("U NEW.ZIP C", "Overwrite file (Y,[N])"));
+  Type("Y\r");
+  ASSERT_TRUE(AnswerUploadQuestions("A newer version", "<Ctrl X> aborts", from)) << Since(from);
+  EXPECT_EQ(RunOnLine("sh CUT.SH", dir.path()), 0);
+  ASSERT_TRUE(modem.Command("HANGUP"));
+  // The node is back waiting for the next call once the cut upload is dealt with.
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ") << Screen();
+  EXPECT_EQ(dir.Read("UPLOAD/NEW.ZIP"), "the old file");
+  EXPECT_FALSE(dir.Exists("UPLOAD/NEW.ZIP.UP~"));
+  EXPECT_EQ(dir.Read("CALLERS").find("NEW.ZIP >> uploaded <<"), std::string::npos);
+  EXPECT_EQ(dir.Read("FILES/UPLOAD.DIR").find("A newer version"), std::string::npos);
 }
 
 // Two files marked at a listing, by number and by name, downloaded as "M" by Xmodem: the
@@ -238,25 +143,8 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
   // Level 100: 60 minutes a call, one second before an auto-logoff.
   SetConfigValuesInFile(dir / "MORV1.DEF", {{83, "\"PWD\""}});
   dir.Write("PWD", ",100,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n");
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
-  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
-  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn(true));
   std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees("FIRST name", from));
-  Type("john smith\r");
-  ASSERT_TRUE(CallerSees("Password", from));
-  Type("secret\r");
-  const std::size_t logon = modem.ReceivedData().size();
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = CallerSees(" command <", logon, 3000);
-    if (!prompt) Type("\r");
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
-  from = modem.ReceivedData().size();
   Type("F\r");
   ASSERT_TRUE(CallerSees("FILE command", from));
   from = modem.ReceivedData().size();
@@ -289,7 +177,7 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
     ASSERT_TRUE(CallerSees("SEND of " + name, from)) << modem.ReceivedData().substr(from);
     ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
     screen = node->Output().size();
-    EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 " + got), 0) << name;
+    EXPECT_EQ(RunOnLine("rx -b -q --delay-startup 1 " + got, dir.path()), 0) << name;
     ASSERT_TRUE(node->WaitFor("Download successful!", 30000, screen)) << PlainScreen(node->Output());
     const std::string sent = dir.Read("FILES/" + name);
     const std::string received = dir.Read(got);
@@ -313,7 +201,7 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
   ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
   Type("G\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
-  EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT4"), 0);
+  EXPECT_EQ(RunOnLine("rx -b -q --delay-startup 1 GOT4", dir.path()), 0);
   ASSERT_FALSE(WaitEvent("DTRDROP").empty()) << PlainScreen(node->Output());
   const std::string log = dir.Read("CALLERS");
   for (const auto& [name, got] : files) EXPECT_NE(log.find(name + " Downloaded"), std::string::npos) << name;
@@ -326,25 +214,8 @@ TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
 TEST_F(TransferLine, ADownloadOverTheRatioIsRefusedWithTheHelp) {
   SetConfigValuesInFile(dir / "MORV1.DEF", {{83, "\"PWD\""}, {286, "-1"}});
   dir.Write("PWD", ",100,60,0,0,0,0,0,0,3,0,0,0,0,0,0,0,0,1\r\n");
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
-  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
-  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn(true));
   std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees("FIRST name", from));
-  Type("john smith\r");
-  ASSERT_TRUE(CallerSees("Password", from));
-  Type("secret\r");
-  const std::size_t logon = modem.ReceivedData().size();
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = CallerSees(" command <", logon, 3000);
-    if (!prompt) Type("\r");
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
-  from = modem.ReceivedData().size();
   Type("F\r");
   ASSERT_TRUE(CallerSees("FILE command", from));
   from = modem.ReceivedData().size();

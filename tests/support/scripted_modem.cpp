@@ -140,6 +140,21 @@ std::string ScriptedModem::WaitFor(std::string_view prefix, int boundMillis) {
   return "";
 }
 
+void ScriptedModem::TakeArrived() {
+  for (;;) {
+    pollfd p{fromModem_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    char chunk[4096];
+    const ssize_t n = read(fromModem_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    buffered_.append(chunk, static_cast<std::size_t>(n));
+  }
+  for (std::size_t end = buffered_.find('\n'); end != std::string::npos; end = buffered_.find('\n')) {
+    events_.push_back(buffered_.substr(0, end));
+    buffered_.erase(0, end + 1);
+  }
+}
+
 bool ScriptedModem::RingUntilAnswered(const std::function<void()>& meanwhile,
                                       std::string_view answerCommand, int rings,
                                       int ringGapMillis) {

@@ -43,6 +43,9 @@ class ScriptedModem {
   bool RingUntilAnswered(const std::function<void()>& meanwhile = {},
                          std::string_view answerCommand = "ATA", int rings = 10,
                          int ringGapMillis = 3000);
+  // Takes in the events that have come, without waiting and without passing over any: the
+  // modem of one line is read while a test waits on another.
+  void TakeArrived();
   // Every event line seen so far.
   const std::vector<std::string>& events() const { return events_; }
   // The bytes of every DATA event so far, unescaped.

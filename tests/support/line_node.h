@@ -1,0 +1,93 @@
+// The node program answering real calls: a copy of the sample board whose nodes each have a
+// line of the scripted modem, and the known caller who calls them. For the end-to-end tests
+// of a caller on a modem line, one node or several on one board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/support/pty_process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/scripted_modem.h"
+
+namespace morv {
+
+// The sample board copied into `dir`, nodes 1 to `nodes` set on modem lines (node n on COMn,
+// its modem's link LineNode::LinkName(n); no pause before modem commands, no grace for a
+// lost carrier), the upload area C:\UPLOAD made, and the known caller at level 100.
+// `drives` adds lines ("L: LIBRARY\r\n") to the drive map.
+struct LineBoard {
+  explicit LineBoard(int nodes = 1, const std::string& drives = "");
+  ScratchDir dir;
+  int16_t slot = 0;  // the known caller's record
+};
+
+// One node of a line board as a program on a pseudo-terminal (the sysop's screen), with the
+// scripted modem its line is on (the caller's side).
+class LineNode {
+ public:
+  LineNode(const ScratchDir& dir, int number = 1);
+  ~LineNode();
+  LineNode(const LineNode&) = delete;
+  LineNode& operator=(const LineNode&) = delete;
+
+  static std::string LinkName(int number);
+
+  // Starts the node, rings until it answers and waits for the connection.
+  void AnswerCall();
+  // AnswerCall, then a caller (the known caller unless named) logs on, his first and last
+  // name answered one after the other, or typed on one line, and reaches the first command
+  // prompt.
+  void CallAndLogOn(bool nameOnOneLine = false, const std::string& first = "john",
+                    const std::string& last = "smith", const std::string& password = "secret");
+  // Types `typed` and Enter and waits for `prompt`.
+  void TypeAndSee(const std::string& typed, const std::string& prompt, int boundMillis = 20000);
+  // Until the caller sees `text` after `from` (waiting up to 3 s a time, `tries` times),
+  // types `answer` and Enter to every question; false when it did not come.
+  bool AnswerUntilSeen(const std::string& text, std::size_t from, const std::string& answer = "", int tries = 20);
+  // Answers an upload's questions (the description, "A" for everybody, the default
+  // category, no extended description) until the caller sees `until` after `from`; false
+  // when it does not come. `described` tells whether the description was typed; an empty
+  // `description` is one the test has typed already.
+  bool AnswerUploadQuestions(const std::string& description, const std::string& until, std::size_t from,
+                             bool* described = nullptr);
+  // From the command prompt: goodbye, and the node drops the line.
+  void LogOff();
+
+  // Waits until the caller's screen shows `text` after `from`.
+  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000);
+  // Waits for the modem's next event beginning with `prefix`; "" when none came.
+  std::string WaitEvent(const std::string& prefix, int boundMillis = 30000);
+  // Types the bytes on the caller's side.
+  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
+  // Runs a caller's program on the line (in `directory` when given); its exit status, below
+  // 0 when it could not be run.
+  int RunOnLine(const std::string& command, const std::string& directory = "");
+  // Where the caller's screen stands, and what came since.
+  std::size_t Mark() const { return modem.ReceivedData().size(); }
+  std::string Since(std::size_t from) const { return modem.ReceivedData().substr(from); }
+  // The sysop's screen without its sequences.
+  std::string Screen() const { return node ? PlainScreen(node->Output()) : std::string(); }
+
+  ScriptedModem modem;
+  std::unique_ptr<PtyProcess> node;
+
+ private:
+  // Reads what every node of the test has shown and what every other modem has reported
+  // (a node whose screen or line is not read stops).
+  void KeepAllMoving();
+
+  std::string board_;
+  int number_;
+};
+
+// The fixture of a test with one node: the board and node 1.
+class LineBoardTest : public ::testing::Test, public LineBoard, public LineNode {
+ protected:
+  explicit LineBoardTest(const std::string& drives = "") : LineBoard(1, drives), LineNode(dir, 1) {}
+};
+
+}  // namespace morv
