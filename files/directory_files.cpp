@@ -1,6 +1,7 @@
 #include "files/directory_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/callers_log.h"
 #include "core/file_helpers.h"
@@ -393,13 +394,15 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
       mine = PersonalChoices{};
     }
     bool stopped = false;
+    // What the page stop tells: entries looked at for the caller so far, the date reached.
+    int32_t checked = 0;
+    std::string lastDate;
+    bool pageHasEntries = false;
     for (int chain = 0; chain < 20 && !node.gone() && !stopped; ++chain) {
       const int listStep = library.FmsListStep;
       int32_t n = listStep > 0 ? 2 : records;
       bool entryShown = false;
       bool hiddenEntry = false;
-      int checked = 0;
-      std::string lastDate;
       bool older = false;
       for (; n >= 2 && n <= records && !stopped && !older; n += listStep) {
         if (node.gone()) break;
@@ -415,6 +418,35 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
                               ? record[static_cast<std::size_t>(lineWidth + categoryWidth)]
                               : ' ';
         const bool continuation = record[0] == ' ';
+        // A full page stops before the next entry, never between an entry and its
+        // continuation lines.
+        if (!continuation && pageHasEntries && !t.NonStopOutput && t.PageLength > 0 &&
+            t.LinesOnPage >= t.PageLength - 1) {
+          pageHasEntries = false;
+          if (!library.CarryText.empty()) {
+            // The wrapped rest of the entry above belongs to this page.
+            SendLine(node, "        " + library.CarryText);
+            library.CarryText.clear();
+          }
+          SendLine(node, library.FmsSorted ? "Files checked thru " + lastDate
+                                           : IntegerText(checked) + " files checked");
+          int16_t abort = 0;
+          PauseForMore(node, suffix, false, false, abort, false);
+          if (SectionInputEnded(node)) return false;
+          if (abort == 32000 || t.OutputStopped) {
+            stopped = true;
+            break;
+          }
+          const std::string first =
+              t.InputWordCount > 0 && t.WordIndex >= 1 ? UpperCase(t.InputWords[t.WordIndex]) : "";
+          const ListingStep page = answer(first, false);
+          if (page == ListingStep::Chosen) chosen = true;
+          if (page != ListingStep::GoOn) {
+            stopped = true;
+            break;
+          }
+          if (t.NonStopOutput) nonStopConfirmed = nonStopStart;
+        }
         if (continuation) {
           if (!hiddenEntry && (entryShown || (library.DirectoryScanMode == 2 && !search.empty() && !wildcard &&
                                               UpperCase(line).find(search) != std::string::npos))) {
@@ -453,6 +485,8 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
             continue;
           if (!filter.empty() && filter.find("," + UpperCase(category) + ",") == std::string::npos) continue;
         }
+        if (checked < INT32_MAX) ++checked;
+        lastDate = Mid(line, 24, 8);
         // Date test.
         const std::string key = DateKeyOf(Mid(line, 24, 8));
         if (!dateKey.empty() && key < dateKey) {
@@ -470,8 +504,6 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
         }
         hiddenEntry = false;
         entryShown = true;
-        ++checked;
-        lastDate = Mid(line, 24, 8);
         if (personal) {
           const std::string name = UpperCase(line.substr(0, line.find(' ')));
           if (!Holds(mine.held, name) && mine.held.size() < 10000) mine.held.push_back(name);
@@ -483,6 +515,7 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
         }
         ShowListingLine(node, line, n);
         anyShown = true;
+        pageHasEntries = true;
         if (SectionInputEnded(node)) return false;
         HandleTimeUp(node);
         if (node.gone()) return false;
@@ -499,26 +532,6 @@ bool RunFileListing(Node& node, const std::string& categories, const std::string
           AskLine(node);
           if (SectionInputEnded(node)) return false;
           if (UpperCase(TrimBlanks(t.TypedLine)).rfind("Y", 0) != 0) t.NonStopOutput = false;
-        }
-        if (!t.NonStopOutput && t.PageLength > 0 && t.LinesOnPage >= t.PageLength - 1) {
-          SendLine(node, library.FmsSorted ? "Files checked thru " + lastDate
-                                           : IntegerText(checked) + " files checked");
-          int16_t abort = 0;
-          PauseForMore(node, suffix, false, false, abort, false);
-          if (SectionInputEnded(node)) return false;
-          if (abort == 32000 || t.OutputStopped) {
-            stopped = true;
-            break;
-          }
-          const std::string first =
-              t.InputWordCount > 0 && t.WordIndex >= 1 ? UpperCase(t.InputWords[t.WordIndex]) : "";
-          const ListingStep page = answer(first, false);
-          if (page == ListingStep::Chosen) chosen = true;
-          if (page != ListingStep::GoOn) {
-            stopped = true;
-            break;
-          }
-          if (t.NonStopOutput) nonStopConfirmed = nonStopStart;
         }
       }
       if (node.gone()) return false;

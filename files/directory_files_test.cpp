@@ -385,5 +385,54 @@ TEST_F(FmsChoiceTest, PlainDirectoryDownloadsFromTheEndAndFromAPage) {
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 2);
 }
 
+TEST_F(FmsChoiceTest, PageStopsBetweenEntriesAndTellsHowFarTheScanGot) {
+  // Six entries, each with two continuation lines; entries 2 and 5 say "MATCH".
+  auto board = [](const std::string& header) {
+    std::string fms = Record(header, "");
+    for (int i = 1; i <= 6; ++i) {
+      fms += Entry("ENTRY" + std::to_string(i) + ".ZIP", "01-0" + std::to_string(i) + "-26", "GEN",
+                   i == 2 || i == 5 ? "MATCH" : "PLAIN");
+      fms += Record(" more " + std::to_string(i) + "a", "") + Record(" more " + std::to_string(i) + "b", "");
+    }
+    return fms;
+  };
+  struct Case {
+    const char* header;
+    const char* search;
+    std::vector<std::string> stops;  // the status lines in order
+  } cases[] = {
+      // Read forwards, sorted: the date of the last entry looked at.
+      {"\\FMS TOP ", "", {"Files checked thru 01-02-26", "Files checked thru 01-04-26"}},
+      // Unsorted: how many entries were looked at, shown or not.
+      {"\\FMS TOP  NOSORT", "", {"2 files checked", "4 files checked"}},
+      {"\\FMS TOP  NOSORT", "MATCH", {"5 files checked"}},
+  };
+  for (const Case& c : cases) {
+    dir.Write("FILES/FMS.DIR", board(c.header));
+    f.node.cycle.library.OpenDirectoryName.clear();
+    f.node.cycle.library.DirectoryScanMode = *c.search ? 2 : 0;
+    f.t().PageLength = 7;
+    f.t().LinesOnPage = 0;
+    f.port->QueueInput(std::string(6, '\r'));
+    RunFileListing(f.node, "", c.search, "");
+    const std::string out = f.port->TakeOutput();
+    std::size_t from = 0;
+    for (const std::string& stop : c.stops) {
+      const std::size_t at = out.find(stop, from);
+      ASSERT_NE(at, std::string::npos) << c.header << c.search << ": " << stop << "\n" << out;
+      from = at + 1;
+    }
+    EXPECT_EQ(Count(out, "checked"), static_cast<int>(c.stops.size())) << out;
+    // No stop splits an entry from its continuation lines.
+    for (int i = 1; i <= 6; ++i) {
+      const std::size_t entry = out.find("ENTRY" + std::to_string(i) + ".ZIP");
+      if (entry == std::string::npos) continue;
+      const std::size_t last = out.find("more " + std::to_string(i) + "b", entry);
+      ASSERT_NE(last, std::string::npos) << out;
+      EXPECT_EQ(out.substr(entry, last - entry).find("checked"), std::string::npos) << i << "\n" << out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morv

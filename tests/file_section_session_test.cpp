@@ -53,10 +53,10 @@ TEST(FileSectionSession, ListSearchAndMark) {
   // The menu of directories, then the listing.
   EXPECT_NE(screen.find("   GENERAL   Lists, texts and archive tools"), std::string::npos) << screen;
   const std::string general = Between(screen, "Scanning Directory GENERAL\r\n", "End list.");
-  EXPECT_NE(general.find("1.    ARCHIVE.ZIP      158  11-20-26"), std::string::npos) << general;
-  EXPECT_NE(general.find("4.    ZIPUTIL.ZIP      149"), std::string::npos) << general;
+  EXPECT_NE(general.find("1.    ARCHIVE.ZIP       158  11-20-26"), std::string::npos) << general;
+  EXPECT_NE(general.find("4.    ZIPUTIL.ZIP       149"), std::string::npos) << general;
   // The wrapped rest of an entry joins its continuation line; the last one is not lost.
-  EXPECT_NE(general.find("  and hours Updated by the sysop every month."), std::string::npos) << general;
+  EXPECT_NE(general.find("  numbers and hours Updated by the sysop every month."), std::string::npos) << general;
   EXPECT_NE(general.find("        archive\r\n"), std::string::npos) << general;
   EXPECT_NE(screen.find(" 1 file(s) now marked"), std::string::npos);
 
