@@ -16,6 +16,7 @@
 #include "core/program_exit.h"
 #include "doors/door_exit.h"
 #include "platform/console.h"
+#include "platform/network_line.h"
 #include "platform/port.h"
 #include "platform/serial_port.h"
 #include "platform/stop_signal.h"
@@ -52,8 +53,13 @@ void TakeHandOver(morv::Node& node) {
 // on descriptor 3, open all the while. Returns only when the shell cannot be started.
 void RunExitBatch(morv::Node& node, const morv::ProgramExit& exit) {
   auto* line = dynamic_cast<morv::SerialPort*>(node.platform.port.get());
+  auto* network = dynamic_cast<morv::NetworkLine*>(node.platform.port.get());
   const int fd = line != nullptr ? line->descriptor() : -1;
-  if (fd >= 0 && !node.cycle.core.LocalSession) {
+  if (network != nullptr && !node.cycle.core.LocalSession && network->HandOver(3)) {
+    // A caller over the network: the connection itself is the line the batch's programs use.
+    const int flags = ::fcntl(3, F_GETFL);
+    if (flags >= 0) ::fcntl(3, F_SETFL, flags & ~O_NONBLOCK);
+  } else if (fd >= 0 && !node.cycle.core.LocalSession) {
     // The programs of the batch read the line as programs expect: blocking, a byte at a time.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/network_line.h"
 #include "platform/numbers.h"
 #include "platform/serial_port.h"
 #include "platform/text.h"
@@ -504,13 +505,19 @@ bool HandOverMatches(Node& node, std::string_view handOver, std::string_view exi
   // the call on it is still to be ended as a call.
   if (device.empty() || device != LineDevice(node) || !node.handedOverLine) return false;
   struct stat three{};
-  return fstat(3, &three) == 0 && S_ISCHR(three.st_mode);
+  if (fstat(3, &three) != 0) return false;
+  // A network line hands over the caller's connection, a serial line its device.
+  return IsNetworkLineValue(device) ? S_ISSOCK(three.st_mode) : S_ISCHR(three.st_mode);
 }
 
 void ReleaseHandedOverLine(Node& node) {
   if (!node.handedOverLine) return;
-  close(3);
   node.handedOverLine = false;
+  const CoreState& core = node.cycle.core;
+  auto* network = dynamic_cast<NetworkLine*>(node.platform.port.get());
+  // The resumed call's connection becomes the network line's call; otherwise it is hung up.
+  if (network != nullptr && (core.ResumingSession || core.ExternalTransferPending) && network->Adopt(3)) return;
+  close(3);
 }
 
 }  // namespace morv

@@ -303,8 +303,9 @@ TEST_F(FmsChoiceTest, ChosenFilesAreDownloadedAndTheListingShownAgain) {
   dir.Write("FILES/FMS.DIR", Record("\\FMS TOP ", "") + Entry("SAMPLE.ZIP", "01-02-26", "GEN") +
                                  Entry("README.TXT", "01-02-26", "GEN"));
   f.t().PageLength = 50;
-  // "D 2": the second entry, by its number; the key that starts the ASCII send.
-  const std::string out = List({"FMS"}, "D 2\r\r\r");
+  // "D 2": the second entry, by its number; on at the AutoLogOff menu; the key that starts
+  // the ASCII send.
+  const std::string out = List({"FMS"}, "D 2\r\r\r\r");
   const std::size_t sent = out.find("Hello there");
   ASSERT_NE(sent, std::string::npos) << out;
   EXPECT_NE(out.find("Download successful!"), std::string::npos);
@@ -344,7 +345,7 @@ TEST_F(FmsChoiceTest, PersonalNewFilesDownloadAndAreFlagged) {
                                   personal("THEIRS.TXT", "OTHER PERSON", '*'));
   dir.Write("FILES/THEIRS.TXT", "not yours\r\n");
   f.t().PageLength = 50;
-  f.port->QueueInput("*\r\rD THEIRS.TXT\r");
+  f.port->QueueInput("*\r\r\rD THEIRS.TXT\r");
   n.cycle.core.FileSectionCode = FileCodePersonal;
   RunFileSection(n);
   const std::string out = f.port->TakeOutput();
@@ -363,9 +364,10 @@ TEST_F(FmsChoiceTest, PlainDirectoryDownloadsFromTheEndAndFromAPage) {
   std::string gen;
   for (int i = 1; i <= 8; ++i) gen += "ENTRY" + std::to_string(i) + ".ZIP      1234  01-02-26  AN ENTRY\r\n";
   dir.Write("FILES/GEN.DIR", gen);
-  // At the end: a name is a download; the key that starts the ASCII send.
+  // At the end: a name is a download; on at the AutoLogOff menu; the key that starts the
+  // ASCII send.
   f.t().PageLength = 50;
-  std::string out = List({"GEN"}, "README.TXT\r\r");
+  std::string out = List({"GEN"}, "README.TXT\r\r\r");
   EXPECT_NE(out.find("End list.  L)ist, M)ark, D)nld, [Q]uit"), std::string::npos);
   EXPECT_NE(out.find("Hello there"), std::string::npos) << out;
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
@@ -376,7 +378,7 @@ TEST_F(FmsChoiceTest, PlainDirectoryDownloadsFromTheEndAndFromAPage) {
   // At the first page: D with a name and the protocol; the key; the listing goes on.
   f.node.cycle.caller.CallerSecurity = 20;
   f.t().PageLength = 5;
-  out = List({"GEN"}, "D README.TXT A\r\r" + std::string(8, '\r'));
+  out = List({"GEN"}, "D README.TXT A\r\r\r" + std::string(8, '\r'));
   const std::size_t sent = out.find("Hello there");
   ASSERT_NE(sent, std::string::npos) << out;
   EXPECT_NE(out.find("ENTRY8.ZIP", sent), std::string::npos) << "the listing goes on" << out;

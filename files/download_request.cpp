@@ -1,5 +1,10 @@
 #include "files/download_request.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string_view>
 
 #include "core/callers_log.h"
@@ -10,11 +15,13 @@
 #include "core/time_accounting.h"
 #include "files/directory_listing.h"
 #include "platform/dos_files.h"
+#include "platform/dos_names.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "transfers/xmodem.h"
 
 namespace morv {
 
@@ -22,6 +29,8 @@ namespace {
 
 // The detail file is read as the listings read their text files.
 constexpr int TextFileNumber = 14;
+// The batch list and its detail file are written on a number no open step holds.
+constexpr int ListFileNumber = 15;
 
 // Four characters of characters per second for each speed index, from index 1 at column 5.
 constexpr std::string_view SpeedTable =
@@ -138,6 +147,58 @@ void LogRatioRefusal(Node& node, const std::vector<std::string>& names) {
   for (const std::string& name : names) WriteCallersLog(node, name + " Exceeds Users Ratio", LogKind::Untimed);
 }
 
+bool OpenFileForSending(Node& node, const std::string& shown, const std::string& fullName, bool freshList,
+                        SendingFile& out) {
+  const TransferState& x = node.cycle.library.transfer;
+  const char letter = x.ProtocolLetter.empty() ? 'N' : x.ProtocolLetter[0];
+  SetEngineForLetter(node, letter == 'X' || letter == 'C' || letter == 'Y' ? letter : 'C');
+  // The file may have gone or changed since it was found (another node, a CD-ROM swap):
+  // it is opened now, and only a plain file is sent.
+  const ResolvedName r = NodeNames(node).Resolve(fullName, DosNames::Purpose::Existing);
+  struct stat st {};
+  bool opened = false;
+  if (r.ok() && !r.isDevice()) {
+    const int fd = ::open(r.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      opened = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      ::close(fd);
+    }
+  }
+  if (!opened) {
+    const std::string omitted = "Unable to access " + shown + " - File Omitted";
+    SendLine(node, omitted);
+    WriteCallersLog(node, omitted, LogKind::Untimed);
+    return false;
+  }
+  const int block = x.EstimateBlockSize < 1 ? 128 : x.EstimateBlockSize;
+  out.hostPath = r.hostPath;
+  out.bytes = static_cast<Double>(st.st_size);
+  out.blocks = static_cast<Double>((static_cast<int64_t>(st.st_size) + block - 1) / block);
+  out.seconds = TransferSeconds(node, out.blocks, block, x.TransferEfficiency);
+  AddToDownloadList(node, shown, out, freshList);
+  return true;
+}
+
+void AddToDownloadList(Node& node, const std::string& shown, const SendingFile& file, bool fresh) {
+  const std::string list = BatchDownloadListName(node);
+  node.cycle.library.BatchDownloadListFile = list;
+  FileTable& table = NodeFiles(node);
+  const FileMode mode = fresh ? FileMode::Output : FileMode::Append;
+  if (table.Open(ListFileNumber, list, mode) == 0) table.Write(ListFileNumber, file.hostPath + "\r\n");
+  table.Close(ListFileNumber);
+  if (table.Open(ListFileNumber, list + ".DET", mode) == 0) {
+    std::string name = shown;
+    name.resize(std::max<std::size_t>(name.size(), 14), ' ');
+    std::string size = NumberText(static_cast<Single>(file.bytes));
+    size.resize(std::max<std::size_t>(size.size(), 12), ' ');
+    const long whole = static_cast<long>(std::max<int64_t>(0, LRound(file.seconds)));
+    table.Write(ListFileNumber, name + size + IntegerText(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") +
+                                    std::to_string(whole % 60) + "\r\n");
+  }
+  table.Close(ListFileNumber);
+  node.cycle.ErrorCode = 0;
+}
+
 }  // namespace morv
 
 namespace morv {
@@ -226,14 +287,17 @@ AutoLogoffChoice RunAutoLogoffMenu(Node& node, std::vector<std::string>& request
         WaitSeconds(node, 2);
       } else if (request.size() == 1) {
         if (AskYes(node, "Remove the Marked File ([Y],N)", true)) {
+          UnmarkName(node, request[0]);
           request.clear();
-          library.MarkedFiles.clear();
           return AutoLogoffChoice::RequestEmptied;
         }
       } else if (request.size() > 1) {
-        if (!EditBatchRequest(node, request) || request.empty()) return AutoLogoffChoice::RequestEmptied;
-        library.MarkedFiles.clear();
-        for (const std::string& name : request) library.MarkedFiles += name + "\r";
+        const std::vector<std::string> before = request;
+        if (!EditBatchRequest(node, request)) return AutoLogoffChoice::RequestEmptied;
+        // The names left out are no longer marked; the kept ones stay as they were.
+        for (const std::string& name : before)
+          if (std::find(request.begin(), request.end(), name) == request.end()) UnmarkName(node, name);
+        if (request.empty()) return AutoLogoffChoice::RequestEmptied;
       }
     } else if (answer == "M") {
       std::string fresh;
@@ -241,9 +305,11 @@ AutoLogoffChoice RunAutoLogoffMenu(Node& node, std::vector<std::string>& request
       t.WordLimit = t.WordIndex;  // the prompt asks for the names
       AskFileCommand(node, "M", mark, true, "#'s or file", fresh, library.PersonalDirectory);
       if (node.gone()) return AutoLogoffChoice::Abort;
+      // The whole list: the new marks in front of the earlier ones, the pending names too.
+      MergeIntoMarkedList(node);
       std::string rest;
       for (const std::string& name : MarkedNames(library.MarkedFiles))
-        if (fresh.find(name + "\r") == std::string::npos) rest += name + "\r";
+        if (!ListHasName(fresh, name)) rest += name + "\r";
       library.MarkedFiles = fresh + rest;
       return AutoLogoffChoice::MarkMore;
     }

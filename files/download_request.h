@@ -36,6 +36,24 @@ bool CheckBatchRequestTime(Node& node, const std::vector<std::string>& names, Do
 // A request the ratio or daily limit refused: each file logged as " Exceeds Users Ratio".
 void LogRatioRefusal(Node& node, const std::vector<std::string>& names);
 
+// One file of a download request, opened for sending.
+struct SendingFile {
+  std::string hostPath;  // what an outside program is given
+  Double bytes = 0;
+  Double blocks = 0;     // of the protocol's block size, a partial last block counted
+  Double seconds = 0;    // the estimate, shown or not
+};
+// Opens the file `fullName` of a download request (shown and logged as `shown`) at send
+// time. The block engine follows the chosen protocol (1024-byte STX blocks for Ymodem, SOH
+// blocks of 128 otherwise). A file that cannot be opened is told and logged as omitted and
+// false comes back. Otherwise its size, blocks and estimate fill `out`, and its line joins
+// the batch list and its detail line the ".DET" file (both begun afresh with `freshList`).
+bool OpenFileForSending(Node& node, const std::string& shown, const std::string& fullName, bool freshList,
+                        SendingFile& out);
+// Adds a file to the batch list (its host path) and to the ".DET" file: name padded to 14,
+// size padded to 12, estimated time "m:ss". `fresh` begins both lists anew.
+void AddToDownloadList(Node& node, const std::string& shown, const SendingFile& file, bool fresh);
+
 }  // namespace morv
 
 namespace morv {

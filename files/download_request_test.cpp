@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/node.h"
+#include "platform/real.h"
 #include "tests/support/scratch_callers_log.h"
 #include "tests/support/terminal_fixture.h"
 
@@ -74,6 +75,53 @@ TEST_F(RequestTest, ABatchShortOfTimeLogsEachFileAndARatioRefusalEachName) {
   EXPECT_EQ(log.Lines(), expected);
 }
 
+// A file is opened when it is sent: one gone since it was found, or no plain file, is
+// omitted with a word to the caller and the log. The block engine follows the protocol;
+// the file's line joins the batch list and its details the ".DET" file.
+TEST_F(RequestTest, OpenFileForSendingOmitsWhatCannotBeOpenedAndListsTheRest) {
+  ScratchCallersLog log{f.node};
+  const ScratchDir& board = log.dir();
+  board.MakeDir("FILES");
+  board.MakeDir("FILES/SUB.ZIP");
+  board.Write("FILES/A.ZIP", std::string(1025, 'a'));
+  board.Write("FILES/B.ZIP", std::string(10, 'b'));
+  f.node.cycle.core.NodeWorkPath = "C:\\";
+  f.node.cycle.core.commandLine.NodeId = "1";
+  TransferState& x = f.node.cycle.library.transfer;
+  x.EstimateBlockSize = 1024;
+  x.TransferEfficiency = 0.8;
+  SendingFile sending;
+  for (const char* name : {"GONE.ZIP", "SUB.ZIP"}) {
+    EXPECT_FALSE(OpenFileForSending(f.node, name, std::string("C:\\FILES\\") + name, true, sending)) << name;
+    EXPECT_NE(f.port->TakeOutput().find(std::string("Unable to access ") + name + " - File Omitted"), std::string::npos);
+  }
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Unable to access GONE.ZIP - File Omitted",
+                                                   "Unable to access SUB.ZIP - File Omitted"}));
+
+  struct Case {
+    const char* letter;
+    char header;
+    int block;
+  };
+  for (const Case& c : {Case{"Y", 2, 1024}, Case{"X", 1, 128}, Case{"C", 1, 128}, Case{" ", 1, 128}}) {
+    x.ProtocolLetter = c.letter;
+    x.BlockHeaderChar = 0;
+    ASSERT_TRUE(OpenFileForSending(f.node, "A.ZIP", "C:\\FILES\\A.ZIP", true, sending)) << c.letter;
+    EXPECT_EQ(x.BlockHeaderChar, c.header) << c.letter;
+    EXPECT_EQ(x.TransferBlockSize, c.block) << c.letter;
+  }
+  // 1025 bytes are two blocks of 1024 (the part counts): 2 / 960 * 1024 / 0.8 seconds.
+  EXPECT_EQ(sending.bytes, 1025);
+  EXPECT_EQ(sending.blocks, 2);
+  EXPECT_EQ(LRound(sending.seconds), 3);
+  ASSERT_TRUE(OpenFileForSending(f.node, "B.ZIP", "C:\\FILES\\B.ZIP", false, sending));
+  const std::string list = board.Read("NFDN1");
+  EXPECT_EQ(list, board.path() + "/FILES/A.ZIP\r\n" + board.path() + "/FILES/B.ZIP\r\n");
+  EXPECT_EQ(board.Read("NFDN1.DET"), "A.ZIP          1025        0:03\r\n"
+                                     "B.ZIP          10          0:01\r\n");
+  EXPECT_EQ(f.port->TakeOutput(), "") << "silent";
+}
+
 }  // namespace
 }  // namespace morv
 
@@ -105,12 +153,17 @@ TEST_F(RequestTest, AutoLogoffMenuChoices) {
   EXPECT_TRUE(request.empty());
   EXPECT_NE(f.port->TakeOutput().find("Remove the Marked File ([Y],N)"), std::string::npos);
 
-  // A batch: the names kept become the request and the marked list.
+  EXPECT_EQ(library.MarkedFiles, "B.ZIP\r") << "only that name unmarked";
+
+  // A batch: the names kept become the request; those left out are no longer marked.
   request = {"A.ZIP", "B.ZIP", "C.ZIP"};
+  library.MarkedFiles = "X.ZIP\rB.ZIP\r";
+  library.PendingMarkedFiles = "A.ZIP\rC.ZIP\r";
   f.port->QueueInput("e\ry\ry\rn\ry\rc\r");
   EXPECT_EQ(RunAutoLogoffMenu(f.node, request, true), AutoLogoffChoice::Continue);
   EXPECT_EQ(request, (std::vector<std::string>{"A.ZIP", "C.ZIP"}));
-  EXPECT_EQ(library.MarkedFiles, "A.ZIP\rC.ZIP\r");
+  EXPECT_EQ(library.MarkedFiles, "X.ZIP\r");
+  EXPECT_EQ(library.PendingMarkedFiles, "A.ZIP\rC.ZIP\r");
 }
 
 }  // namespace

@@ -65,11 +65,28 @@ std::vector<std::string> MarkedNames(const std::string& list) {
   return names;
 }
 
+bool ListHasName(const std::string& list, const std::string& name) {
+  // Whole names only: "B.ZIP" is not in "AB.ZIP\r".
+  for (std::size_t at = list.find(name + "\r"); at != std::string::npos; at = list.find(name + "\r", at + 1))
+    if (at == 0 || list[at - 1] == '\r') return true;
+  return false;
+}
+
 void MergeIntoMarkedList(Node& node) {
   LibraryState& library = node.cycle.library;
   for (const std::string& name : MarkedNames(library.PendingMarkedFiles))
-    if (library.MarkedFiles.find(name + "\r") == std::string::npos) library.MarkedFiles += name + "\r";
+    if (!ListHasName(library.MarkedFiles, name)) library.MarkedFiles += name + "\r";
   library.PendingMarkedFiles.clear();
+}
+
+void UnmarkName(Node& node, const std::string& name) {
+  LibraryState& library = node.cycle.library;
+  for (std::string* list : {&library.MarkedFiles, &library.PendingMarkedFiles}) {
+    std::string kept;
+    for (const std::string& n : MarkedNames(*list))
+      if (n != name) kept += n + "\r";
+    *list = kept;
+  }
 }
 
 void ShowMarkedSummary(Node& node, const std::string& list, const std::string& word) {
@@ -201,7 +218,7 @@ void MarkFiles(Node& node, bool allowed, std::string& list, const std::string& m
       word += "." + c.DefaultArchiveExtension;
     }
     for (int attempt = 0; attempt < 5 && !word.empty(); ++attempt) {
-      if (mode != "File" && list.find(word + "\r") != std::string::npos) {
+      if (mode != "File" && ListHasName(list, word)) {
         SendLine(node, word + " is already marked for download!");
         lastWasMessage = true;
         break;

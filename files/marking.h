@@ -14,8 +14,12 @@ struct Node;
 
 // Names in a marked list (NAME.EXT + CR each).
 std::vector<std::string> MarkedNames(const std::string& list);
+// True when `name` is one of the list's whole names.
+bool ListHasName(const std::string& list, const std::string& name);
 // Appends every pending name not already in the marked list; empties the pending list.
 void MergeIntoMarkedList(Node& node);
+// A name sent or dropped from a request leaves the marked and the pending list.
+void UnmarkName(Node& node, const std::string& name);
 // The answer (first word) must be one of `choices`: M)ark marks the following words, D and
 // V leave them stacked for the caller's own step. `answer` comes back upper-cased.
 void AskFileCommand(Node& node, const std::string& choices, std::string& answer, bool allowed,

@@ -141,6 +141,25 @@ TEST_F(MarkTest, ByNumberNameDefaultExtensionAndTwice) {
   EXPECT_NE(out.find("GAME.ZIP is already marked for download!"), std::string::npos) << out;
 }
 
+// Names are whole: "ME.ZIP" is neither marked by "GAME.ZIP" nor lost in a merge beside it.
+TEST_F(MarkTest, ANameInsideAnotherIsItsOwnName) {
+  dir.Write("FILES/ME.ZIP", "m");
+  std::string list = "GAME.ZIP\r";
+  Words({"me"});
+  MarkFiles(f.node, true, list, "#'s or file", false);
+  EXPECT_EQ(list, "GAME.ZIP\rME.ZIP\r");
+  LibraryState& library = f.node.cycle.library;
+  library.MarkedFiles = "GAME.ZIP\r";
+  library.PendingMarkedFiles = "ME.ZIP\rGAME.ZIP\r";
+  MergeIntoMarkedList(f.node);
+  EXPECT_EQ(library.MarkedFiles, "GAME.ZIP\rME.ZIP\r");
+  EXPECT_EQ(library.PendingMarkedFiles, "");
+  library.PendingMarkedFiles = "ME.ZIP\r";
+  UnmarkName(f.node, "ME.ZIP");
+  EXPECT_EQ(library.MarkedFiles, "GAME.ZIP\r");
+  EXPECT_EQ(library.PendingMarkedFiles, "");
+}
+
 TEST_F(MarkTest, ADeviceNameIsAViolation) {
   std::string list;
   Words({"COM1"});

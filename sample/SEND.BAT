@@ -26,9 +26,21 @@ case $what in
 esac
 [ $# -gt 0 ] || exit 1
 if [ "$prog" = sx ]; then set -- "$1"; fi
+# The program reads the line through a pipe: lrzsz empties the line's queues as it ends, and
+# on a pseudo-terminal (a network caller's relay) that throws away its last "OO" before the
+# caller has it; the caller's rz then waits on and swallows what the node sends next.
+pipes=$(mktemp -d) || exit 1
+mkfifo -m 600 "$pipes/in" || { rmdir "$pipes"; exit 1; }
+exec 4<&0
+cat <&4 > "$pipes/in" &
+reader=$!
+exec 4<&-
 start=$(date +%s)
-"$prog" -q -- "$@"
+"$prog" -q -- "$@" < "$pipes/in"
 status=$?
+kill "$reader" 2>/dev/null
+wait "$reader" 2>/dev/null
+rm -rf "$pipes"
 secs=$(( $(date +%s) - start ))
 [ "$secs" -gt 0 ] || secs=1
 if [ "$status" -eq 0 ]; then st=Z; else st=E; fi

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
+#include "tests/support/socket_caller.h"
 
 namespace morv {
 namespace {
@@ -140,9 +143,7 @@ TEST(DoorExitSession, AnExitFormDoorOnTheLineAndBack) {
 
 // The sample's E)xit Zmodem: the node leaves through the exit batch, sz runs on the line
 // while the caller's rz takes the file, the node comes back and counts the download.
-// Disabled: the node shows "Exiting to External Pgm for Transfer" but does not leave (the
-// caller's rz header reaches the FILE prompt); see the issue note.
-TEST(DoorExitSession, DISABLED_AnExitFormZmodemDownload) {
+TEST(DoorExitSession, AnExitFormZmodemDownload) {
   for (const char* p : {"/usr/bin/sz", "/usr/bin/rz"}) {
     if (::access(p, X_OK) != 0) GTEST_SKIP() << "lrzsz is not installed";
   }
@@ -154,13 +155,19 @@ TEST(DoorExitSession, DISABLED_AnExitFormZmodemDownload) {
   const int16_t before = UserRecord(UserRecordOf(b.board, "KIM ASSIST")).UserRecDownloads();
   ASSERT_TRUE(b.Call());
   ASSERT_TRUE(b.Answer(kKimLogon));
-  ASSERT_TRUE(b.Answer({{"MAIN command", "f"}, {"FILE command", "d modems.txt e"}}));
+  ASSERT_TRUE(b.Answer({{"MAIN command", "f"}, {"FILE command", "d modems.txt e"}, {"AutoLogOff command", "c"}}));
   ASSERT_TRUE(b.CallerSees("Exiting to External Pgm for Transfer")) << PlainScreen(b.node->Output());
   ASSERT_TRUE(b.modem.Post("RUN DIR=" + b.board.path() + "/CALLER rz -u -q"));
   const std::string ran = b.ModemEvent("RAN ", 120000);
   EXPECT_EQ(ran, "RAN 0") << PlainScreen(b.node->Output());
-  ASSERT_TRUE(b.CallerSees("Reloading MORV-PC.  Please be patient.", 60000)) << PlainScreen(b.node->Output());
-  ASSERT_TRUE(b.CallerSees("FILE command", 60000)) << PlainScreen(b.modem.ReceivedData());
+  ASSERT_TRUE(b.CallerSees("Reloading MORV-PC.  Please be patient.", 60000)) << PlainScreen(b.modem.ReceivedData());
+  ASSERT_TRUE(b.CallerSees("Download successful!", 30000)) << PlainScreen(b.modem.ReceivedData());
+  // The statistics may fill the caller's page: ENTER past its "More" pause.
+  bool atPrompt = false;
+  for (int i = 0; i < 4 && !(atPrompt = b.CallerSees("FILE command", 3000)); ++i) b.modem.Command("SEND", "\r");
+  ASSERT_TRUE(atPrompt) << PlainScreen(b.modem.ReceivedData());
+  // The caller's rz had its closing "OO" and ended: none of its headers reached a prompt.
+  EXPECT_EQ(b.modem.ReceivedData().find("**B08"), std::string::npos) << PlainScreen(b.modem.ReceivedData());
   EXPECT_EQ(b.board.Read("CALLER/MODEMS.TXT"), b.board.Read("FILES/MODEMS.TXT"));
   EXPECT_FALSE(b.LineDropped()) << "the line closed during the exit";
   const std::string log = b.board.Read("CALLERS");
@@ -169,6 +176,107 @@ TEST(DoorExitSession, DISABLED_AnExitFormZmodemDownload) {
   ASSERT_TRUE(b.Answer({{"", "g"}, {"Enter Choice", "g"}}));
   EXPECT_EQ(b.ModemEvent("DTRDROP", 30000), "DTRDROP");
   EXPECT_EQ(UserRecord(UserRecordOf(b.board, "KIM ASSIST")).UserRecDownloads(), before + 1);
+}
+
+// The sample board, doors on, node 1 on a telnet line of 127.0.0.1 run by run-node; the
+// GAME door asks the caller for a key.
+struct TelnetLoopBoard {
+  ScratchDir board;
+  int port = FreeTcpPort();
+  std::unique_ptr<PtyProcess> node;
+
+  TelnetLoopBoard() {
+    CopySampleBoard(board.path());
+    board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: telnet:127.0.0.1:" + std::to_string(port) + "\r\n");
+    SetConfigValuesInFile(board / "MORV1.DEF",
+                          {{31, "-1"}, {41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
+    board.Write("GAME.BAT", board.Read("GAME.BAT") +
+                                "printf 'Press a key: '\nkey=$(dd bs=1 count=1 2>/dev/null)\n"
+                                "printf '\\r\\nYou pressed %s.\\r\\n' \"$key\"\n");
+    node = std::make_unique<PtyProcess>("/bin/sh", std::vector<std::string>{BuiltProgram("run-node"), "1"},
+                                        board.path());
+  }
+  bool Waiting(std::size_t from = 0) {
+    for (int waited = 0; waited < 30000; waited += 50) {
+      if (node->WaitFor("WAITING FOR RING", 50, from)) return true;
+    }
+    return false;
+  }
+  std::unique_ptr<PtyProcess> Telnet() {
+    return std::make_unique<PtyProcess>("/usr/bin/telnet", std::vector<std::string>{"127.0.0.1", std::to_string(port)},
+                                        board.path());
+  }
+  // Waits until the caller has been sent `text` after `mark`, and moves `mark` past it.
+  bool Sees(PtyProcess& telnet, std::size_t& mark, std::string_view text, int boundMillis = 30000) {
+    for (int waited = 0; waited < boundMillis; waited += 50) {
+      if (telnet.WaitFor(text, 50, mark)) {
+        mark = telnet.Output().find(text, mark) + text.size();
+        return true;
+      }
+      node->WaitFor("\x01", 1);
+    }
+    return false;
+  }
+  // Logs Kim on and opens the GAME door, up to its question.
+  bool IntoTheGame(PtyProcess& telnet, std::size_t& mark) {
+    SessionScript script = kKimLogon;
+    script.push_back({"MAIN command", "d"});
+    script.push_back({"Open which door", "game"});
+    script.push_back({"A game would run here for node 1.", ""});
+    script.push_back({"Press a key: ", ""});
+    for (const auto& [prompt, reply] : script) {
+      if (!Sees(telnet, mark, prompt)) {
+        ADD_FAILURE() << "no \"" << prompt << "\":\n" << PlainScreen(telnet.Output().substr(mark))
+                      << PlainScreen(node->Output());
+        return false;
+      }
+      if (!reply.empty()) telnet.Type(reply + "\r");
+    }
+    return true;
+  }
+};
+
+// A caller on a telnet line takes the exit-form GAME door: the connection goes to the exit
+// batch on descriptor 3, the door talks on it, and the restarted node takes the call back.
+TEST(DoorExitSession, AnExitFormDoorOverATelnetLine) {
+  TelnetLoopBoard b;
+  ASSERT_TRUE(b.Waiting()) << b.node->Output();
+  auto telnet = b.Telnet();
+  std::size_t mark = 0;
+  ASSERT_TRUE(b.IntoTheGame(*telnet, mark));
+  telnet->Type("q");
+  EXPECT_TRUE(b.Sees(*telnet, mark, "You pressed q.")) << PlainScreen(telnet->Output().substr(mark));
+  const std::size_t back = mark;
+  ASSERT_TRUE(b.Sees(*telnet, mark, "MAIN command", 60000))
+      << PlainScreen(telnet->Output().substr(back)) << PlainScreen(b.node->Output());
+  EXPECT_EQ(telnet->Output().find("Password", back), std::string::npos) << PlainScreen(telnet->Output().substr(back));
+  telnet->Type("g\r");
+  ASSERT_TRUE(b.Sees(*telnet, mark, "Enter Choice"));
+  telnet->Type("g\r");
+  EXPECT_TRUE(b.Sees(*telnet, mark, "Connection closed", 30000)) << PlainScreen(telnet->Output().substr(mark));
+  const std::string log = b.board.Read("CALLERS");
+  EXPECT_NE(log.find("GAME door opened at "), std::string::npos) << log;
+  EXPECT_EQ(log.find("not resumed"), std::string::npos) << log;
+}
+
+// The telnet caller leaves inside the door: the restarted node ends the call as a call and
+// listens again; the next caller is answered and logs on afresh.
+TEST(DoorExitSession, ATelnetCallerGoneInTheDoorIsChargedAndTheNextIsAnswered) {
+  TelnetLoopBoard b;
+  ASSERT_TRUE(b.Waiting()) << b.node->Output();
+  const std::string before = UserRecordOf(b.board, "KIM ASSIST");
+  auto telnet = b.Telnet();
+  std::size_t mark = 0;
+  ASSERT_TRUE(b.IntoTheGame(*telnet, mark));
+  const std::size_t screen = b.node->Output().size();
+  telnet.reset();  // the connection closes with the client
+  ASSERT_TRUE(b.Waiting(screen)) << PlainScreen(b.node->Output().substr(screen));
+  const std::string log = b.board.Read("CALLERS");
+  EXPECT_NE(log.find("Caller gone at the return from GAME"), std::string::npos) << log;
+  EXPECT_NE(UserRecordOf(b.board, "KIM ASSIST"), before) << "the call was saved";
+  auto next = b.Telnet();
+  mark = 0;
+  ASSERT_TRUE(b.Sees(*next, mark, "What is your FIRST name?")) << PlainScreen(next->Output());
 }
 
 TEST(DoorExitSession, ACallerWhoHangsUpInTheDoorIsCharged) {

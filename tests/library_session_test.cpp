@@ -119,6 +119,8 @@ TEST_F(LibrarySession, ArchivesDiskTwelveAndSendsOneSubdirectory) {
 
   from = modem.ReceivedData().size();
   Type("D DK0012A.ZIP X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << Since(from);
+  Type("\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << Since(from);
   EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT.ZIP"), 0);
   ASSERT_TRUE(node->WaitFor("Download successful!", 30000)) << PlainScreen(node->Output());
@@ -150,6 +152,8 @@ TEST_F(LibrarySession, SendsACdRomFileThroughTheNodesWorkDirectory) {
 
   from = modem.ReceivedData().size();
   Type("D CDREADME.TXT X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << Since(from);
+  Type("\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << Since(from);
   EXPECT_NE(PlainScreen(Since(from)).find("Please be patient..Copying CDREADME.TXT from CD-ROM to Download Directory..."),
             std::string::npos)

@@ -100,6 +100,8 @@ TEST_F(TransferLine, DownloadToRxAndUploadFromSx) {
   ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
   from = modem.ReceivedData().size();
   Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  Type("\r");
   ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from))
       << modem.ReceivedData().substr(from) << "\n---\n" << PlainScreen(node->Output()).substr(PlainScreen(node->Output()).size() > 1500 ? PlainScreen(node->Output()).size() - 1500 : 0);
   EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT.ZIP"), 0);
@@ -225,6 +227,136 @@ TEST_F(TransferLine, AnUploadDescribedAfterTheTransferEarnsTime) {
   const std::size_t john = users.find("JOHN SMITH ");
   ASSERT_NE(john, std::string::npos);
   EXPECT_EQ(UserRecord(users.substr(john, UserRecordLength)).UserRecUploads(), 1);
+}
+
+// Two files marked at a listing, by number and by name, downloaded as "M" by Xmodem: the
+// AutoLogOff menu before each file, M)ark there adds a third one in front, each file is
+// received by rx, and nothing stays marked. Then G)oodbye at the menu ends the call after
+// the transfer.
+TEST_F(TransferLine, MarkedFilesByXmodemWithTheAutoLogoffMenuBeforeEach) {
+  if (!HaveLrzsz()) GTEST_SKIP() << "lrzsz is not installed";
+  // Level 100: 60 minutes a call, one second before an auto-logoff.
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{83, "\"PWD\""}});
+  dir.Write("PWD", ",100,60,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1\r\n");
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("john smith\r");
+  ASSERT_TRUE(CallerSees("Password", from));
+  Type("secret\r");
+  const std::size_t logon = modem.ReceivedData().size();
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", logon, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+  from = modem.ReceivedData().size();
+  Type("F\r");
+  ASSERT_TRUE(CallerSees("FILE command", from));
+  from = modem.ReceivedData().size();
+  Type("L\r");
+  ASSERT_TRUE(CallerSees("Directory (L)ist", from)) << modem.ReceivedData().substr(from);
+  Type("general\r");
+  ASSERT_TRUE(CallerSees("M)ark", from)) << modem.ReceivedData().substr(from);
+  from = modem.ReceivedData().size();
+  // The second name of the listing by its number, another by its name.
+  Type("m 2 modems.txt\r");
+  ASSERT_TRUE(CallerSees("2 file(s) now marked", from)) << modem.ReceivedData().substr(from);
+  for (int i = 0; i < 5 && !CallerSees("FILE command", from, 2000); ++i) Type("\r");
+
+  from = modem.ReceivedData().size();
+  Type("D M X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  from = modem.ReceivedData().size();
+  Type("M\r");
+  ASSERT_TRUE(CallerSees("Mark what", from)) << modem.ReceivedData().substr(from);
+  std::size_t screen = node->Output().size();
+  Type("ziputil.zip\r");
+  // Started again with the whole list, the new mark first. What the node sends right after
+  // a transfer may reach rx rather than the caller's screen: the sysop's screen tells.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"ZIPUTIL.ZIP", "GOT1"}, {"BBSLIST.TXT", "GOT2"}, {"MODEMS.TXT", "GOT3"}};
+  for (const auto& [name, got] : files) {
+    ASSERT_TRUE(node->WaitFor("AutoLogOff command", 30000, screen)) << PlainScreen(node->Output());
+    from = modem.ReceivedData().size();
+    Type("\r");
+    ASSERT_TRUE(CallerSees("SEND of " + name, from)) << modem.ReceivedData().substr(from);
+    ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
+    screen = node->Output().size();
+    EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 " + got), 0) << name;
+    ASSERT_TRUE(node->WaitFor("Download successful!", 30000, screen)) << PlainScreen(node->Output());
+    const std::string sent = dir.Read("FILES/" + name);
+    const std::string received = dir.Read(got);
+    ASSERT_GE(received.size(), sent.size()) << name;
+    EXPECT_EQ(received.substr(0, sent.size()), sent) << name;
+    from = modem.ReceivedData().size();
+  }
+  // Nothing stays marked: the download prompt offers no M)arked.
+  for (int i = 0; i < 5 && !CallerSees("FILE command", from, 3000); ++i) Type("\r");
+  from = modem.ReceivedData().size();
+  Type("D\r");
+  ASSERT_TRUE(CallerSees("#'s or file", from)) << modem.ReceivedData().substr(from);
+  EXPECT_EQ(modem.ReceivedData().substr(from).find("M)arked"), std::string::npos) << modem.ReceivedData().substr(from);
+  Type("\r");
+
+  // G)oodbye: the file is sent, then the call ends at the next prompt (this caller's
+  // level waits one second, from the password file).
+  ASSERT_TRUE(CallerSees("FILE command", from));
+  from = modem.ReceivedData().size();
+  Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("AutoLogOff command", from)) << modem.ReceivedData().substr(from);
+  Type("G\r");
+  ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
+  EXPECT_EQ(Run("DIR=" + dir.path() + " rx -b -q --delay-startup 1 GOT4"), 0);
+  ASSERT_FALSE(WaitEvent("DTRDROP").empty()) << PlainScreen(node->Output());
+  const std::string log = dir.Read("CALLERS");
+  for (const auto& [name, got] : files) EXPECT_NE(log.find(name + " Downloaded"), std::string::npos) << name;
+  EXPECT_NE(log.find("ARCHIVE.ZIP Downloaded"), std::string::npos) << log;
+  EXPECT_NE(log.find("Auto-logoff"), std::string::npos) << log;
+}
+
+// A files ratio of 3 without uploads: the download is refused with the ratio, the minimum
+// upload and the help; nothing is sent and the log tells why.
+TEST_F(TransferLine, ADownloadOverTheRatioIsRefusedWithTheHelp) {
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{83, "\"PWD\""}, {286, "-1"}});
+  dir.Write("PWD", ",100,60,0,0,0,0,0,0,3,0,0,0,0,0,0,0,0,1\r\n");
+  ASSERT_TRUE(modem.ready());
+  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
+  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"}, dir.path());
+  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); })) << node->Output();
+  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
+  std::size_t from = modem.ReceivedData().size();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("john smith\r");
+  ASSERT_TRUE(CallerSees("Password", from));
+  Type("secret\r");
+  const std::size_t logon = modem.ReceivedData().size();
+  bool prompt = false;
+  for (int i = 0; i < 20 && !prompt; ++i) {
+    prompt = CallerSees(" command <", logon, 3000);
+    if (!prompt) Type("\r");
+  }
+  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(logon);
+  from = modem.ReceivedData().size();
+  Type("F\r");
+  ASSERT_TRUE(CallerSees("FILE command", from));
+  from = modem.ReceivedData().size();
+  Type("D ARCHIVE.ZIP X\r");
+  ASSERT_TRUE(CallerSees("Sorry, DL/UL ratio of 3:1  Files exceeded", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("FILE command", from, 30000)) << modem.ReceivedData().substr(from);
+  const std::string told = modem.ReceivedData().substr(from);
+  EXPECT_NE(told.find("Minimum upload of"), std::string::npos) << told;
+  EXPECT_NE(told.find(dir.Read("HELP/RATIO.HLP").substr(0, 20)), std::string::npos) << told;
+  EXPECT_EQ(told.find("AutoLogOff command"), std::string::npos) << told;
+  EXPECT_EQ(told.find("<Ctrl X> aborts"), std::string::npos) << told;
+  EXPECT_NE(dir.Read("CALLERS").find("ARCHIVE.ZIP Exceeds Users Ratio"), std::string::npos);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ TEST(TransferSession, LocalDownloads) {
       {"FILE command", "d modems.txt x"},
       {"FILE command", "d games.zip a"},
       {"FILE command", "d modems.txt a"},
+      {"AutoLogOff command", ""},
       {"Press Any Key to start", " "},
       {"FILE command", "g"},
       {"Enter Choice", "g"}});

@@ -50,6 +50,7 @@ namespace {
 
 constexpr char kAsciiBinaryExtensions[] = "...WRK.FW .ARC.EXE.COM.OBJ.WKS.LBR.ZIP.PAK.ZOO.LZH.ARJ.GIF.MAC.";
 constexpr int kMaxNameRetries = 10;
+constexpr int kMaxRequestRounds = 10;
 
 TransferState& Xfer(Node& node) { return node.cycle.library.transfer; }
 
@@ -173,6 +174,16 @@ void PortAfterTransfer(Node& node) {
 struct Found {
   std::string word;      // as typed (the shown name)
   std::string fullName;  // with its path
+  bool fromMarks = false;  // one of the marked names the request took
+  SendingFile sending;   // size, blocks and estimate once opened for sending
+};
+
+// What a download step left the request to do.
+enum class Step {
+  Go,     // sent (or tried): on to the next word
+  Skip,   // this file is not sent: on to the next word
+  End,    // the request ends here
+  Again,  // more files were marked: the request starts again with the whole list
 };
 
 // Steps 6.1 to 6.8 of one word: the file found, or nothing (the reason told and logged).
@@ -258,23 +269,51 @@ bool FindDownload(Node& node, std::string word, Found& found) {
   return false;
 }
 
-// Part of the file preparation: time estimate, the time and ratio checks.
-bool PrepareDownload(Node& node, const Found& f) {
+enum class Prepared { Ready, Omitted, Refused };
+
+// The file opened for sending, its estimate shown, and the time and ratio checks of it.
+Prepared PrepareDownload(Node& node, Found& f, bool freshList) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
-  const Double bytes = FileLength(node, f.fullName);
-  if (bytes < 0) return false;
-  const Double blocks = static_cast<Double>(ToInteger<long>((bytes + x.EstimateBlockSize - 1) / x.EstimateBlockSize));
-  const Double seconds = EstimateTransferTime(node, blocks, bytes, x.EstimateBlockSize, x.TransferEfficiency, true);
-  if (!CheckRequestTime(node, f.word, seconds)) return false;
-  if (Stopped(node)) return false;
+  if (!OpenFileForSending(node, f.word, f.fullName, freshList, f.sending)) {
+    return Stopped(node) ? Prepared::Refused : Prepared::Omitted;
+  }
+  const Double seconds = EstimateTransferTime(node, f.sending.blocks, f.sending.bytes, x.EstimateBlockSize,
+                                              x.TransferEfficiency, true);
+  if (!CheckRequestTime(node, f.word, seconds)) return Prepared::Refused;
+  if (Stopped(node)) return Prepared::Refused;
   library.RequestFiles = 1;
-  library.RequestBytes = bytes;
+  library.RequestBytes = f.sending.bytes;
   CheckDownloadLimits(node, true);
   if (node.cycle.CheckResult == 0) LogRatioRefusal(node, {f.word});
   library.RequestFiles = 0;
   library.RequestBytes = 0;
-  return node.cycle.CheckResult != 0 && !Stopped(node);
+  return node.cycle.CheckResult != 0 && !Stopped(node) ? Prepared::Ready : Prepared::Refused;
+}
+
+// The AutoLogOff menu after the checks and before the transfer of `files` (not when the
+// wish is already set, nor during an extended description). An edit leaves the kept files
+// in `files` and writes the batch list again.
+Step OfferAutoLogoff(Node& node, std::vector<Found>& files) {
+  if (node.cycle.terminal.AutoLogoffRequested || Xfer(node).ExtendedDescriptionMode) return Step::Go;
+  std::vector<std::string> request;
+  bool marked = false;
+  for (const Found& f : files) {
+    request.push_back(f.word);
+    marked = marked || f.fromMarks;
+  }
+  const AutoLogoffChoice choice = RunAutoLogoffMenu(node, request, marked);
+  if (Ended(node) || choice == AutoLogoffChoice::Abort) return Step::End;
+  if (choice == AutoLogoffChoice::MarkMore) return Step::Again;
+  if (choice == AutoLogoffChoice::RequestEmptied) return Step::Skip;
+  if (request.size() != files.size()) {
+    std::vector<Found> kept;
+    for (const Found& f : files)
+      if (std::find(request.begin(), request.end(), f.word) != request.end()) kept.push_back(f);
+    files = kept;
+    for (std::size_t i = 0; i < files.size(); ++i) AddToDownloadList(node, files[i].word, files[i].sending, i == 0);
+  }
+  return files.empty() ? Step::Skip : Step::Go;
 }
 
 // What the download step counted goes to the caller's and the session's totals.
@@ -315,8 +354,11 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
   TerminalState& t = node.cycle.terminal;
   PortAfterTransfer(node);
   const bool ratiosFree = node.config.RatiosActive != 0 && caller.Limits.RatioLimit > 0 && library.FreeDownload;
+  if (!x.TransferSucceeded) t.AutoLogoffRequested = false;
   if (x.TransferSucceeded) {
     if (library.PersonalDownload) FlagPersonalDownloads(node, f.word + "\r");
+    // A marked file sent is marked no more; the names still to come are merged back below.
+    if (f.fromMarks) UnmarkName(node, f.word);
     PlayTune(node, 6);
     if (!node.config.QuietPersonalDownloads || lastOfRequest) {
       SendLine(node, t.HighlightColor[3] + "Download successful!" + t.NormalColor);
@@ -345,24 +387,31 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
   }
 }
 
-void AsciiSend(Node& node, const Found& f, bool first, bool last) {
+Step AsciiSend(Node& node, Found& f, bool first, bool last) {
   TransferState& x = Xfer(node);
   TerminalState& t = node.cycle.terminal;
   const bool quiet = node.config.QuietPersonalDownloads != 0;
   x.TransferSucceeded = false;
   if (IsBinaryForAscii(node, f.word)) {
     SendLine(node, "Switch to a non-ascii protocol");
-    return;
+    return Step::Skip;
   }
-  if (!PrepareDownload(node, f)) return;
+  if (PrepareDownload(node, f, true) != Prepared::Ready) return Step::Skip;
+  std::vector<Found> one{f};
+  const Step menu = OfferAutoLogoff(node, one);
+  if (menu != Step::Go) return menu;
   if (first || !quiet) {
     if (!x.ProtocolMacroName.empty()) StartMacro(node, x.ProtocolMacroName);
     SendLine(node, "^X aborts.  ^S suspends ^Q resumes");
     node.cycle.OutputLine = x.ProtocolName + " SEND of " + f.word + " ready. Press Any Key to start";
+    // A wish to log off after the transfer must not cut this wait short.
+    const bool logoffAfter = t.AutoLogoffRequested;
+    t.AutoLogoffRequested = false;
     t.PromptTurboKey = 2;
     GetNextAnswer(node);
     t.PromptTurboKey = 0;
-    if (Ended(node)) return;
+    t.AutoLogoffRequested = logoffAfter;
+    if (Ended(node)) return Step::End;
     SpeakPhrase(node, 8, "");
   }
   const int16_t page = t.PageLength;
@@ -372,7 +421,7 @@ void AsciiSend(Node& node, const Found& f, bool first, bool last) {
   NodeFiles(node).Close(2);
   node.cycle.ErrorCode = 0;
   t.PageLength = page;
-  if (Ended(node)) return;
+  if (Ended(node)) return Step::End;
   if (last || !quiet) {
     SendToCaller(node, std::string(1, '\x1a'));
     if (!IsLocalLogon(node)) {
@@ -384,23 +433,32 @@ void AsciiSend(Node& node, const Found& f, bool first, bool last) {
   }
   x.TransferSucceeded = true;
   EndOfDownload(node, f, last);
+  return Step::Go;
 }
 
-void InternalSend(Node& node, const Found& f, bool last) {
+Step InternalSend(Node& node, Found& f, bool last) {
   TransferState& x = Xfer(node);
   x.TransferSucceeded = false;
-  if (!PrepareDownload(node, f)) return;
+  if (PrepareDownload(node, f, true) != Prepared::Ready) return Step::Skip;
+  const bool local = node.cycle.core.LocalSession || IsLocalLogon(node);
+  if (!local) {
+    // Nothing is sent in a local session: no menu to ask before it.
+    std::vector<Found> one{f};
+    const Step menu = OfferAutoLogoff(node, one);
+    if (menu != Step::Go) return menu;
+  }
   x.RequestedName = f.word;
   PrepareBinaryTransfer(node, "SEND");
-  if (Ended(node)) return;
-  if (node.cycle.core.LocalSession || IsLocalLogon(node)) {
+  if (Ended(node)) return Step::End;
+  if (local) {
     SendLine(node, "Protocol not available in local mode");
-    return;
+    return Step::Skip;
   }
   node.cycle.terminal.WorkFileName = f.fullName;
   SendXmodem(node);
-  if (Stopped(node)) return;
+  if (Stopped(node)) return Step::End;
   EndOfDownload(node, f, last);
+  return Step::Go;
 }
 
 void TransferResults(Node& node);
@@ -412,53 +470,17 @@ void StartProtocolMacro(Node& node, const char* direction) {
   StartMacro(node, x.ProtocolMacroName);
 }
 
-// The seconds a file takes with the chosen protocol, without showing anything.
-Double QuietEstimate(Node& node, const Found& f) {
-  const TransferState& x = Xfer(node);
-  const Double bytes = std::max(Double(0), FileLength(node, f.fullName));
-  const int block = x.EstimateBlockSize < 1 ? 128 : x.EstimateBlockSize;
-  return TransferSeconds(node, -Floor(-bytes / Double(block)), block, x.TransferEfficiency);
-}
-
-// The download list an outside program reads (one host path a line) and its ".DET" file,
-// whose lines (name, size, estimated time) the batch edit shows.
-void WriteDownloadList(Node& node, const std::vector<Found>& files) {
-  LibraryState& library = node.cycle.library;
-  library.BatchDownloadListFile = BatchDownloadListName(node);
-  FileTable& table = NodeFiles(node);
-  if (table.Open(2, library.BatchDownloadListFile, FileMode::Output) == 0) {
-    for (const Found& f : files) {
-      const std::string host = HostPath(node, f.fullName, false);
-      table.Write(2, (host.empty() ? f.fullName : host) + "\r\n");
-    }
-    table.Close(2);
-  }
-  if (table.Open(2, library.BatchDownloadListFile + ".DET", FileMode::Output) == 0) {
-    for (const Found& f : files) {
-      std::string name = f.word;
-      name.resize(std::max<std::size_t>(name.size(), 14), ' ');
-      std::string size = NumberText(static_cast<Single>(std::max(Double(0), FileLength(node, f.fullName))));
-      size.resize(std::max<std::size_t>(size.size(), 12), ' ');
-      const long whole = static_cast<long>(std::max<int64_t>(0, LRound(QuietEstimate(node, f))));
-      table.Write(2, name + size + IntegerText(whole / 60) + ":" + (whole % 60 < 10 ? "0" : "") +
-                         std::to_string(whole % 60) + "\r\n");
-    }
-    table.Close(2);
-  }
-  node.cycle.ErrorCode = 0;
-}
-
-// The external path of a download: the gathered files checked together, the list written,
-// the protocol announced and run, and its results read at once.
-// False when the request ended before the transfer (refused, aborted or emptied).
-bool ExternalDownload(Node& node, std::vector<Found>& files) {
+// The external path of a download: the gathered files (their list already written) checked
+// together, the AutoLogOff menu, then the protocol announced and run, and its results read
+// at once.
+Step ExternalDownload(Node& node, std::vector<Found>& files) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
-  if (files.empty()) return false;
+  if (files.empty()) return Step::Skip;
   if (files.size() > 1) {
     library.RequestFiles = static_cast<int16_t>(files.size());
     library.RequestBytes = 0;
-    for (const Found& f : files) library.RequestBytes += std::max(Double(0), FileLength(node, f.fullName));
+    for (const Found& f : files) library.RequestBytes += f.sending.bytes;
     CheckDownloadLimits(node, true);
     library.RequestFiles = 0;
     library.RequestBytes = 0;
@@ -467,40 +489,20 @@ bool ExternalDownload(Node& node, std::vector<Found>& files) {
     if (node.cycle.CheckResult == 0) LogRatioRefusal(node, names);
     if (node.cycle.CheckResult == 0 || Stopped(node)) {
       files.clear();
-      return false;
+      return Step::End;
     }
     // Each file fitted on its own; the batch must fit as a whole.
     Double seconds = 0;
-    for (const Found& f : files) seconds += QuietEstimate(node, f);
+    for (const Found& f : files) seconds += f.sending.seconds;
     if (!CheckBatchRequestTime(node, names, seconds) || Stopped(node)) {
       files.clear();
-      return false;
+      return Step::End;
     }
   }
-  WriteDownloadList(node, files);
-  if (!node.cycle.terminal.AutoLogoffRequested && !x.ExtendedDescriptionMode) {
-    std::vector<std::string> request;
-    for (const Found& f : files) request.push_back(f.word);
-    const bool marked = !library.PendingMarkedFiles.empty();
-    const AutoLogoffChoice choice = RunAutoLogoffMenu(node, request, marked);
-    if (choice != AutoLogoffChoice::Continue || Stopped(node)) {
-      // The marks stand as the caller left them: nothing of this request is sent.
-      if (choice == AutoLogoffChoice::RequestEmptied) library.PendingMarkedFiles.clear();
-      files.clear();
-      return false;
-    }
-    // An edit of marked names left the kept ones as the marked list: they are what is sent.
-    if (marked && !library.MarkedFiles.empty()) {
-      library.PendingMarkedFiles = library.MarkedFiles;
-      library.MarkedFiles.clear();
-    }
-    if (request.size() != files.size()) {
-      std::vector<Found> kept;
-      for (const Found& f : files)
-        if (std::find(request.begin(), request.end(), f.word) != request.end()) kept.push_back(f);
-      files = kept;
-      WriteDownloadList(node, files);
-    }
+  const Step menu = OfferAutoLogoff(node, files);
+  if (menu != Step::Go) {
+    files.clear();
+    return menu;
   }
   library.BatchTransferActive = x.BatchProtocol && files.size() > 1;
   node.cycle.terminal.WorkFileName = files.front().fullName;
@@ -513,45 +515,113 @@ bool ExternalDownload(Node& node, std::vector<Found>& files) {
   AnnounceTransfer(node);
   if (!Stopped(node) && !node.gone()) TransferResults(node);
   library.BatchTransferActive = false;
-  return true;
+  return Step::Go;
 }
 
-void DownloadWords(Node& node) {
+// A typed word of the request, or a name the word "M" stood for.
+struct RequestWord {
+  std::string name;
+  bool fromMarks = false;
+};
+
+// A word with "*" or "?": the wildcard search lists the matches and the caller picks from
+// them. The names picked come back; none when the word is refused or nothing was picked.
+std::vector<std::string> WildcardNames(Node& node, std::string word) {
+  CallerState& caller = node.cycle.caller;
+  node.cycle.core.CommandWord = word;
+  if (IsSystemFile(node, true) == IsASystemFile) {
+    caller.ViolationText = "Download " + word;
+    RecordSecurityViolation(node);
+    if (caller.LockOutPending) node.cycle.core.FileSectionCode = FileResultViolation;
+    return {};
+  }
+  const std::size_t dot = word.rfind('.');
+  if (word.find("..") != std::string::npos) return {};
+  if (dot != std::string::npos && dot + 2 < word.size() && word[dot + 1] == '*') return {};
+  if (word.find('?') != std::string::npos) {
+    SendLine(node, "? Character Not Allowed when Downloading");
+    return {};
+  }
+  if (dot == std::string::npos) word += ".*";
+  if (!node.cycle.core.WildcardSearchFileExists) return {};
+  std::string picked;
+  if (!SearchWildcardMatches(node, word, picked) || Ended(node)) return {};
+  MarkWildcardMatches(node, picked);
+  DeleteFileIfExists(node, WildcardMatchFileName(node));
+  node.cycle.ErrorCode = 0;
+  if (Ended(node)) return {};
+  std::vector<std::string> names;
+  for (const std::string& name : MarkedNames(picked))
+    if (name.find_first_of("*?") == std::string::npos) names.push_back(UpperCase(TrimBlanks(name)));
+  return names;
+}
+
+// One pass over the request's words. True when the AutoLogOff menu's M)ark asks for the
+// request again: `again` then holds the words still to send, "M" last for the whole
+// marked list.
+bool DownloadRequest(Node& node, const std::vector<std::string>& words, bool askToAdd,
+                     std::vector<std::string>& again) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
-  if ((node.config.TimeLockFlags & TimeLockLibrary) != 0 && !node.cycle.core.ResumedAfterExternal &&
-      !library.PersonalDirectory && !CheckDownloadTimeLock(node)) {
-    return;
-  }
-  std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
-  TakePresetProtocol(node, words);
-  if (!library.MarkedFiles.empty() && !words.empty() && words.back() != "M" &&
-      words.back().find('.') == std::string::npos) {
+  std::vector<std::string> typed = words;
+  if (askToAdd && !library.MarkedFiles.empty() && !typed.empty() && typed.back() != "M" &&
+      typed.back().find('.') == std::string::npos) {
     const bool yes = AskYesNo(node, node.cycle.terminal.TextColor[1] + "ADD your Marked Files to this DOWNLOAD? [Y],N ", true, false);
-    if (Ended(node)) return;
-    if (yes) words.push_back("M");
+    if (Ended(node)) return false;
+    if (yes) typed.push_back("M");
   }
-  std::vector<std::string> expanded;
-  for (const std::string& w : words) {
+  std::vector<RequestWord> expanded;
+  for (const std::string& w : typed) {
     if (w == "M") {
       library.PendingMarkedFiles = library.MarkedFiles;
-      for (const std::string& n : MarkedNames(library.MarkedFiles)) expanded.push_back(n);
+      for (const std::string& n : MarkedNames(library.MarkedFiles)) expanded.push_back({n, true});
       library.MarkedFiles.clear();
     } else {
-      expanded.push_back(w);
+      expanded.push_back({w, false});
     }
   }
   library.RequestFiles = 0;
   library.RequestBytes = 0;
+  // A list left by an earlier request is never handed to a protocol.
+  const std::string list = BatchDownloadListName(node);
+  DeleteFileIfExists(node, list);
+  DeleteFileIfExists(node, list + ".DET");
+  node.cycle.ErrorCode = 0;
+  // The words still to send when the request starts again: the typed ones from `from` on
+  // and those of the gathered files, the marked ones as "M".
+  auto startAgain = [&](std::size_t from, const std::vector<Found>& gathered) {
+    again.clear();
+    for (const Found& g : gathered)
+      if (!g.fromMarks) again.push_back(g.word);
+    for (std::size_t j = from; j < expanded.size(); ++j)
+      if (!expanded[j].fromMarks) again.push_back(expanded[j].name);
+    if (!library.MarkedFiles.empty()) again.push_back("M");
+    return true;
+  };
   bool protocolChosen = false;
   std::vector<Found> gathered;  // the files for an outside program
   for (std::size_t i = 0; i < expanded.size(); ++i) {
     if (Stopped(node)) break;
+    if (expanded[i].name.find_first_of("*?") != std::string::npos && !library.PersonalDirectory) {
+      // The names picked from the matches take the word's place.
+      const std::vector<std::string> names = WildcardNames(node, expanded[i].name);
+      if (Stopped(node)) break;
+      expanded.erase(expanded.begin() + static_cast<std::ptrdiff_t>(i));
+      std::vector<RequestWord> picked;
+      for (const std::string& n : names) picked.push_back({n, false});
+      expanded.insert(expanded.begin() + static_cast<std::ptrdiff_t>(i), picked.begin(), picked.end());
+      if (i >= expanded.size()) break;
+      if (names.empty()) {
+        --i;  // the loop's ++i comes back to the word now at i (from 0 too: unsigned)
+        continue;
+      }
+    }
     Found f;
-    if (!FindDownload(node, expanded[i], f)) {
+    if (!FindDownload(node, expanded[i].name, f)) {
       if (Stopped(node)) break;
       continue;
     }
+    f.fromMarks = expanded[i].fromMarks;
     x.RequestedName = f.word;
     const CdCopy copy = CopyMarkedFromCdRom(node, f.fullName, f.word);
     if (copy != CdCopy::Ready) {
@@ -567,26 +637,67 @@ void DownloadWords(Node& node) {
     PortToTransferMode(node);
     const bool first = i == 0;
     const bool last = i + 1 == expanded.size();
+    Step step = Step::Go;
     if (letter == 'A') {
-      AsciiSend(node, f, first, last);
+      step = AsciiSend(node, f, first, last);
     } else if (letter == 'X' || letter == 'C' || letter == 'Y') {
-      InternalSend(node, f, last);
+      step = InternalSend(node, f, last);
     } else if (letter == 'N') {
       PortAfterTransfer(node);
       MergeIntoMarkedList(node);
       break;
     } else {
       // An outside program: a batch protocol takes the files gathered in one run.
-      if (!PrepareDownload(node, f)) break;
-      gathered.push_back(f);
+      const Prepared prepared = PrepareDownload(node, f, gathered.empty());
+      if (prepared == Prepared::Refused) {
+        gathered.clear();
+        break;
+      }
+      if (prepared == Prepared::Ready) gathered.push_back(f);
       if (x.BatchProtocol && !last) continue;
-      if (!ExternalDownload(node, gathered)) break;
+      const std::vector<Found> sending = gathered;
+      step = ExternalDownload(node, gathered);
+      if (step == Step::Again) {
+        PortAfterTransfer(node);
+        return startAgain(i + 1, sending);
+      }
+    }
+    if (step == Step::Again) {
+      PortAfterTransfer(node);
+      return startAgain(i, {});
+    }
+    if (step == Step::End) {
+      PortAfterTransfer(node);
+      break;
     }
     RedrawStatusLine(node);
     if (!node.gone() && node.cycle.ModeWord != 1) node.cycle.ModeWord = 1;
   }
   // Names not found at the end of a batch leave the ones gathered to be sent.
-  if (!gathered.empty() && !Stopped(node)) ExternalDownload(node, gathered);
+  if (!gathered.empty() && !Stopped(node)) {
+    const std::vector<Found> sending = gathered;
+    if (ExternalDownload(node, gathered) == Step::Again) return startAgain(expanded.size(), sending);
+  }
+  return false;
+}
+
+void DownloadWords(Node& node) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  if ((node.config.TimeLockFlags & TimeLockLibrary) != 0 && !node.cycle.core.ResumedAfterExternal &&
+      !library.PersonalDirectory && !CheckDownloadTimeLock(node)) {
+    return;
+  }
+  std::vector<std::string> words = RequestWords(node, node.cycle.terminal.WordIndex);
+  TakePresetProtocol(node, words);
+  // M)ark at the AutoLogOff menu starts the request again with the whole marked list; the
+  // protocol chosen stays, and a caller who keeps marking gets the last round's list kept.
+  for (int round = 0; round < kMaxRequestRounds; ++round) {
+    std::vector<std::string> again;
+    if (!DownloadRequest(node, words, round == 0, again) || Stopped(node)) break;
+    words = std::move(again);
+    if (x.PresetProtocol.empty() && !library.UsedProtocolCode.empty()) x.PresetProtocol = library.UsedProtocolCode;
+  }
   if (!library.PendingMarkedFiles.empty() && !Stopped(node)) MergeIntoMarkedList(node);
   x.PresetProtocol.clear();
 }

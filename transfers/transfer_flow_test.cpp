@@ -100,26 +100,45 @@ struct FlowFixture : TerminalFixture {
   TransferState& x() { return node.cycle.library.transfer; }
 };
 
-// Answers the banner with the request character, each block with ACK, EOT with ACK.
+// Continues at the AutoLogOff menu (or answers it from `menu`, one answer a file), then
+// answers the banner with the request character, each block with ACK, EOT with ACK; file
+// after file.
 struct Receiver {
-  Receiver(char s, std::string* l) : start(s), later(l) {}
+  Receiver(char s, std::string* l, std::vector<std::string> m = {}) : start(s), later(l), menu(std::move(m)) {}
   char start;
   std::string* later;
+  std::vector<std::string> menu;
   std::string data;
+  std::vector<std::string> files = {};
   bool begun = false;
   std::string seen = {};
   std::string operator()(std::string_view bytes) {
     if (!begun) {
       seen += bytes;
+      const std::size_t prompt = seen.find("AutoLogOff command");
+      if (prompt != std::string::npos) {
+        seen.erase(0, prompt + 18);
+        if (menu.empty()) return "\r";
+        const std::string answer = menu.front();
+        menu.erase(menu.begin());
+        return answer;
+      }
       if (seen.find("aborts") != std::string::npos) {
         begun = true;
+        seen.clear();
+        files.emplace_back();
         *later += start;
       }
       return "";
     }
-    if (bytes.size() == 1 && bytes[0] == kEot) return std::string(1, kAck);
+    if (bytes.size() == 1 && bytes[0] == kEot) {
+      begun = false;
+      return std::string(1, kAck);
+    }
     if (bytes.size() > 100) {
-      data += std::string(bytes.substr(3, bytes[0] == kStx ? 1024 : 128));
+      const std::string block(bytes.substr(3, bytes[0] == kStx ? 1024 : 128));
+      data += block;
+      files.back() += block;
       return std::string(1, kAck);
     }
     return "";
@@ -153,6 +172,10 @@ TEST(DownloadFlow, CancelledDownloadIsLoggedAbortedAndNotCounted) {
   std::string seen = {};
   f.line->peer = [&](std::string_view bytes) -> std::string {
     seen += bytes;
+    if (!begun && seen.find("AutoLogOff command") != std::string::npos) {
+      seen.clear();
+      return "\r";
+    }
     if (!begun && seen.find("aborts") != std::string::npos) {
       begun = true;
       f.later = "C";
@@ -172,7 +195,7 @@ TEST(DownloadFlow, AsciiSendsTextAndRefusesBinaries) {
   f.board().Write("FILES/README.TXT", "Hello\r\nWorld\r\n");
   f.board().Write("FILES/GAME.ZIP", "PK");
   f.board().Write("FILES/DATA.CQM", "xx");
-  f.line->inbox = "\r";  // the key that starts the send
+  f.line->inbox = "\r\r";  // on at the AutoLogOff menu, then the key that starts the send
   f.Words({"README.TXT", "A"});
   f.Run(FileCodeDownloadWords);
   const std::string& out = f.line->written;
@@ -270,6 +293,122 @@ TEST(DownloadFlow, TheAutoLogoffMenuComesBeforeTheTransferAndItsEditShowsTheDeta
   // Aborted: nothing sent and the marks are kept.
   EXPECT_EQ(f.line->written.find("Ready to send"), std::string::npos);
   EXPECT_NE(f.node.cycle.library.MarkedFiles.find("A.ZIP\r"), std::string::npos);
+}
+
+// The node's own protocols offer the menu before each file. M)ark starts the request again
+// with the new marks in front; G)oodbye is kept for after the transfer; every marked file
+// sent leaves the marked list.
+TEST(DownloadFlow, XmodemOffersTheAutoLogoffMenuAndMarkMoreStartsTheRequestAgain) {
+  FlowFixture f;
+  f.board().Write("FILES/A.ZIP", Pattern(300));
+  f.board().Write("FILES/B.ZIP", Pattern(200));
+  f.board().Write("FILES/C.ZIP", Pattern(100));
+  f.node.cycle.library.MarkedFiles = "A.ZIP\r";
+  Receiver receiver{kNak, &f.later, {"m\rB.ZIP\r", "\r", "g\r"}};
+  f.line->peer = std::ref(receiver);
+  f.Words({"C.ZIP", "M", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_EQ(f.node.cycle.core.FileSectionCode, FileResultDone) << f.line->written;
+  // C.ZIP as typed, then the whole marked list: B.ZIP before A.ZIP.
+  ASSERT_EQ(receiver.files.size(), 3u) << f.line->written;
+  EXPECT_EQ(receiver.files[0].substr(0, 100), Pattern(100));
+  EXPECT_EQ(receiver.files[1].substr(0, 200), Pattern(200));
+  EXPECT_EQ(receiver.files[2].substr(0, 300), Pattern(300));
+  EXPECT_TRUE(f.node.cycle.terminal.AutoLogoffRequested);
+  EXPECT_EQ(f.node.cycle.library.MarkedFiles, "");
+  EXPECT_EQ(f.node.cycle.library.PendingMarkedFiles, "");
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 3);
+  EXPECT_EQ(f.line->written.find("Transfer Protocol"), std::string::npos) << "asked once at most";
+}
+
+TEST(DownloadFlow, AnAbortAtTheMenuSendsNothingAndAFailedSendKeepsTheMarkAndDropsTheWish) {
+  FlowFixture f;
+  f.board().Write("FILES/A.ZIP", Pattern(300));
+  f.board().Write("FILES/B.ZIP", Pattern(200));
+  f.node.cycle.library.MarkedFiles = "A.ZIP\rB.ZIP\r";
+  Receiver receiver{kNak, &f.later, {"a\r"}};
+  f.line->peer = std::ref(receiver);
+  f.Words({"M", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_TRUE(receiver.files.empty());
+  EXPECT_EQ(f.node.cycle.library.MarkedFiles, "A.ZIP\rB.ZIP\r");
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
+
+  // G)oodbye, then the caller cancels the transfer: nothing counted, the mark and the
+  // session stay.
+  bool begun = false;
+  std::string seen = {};
+  f.line->written.clear();
+  f.line->peer = [&](std::string_view bytes) -> std::string {
+    seen += bytes;
+    if (!begun && seen.find("AutoLogOff command") != std::string::npos) {
+      seen.clear();
+      return "g\r";
+    }
+    if (!begun && seen.find("aborts") != std::string::npos) {
+      begun = true;
+      f.later = "C";
+      return "";
+    }
+    return bytes.size() > 100 ? std::string(2, kCan) : std::string();
+  };
+  f.Words({"A.ZIP", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_TRUE(Has(f.log.Lines(), "A.ZIP Aborted")) << f.line->written;
+  EXPECT_FALSE(f.node.cycle.terminal.AutoLogoffRequested);
+  EXPECT_EQ(f.node.cycle.library.MarkedFiles, "A.ZIP\rB.ZIP\r");
+}
+
+// "*.ZIP" at the download: the matches listed, the one picked sent; a pattern naming the
+// node's own files is a violation, "?" is refused.
+TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
+  FlowFixture f;
+  f.node.config.WildcardSearchFileName = "C:\\WILDCARD.DEF";
+  f.node.cycle.core.WildcardSearchFileExists = true;
+  f.board().Write("WILDCARD.DEF", "100,9999\r\n0,C:\\FILES\\\r\n");
+  f.board().Write("FILES/ONLY.ZIP", Pattern(500));
+  f.board().Write("FILES/NOTES.TXT", "text");
+  Answers answers{{{"Ex: 1 2 5-9 14", "1\r"}, {"WildCommand", "q\r"}}};
+  Receiver receiver{kNak, &f.later};
+  f.line->peer = [&](std::string_view bytes) {
+    const std::string answer = answers(bytes);
+    return answer.empty() ? receiver(bytes) : answer;
+  };
+  f.Words({"*.ZIP", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_NE(f.line->written.find("ONLY.ZIP"), std::string::npos);
+  ASSERT_EQ(receiver.files.size(), 1u) << f.line->written;
+  EXPECT_EQ(receiver.files[0].substr(0, 500), Pattern(500));
+  EXPECT_TRUE(Has(f.log.Lines(), "ONLY.ZIP Downloaded"));
+
+  f.line->written.clear();
+  f.Words({"*.DEF", "NOTE?.TXT", "X"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_NE(f.line->written.find("? Character Not Allowed when Downloading"), std::string::npos);
+  EXPECT_EQ(f.line->written.find("Looking for Matches"), std::string::npos) << f.line->written;
+  EXPECT_TRUE(Has(f.log.Lines(), "Download *.DEF")) << ::testing::PrintToString(f.log.Lines());
+  EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+}
+
+TEST(DownloadFlow, MarkMoreAtABatchStartsAgainWithTheTypedNameAndTheWholeList) {
+  FlowFixture f;
+  AddBatchProtocol(f);
+  f.board().Write("FILES/A.ZIP", Pattern(1000));
+  f.board().Write("FILES/B.ZIP", Pattern(2000));
+  Answers answers{{{"AutoLogOff command", "m\r"},
+                   {"Mark what", "B\r"},
+                   {"AutoLogOff command", "e\r"},
+                   {"Edit files to download", "\r"},
+                   {"Download A.ZIP (Y,[N])", "y\r"},
+                   {"Download B.ZIP (Y,[N])", "y\r"},
+                   {"AutoLogOff command", "a\r"}}};
+  f.line->peer = std::ref(answers);
+  f.Words({"A.ZIP", "Z"});
+  f.Run(FileCodeDownloadWords);
+  EXPECT_EQ(answers.next, answers.script.size()) << f.line->written;
+  EXPECT_NE(f.line->written.find("B.ZIP          2000"), std::string::npos) << f.line->written;
+  EXPECT_EQ(f.line->written.find("Ready to send"), std::string::npos);
+  EXPECT_EQ(f.node.cycle.library.MarkedFiles, "B.ZIP\r");
 }
 
 // Sends `data` in 128-byte CRC blocks once the node asks; `dropAfter` blocks then drops
