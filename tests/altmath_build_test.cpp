@@ -162,6 +162,9 @@ class BoardRun {
     // The free space of the real disk under the board changes between the runs (and within
     // one: other programs write to it), as the logon's statistics and the upload tell it.
     run.received = std::regex_replace(run.received, std::regex("has [0-9]+ bytes free"), "has N bytes free");
+    // The seconds on line come from the real monotonic clock: a call with transfers lasts
+    // a few seconds more or less from run to run (the minutes charged stay the same).
+    run.received = std::regex_replace(run.received, std::regex("mins, [0-9]+ secs"), "mins, N secs");
     // faketime and env exec the node in their own process: its figures are the node's.
     std::ifstream stat("/proc/" + std::to_string(node->pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -174,7 +177,13 @@ class BoardRun {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
       if (entry.is_regular_file()) {
         const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
-        run.files[name] = dir.Read(name);
+        // A list for the transfer names the file by its host path, under each run's own
+        // scratch directory.
+        std::string bytes = dir.Read(name);
+        for (std::size_t at = bytes.find(dir.path()); at != std::string::npos; at = bytes.find(dir.path(), at)) {
+          bytes.replace(at, dir.path().size(), "BOARD");
+        }
+        run.files[name] = bytes;
       }
     }
     return run;
@@ -235,7 +244,8 @@ RunResult Calls(const std::string& program) {
   fourth.push_back({" command <", "F"});
   board.Call(fourth, false);
   if (::testing::Test::HasFatalFailure()) return {};
-  board.Transfer(board.modem.ReceivedData().size(), {{"FILE command", "D ARCHIVE.ZIP C"}},
+  board.Transfer(board.modem.ReceivedData().size(),
+                 {{"FILE command", "D ARCHIVE.ZIP C"}, {"AutoLogOff command", ""}},
                  "rx -c -b -q --delay-startup 1 GOT.ZIP", "Download successful!", "U NEW.ZIP Y");
   if (::testing::Test::HasFatalFailure()) return {};
   board.Transfer(board.afterTransfer,
@@ -279,7 +289,7 @@ TEST(AltmathBuild, LeavesTheSameFilesAndSendsTheSameBytes) {
   ASSERT_EQ(hardware.files.size(), alternate.files.size());
   for (const auto& [name, bytes] : hardware.files) {
     ASSERT_EQ(alternate.files.count(name), 1u) << name;
-    EXPECT_TRUE(bytes == alternate.files.at(name)) << name << " differs";
+    EXPECT_EQ(bytes, alternate.files.at(name)) << name << " differs";
   }
 }
 
