@@ -1,23 +1,28 @@
 // The two builds of the node on one board: a registration, a logon that deposits time in the
-// bank and takes some back, a lost carrier and the logoff menu, run once by morv-pc and once
-// by morv-pc-altmath (every real in integer arithmetic), each on its own copy of the sample
-// board behind the scripted modem, both under one frozen wall clock. Every file the calls
-// leave, and every byte the caller received, must be the same.
+// bank and takes some back, a lost carrier, a known caller who downloads a file by the node's
+// Xmodem-CRC to lrzsz's rx and uploads one by sx to its Ymodem, and the logoff menu, run once
+// by morv-pc and once by morv-pc-altmath (every real in integer arithmetic), each on its own
+// copy of the sample board behind the scripted modem, both under one frozen wall clock. Every
+// file the calls leave, and every byte the caller received, must be the same.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "callers/user_record.h"
 #include "tests/support/config_values.h"
+#include "tests/support/known_caller.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -45,13 +50,30 @@ class BoardRun {
                            {249, "0"},         // no pause before modem commands
                            {263, "\"ATH0\""},  // the after-call command
                            {248, "0"},         // no grace for a lost carrier
-                           {222, "60"}});      // a time bank of an hour
+                           {222, "60"},        // a time bank of an hour
+                           {286, "-1"}});      // ratios: the byte counters kept
     dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
+    dir.MakeDir("UPLOAD");  // the sample's upload directory
+    // The caller's side of the transfers: what rx receives and what sx sends.
+    dir.MakeDir("CALLER");
+    dir.Write("CALLER/NEWFILE.ZIP", dir.Read("FILES/GAMES.ZIP"));
+    // The known caller, at a level that may transfer, with byte counters where single
+    // precision must round what the transfers add (2^24 - 1 and a value with a fraction).
+    UserRecord john = KnownCaller();
+    john.SetUserRecSecurity(100);
+    john.SetUserRecDownloadBytes(Single(16777215.0f));
+    john.SetUserRecUploadBytes(Single(1234.5f));
+    PlaceInUserFile(dir, john);
     if (!modem.ready() || !modem.Command("ANSWER", "\r\nCONNECT 14400\r\n")) return;
+    // faketime preloads its library ahead of everything: a node built with address checks
+    // (scripts/test --sanitize) must be told to accept that its runtime is not first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
     node = std::make_unique<PtyProcess>(
         "/usr/bin/env",
-        std::vector<std::string>{"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", kInstant,
-                                 BuiltProgram(program), "1"},
+        std::vector<std::string>{"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", asanOptions, "faketime", "-f",
+                                 kInstant, BuiltProgram(program), "1"},
         dir.path());
   }
 
@@ -73,19 +95,50 @@ class BoardRun {
     return "";
   }
 
-  // Rings until the node answers and plays the caller's side: each prompt awaited, then the
-  // reply and Enter. The last step's prompt ends the call (nothing is typed after it).
-  void Call(const SessionScript& script) {
-    ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+  // Rings until the node answers and plays the caller's side.
+  // `reset`: the modem's reset before the call is still to come (not already awaited).
+  void Call(const SessionScript& script, bool reset = true) {
+    if (reset) {
+      ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
+    }
     ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); }))
         << node->Output();
     ASSERT_FALSE(WaitEvent("CONNECTED").empty());
-    std::size_t from = modem.ReceivedData().size();
+    Play(script, modem.ReceivedData().size());
+  }
+  // Each prompt awaited (since `from`), then the reply and Enter.
+  void Play(const SessionScript& script, std::size_t from) {
     for (const auto& [prompt, reply] : script) {
       ASSERT_TRUE(CallerSees(prompt, from)) << prompt << "\n" << modem.ReceivedData().substr(from);
       from = modem.ReceivedData().size();
       ASSERT_TRUE(modem.Command("SEND", reply + "\r"));
     }
+  }
+  // Gives the transfer command at the file section's prompt and runs the caller's program
+  // (in CALLER) once the node says the transfer starts. What the node sends as the program
+  // ends may reach the program instead of the caller's screen, as much as the moment lets
+  // through: the caller's bytes from the start of the transfer up to the echo of `next` (and
+  // its new line), the command typed once the node is back at its prompt (seen on the
+  // sysop's screen), are left out of the comparison.
+  // `from`: where the caller's bytes stood when the command was typed; `questions`: the
+  // node's questions before the transfer and their answers.
+  void Transfer(std::size_t from, const SessionScript& questions, const std::string& program,
+                const std::string& nodeSays, const std::string& next) {
+    const std::size_t screen = node->Output().size();
+    Play(questions, from);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (!questions.empty()) from = modem.ReceivedData().size();
+    ASSERT_TRUE(CallerSees("<Ctrl X> aborts", from)) << modem.ReceivedData().substr(from);
+    const std::size_t start = modem.ReceivedData().find("<Ctrl X> aborts", from);
+    ASSERT_TRUE(modem.Post("RUN DIR=" + dir.path() + "/CALLER " + program));
+    const std::string ran = WaitEvent("RAN ");
+    ASSERT_EQ(ran, "RAN 0") << program << "\n" << PlainScreen(node->Output().substr(screen));
+    ASSERT_TRUE(node->WaitFor(nodeSays, 20000, screen)) << PlainScreen(node->Output().substr(screen));
+    ASSERT_TRUE(node->WaitFor(" command <", 20000, node->Output().find(nodeSays, screen)))
+        << PlainScreen(node->Output().substr(screen));
+    cuts.push_back({start, next});
+    afterTransfer = modem.ReceivedData().size();
+    ASSERT_TRUE(modem.Command("SEND", next + "\r"));
   }
   void Goodbye() {
     ASSERT_FALSE(WaitEvent("DTRDROP").empty());
@@ -94,13 +147,24 @@ class BoardRun {
 
   RunResult Result() {
     RunResult run;
-    run.received = modem.ReceivedData();
-    // The free space of the real disk under the board changes between the runs.
-    for (std::size_t at = run.received.find("Disk has "); at != std::string::npos;
-         at = run.received.find("Disk has ", at + 1)) {
-      const std::size_t end = run.received.find(" bytes free", at);
-      if (end != std::string::npos) run.received.replace(at + 9, end - at - 9, "N");
+    const std::string data = modem.ReceivedData();
+    std::size_t kept = 0;
+    for (const auto& [start, next] : cuts) {
+      const std::size_t end = data.find(next + "\r\n", start);
+      if (start < kept || end == std::string::npos) {
+        ADD_FAILURE() << "no echo of " << next;
+        return run;
+      }
+      run.received += data.substr(kept, start - kept) + "<transfer>";
+      kept = end;
     }
+    run.received += data.substr(kept);
+    // The free space of the real disk under the board changes between the runs (and within
+    // one: other programs write to it), as the logon's statistics and the upload tell it.
+    run.received = std::regex_replace(run.received, std::regex("has [0-9]+ bytes free"), "has N bytes free");
+    // The seconds on line come from the real monotonic clock: a call with transfers lasts
+    // a few seconds more or less from run to run (the minutes charged stay the same).
+    run.received = std::regex_replace(run.received, std::regex("mins, [0-9]+ secs"), "mins, N secs");
     // faketime and env exec the node in their own process: its figures are the node's.
     std::ifstream stat("/proc/" + std::to_string(node->pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -110,10 +174,16 @@ class BoardRun {
       run.cpuSeconds = (std::stod(field[11]) + std::stod(field[12])) /
                        static_cast<double>(sysconf(_SC_CLK_TCK));
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
       if (entry.is_regular_file()) {
-        const std::string name = entry.path().filename().string();
-        run.files[name] = dir.Read(name);
+        const std::string name = std::filesystem::relative(entry.path(), dir.path()).string();
+        // A list for the transfer names the file by its host path, under each run's own
+        // scratch directory.
+        std::string bytes = dir.Read(name);
+        for (std::size_t at = bytes.find(dir.path()); at != std::string::npos; at = bytes.find(dir.path(), at)) {
+          bytes.replace(at, dir.path().size(), "BOARD");
+        }
+        run.files[name] = bytes;
       }
     }
     return run;
@@ -122,12 +192,15 @@ class BoardRun {
   ScratchDir dir;
   ScriptedModem modem;
   std::unique_ptr<PtyProcess> node;
+  // Where a transfer began in the caller's bytes, and the command typed after it.
+  std::vector<std::pair<std::size_t, std::string>> cuts;
+  std::size_t afterTransfer = 0;  // where the caller's bytes stood when `next` was typed
 };
 
 // The prompts up to the main board's command prompt once a known caller has logged on.
-SessionScript Logon() {
-  return {{"FIRST name", "jane roe"},
-          {"Password", "Secret1"},
+SessionScript Logon(const std::string& name = "jane roe", const std::string& password = "Secret1") {
+  return {{"FIRST name", name},
+          {"Password", password},
           {"More ", ""},
           {"Check mail in MAIN ([Y],N)?", "n"},
           {"Read them now? ([Y],N)", "n"}};
@@ -166,10 +239,32 @@ RunResult Calls(const std::string& program) {
   EXPECT_TRUE(board.CallerSees(" command <", board.modem.ReceivedData().size() - 1));
   EXPECT_TRUE(board.modem.Command("HANGUP"));
   EXPECT_EQ(board.WaitEvent("CMD ATZ"), "CMD ATZ");  // the node waits for the next call
+  // The known caller downloads a sample archive and uploads one, then says goodbye.
+  SessionScript fourth = Logon("john smith", "secret");
+  fourth.push_back({" command <", "F"});
+  board.Call(fourth, false);
+  if (::testing::Test::HasFatalFailure()) return {};
+  board.Transfer(board.modem.ReceivedData().size(),
+                 {{"FILE command", "D ARCHIVE.ZIP C"}, {"AutoLogOff command", ""}},
+                 "rx -c -b -q --delay-startup 1 GOT.ZIP", "Download successful!", "U NEW.ZIP Y");
+  if (::testing::Test::HasFatalFailure()) return {};
+  board.Transfer(board.afterTransfer,
+                 {{"|\r\n? ", "An upload over the modem line"},  // the description, asked first
+                  {"or name (2 Char. Min.)", "A"},
+                  {"category (D=default", "D"},
+                  {"extended description", "N"}},
+                 "sx -k -b -q NEWFILE.ZIP", "Thanks for the upload!", "G");
+  if (::testing::Test::HasFatalFailure()) return {};
+  board.Play({{"Enter Choice", "G"}}, board.afterTransfer);
+  if (::testing::Test::HasFatalFailure()) return {};
+  board.Goodbye();
   return board.Result();
 }
 
 TEST(AltmathBuild, LeavesTheSameFilesAndSendsTheSameBytes) {
+  if (::access("/usr/bin/rx", X_OK) != 0 || ::access("/usr/bin/sx", X_OK) != 0) {
+    GTEST_SKIP() << "lrzsz is not installed";
+  }
   const RunResult hardware = Calls("morv-pc");
   ASSERT_FALSE(::testing::Test::HasFailure());
   const RunResult alternate = Calls("morv-pc-altmath");
@@ -179,11 +274,22 @@ TEST(AltmathBuild, LeavesTheSameFilesAndSendsTheSameBytes) {
 
   EXPECT_NE(hardware.files.at("CALLERS").find("Deposit"), std::string::npos);
   EXPECT_NE(hardware.files.at("CALLERS").find("Carrier dropped"), std::string::npos);
+  // The transfers took place and reached the counters, the log and the directory file.
+  EXPECT_NE(hardware.files.at("CALLERS").find("ARCHIVE.ZIP Downloaded"), std::string::npos);
+  EXPECT_NE(hardware.files.at("CALLERS").find("NEW.ZIP >> uploaded <<"), std::string::npos);
+  EXPECT_NE(hardware.files.at("FILES/UPLOAD.DIR").find("An upload over the modem line"), std::string::npos);
+  EXPECT_EQ(hardware.files.at("CALLER/GOT.ZIP").substr(0, 158), hardware.files.at("FILES/ARCHIVE.ZIP"));
+  const std::string& users = hardware.files.at("USERS");
+  const std::size_t at = users.find("JOHN SMITH ");
+  ASSERT_NE(at, std::string::npos);
+  const UserRecord john(users.substr(at, UserRecordLength));
+  EXPECT_EQ(john.UserRecDownloadBytes(), Single(16777215.0f) + 158);
+  EXPECT_EQ(john.UserRecUploadBytes(), Single(1234.5f) + 256);  // two Xmodem blocks
   EXPECT_EQ(hardware.received, alternate.received);
   ASSERT_EQ(hardware.files.size(), alternate.files.size());
   for (const auto& [name, bytes] : hardware.files) {
     ASSERT_EQ(alternate.files.count(name), 1u) << name;
-    EXPECT_TRUE(bytes == alternate.files.at(name)) << name << " differs";
+    EXPECT_EQ(bytes, alternate.files.at(name)) << name << " differs";
   }
 }
 
