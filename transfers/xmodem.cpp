@@ -524,11 +524,9 @@ void SendXmodem(Node& node) {
       if (Stopped(node)) return finish();
       if (!InputWaiting(node)) {
         if (NowMillis(node) >= deadline) {
+          // A block never acknowledged, the last one too: the caller does not have the
+          // file, so the download has failed.
           Status(node, "Download timeout");
-          if (x.GoodBlocks >= records) {
-            x.TransferSucceeded = true;
-            return finish();
-          }
           return abort();
         }
         WaitALittle(node, 1000);
@@ -539,6 +537,9 @@ void SendXmodem(Node& node) {
       for (char c : got) {
         if (c == kAck) { answer = 1; break; }
         if (c == kNak) { answer = 2; break; }
+        // A CRC receiver that asks for the start again never saw the first block (it may
+        // have cleared its input just as the block arrived): send it again.
+        if (c == 'C' && !x.ChecksumMode && read == 1) { answer = 2; break; }
         if (c == kCan) {
           if (canSeen) { answer = 3; break; }
           canSeen = true;

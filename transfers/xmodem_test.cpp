@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ struct EngineFixture : TerminalFixture {
   // The receiver's first character arrives once the node waits for it (the node drops what
   // came before it starts).
   void StartWith(char c) {
-    clock->SetSleepHook([this, c, sent = false]() mutable {
-      if (!sent) {
-        sent = true;
+    // The clock calls a copy of its hook, so the flag lives outside it.
+    auto sent = std::make_shared<bool>(false);
+    clock->SetSleepHook([this, c, sent] {
+      if (!*sent) {
+        *sent = true;
         line->inbox += c;
       }
     });
@@ -179,6 +182,35 @@ TEST(SendXmodem, EndsAndAbortsByTheReceiversAnswers) {
   SendXmodem(cancelled.node);
   EXPECT_FALSE(cancelled.x().TransferSucceeded);
   EXPECT_NE(cancelled.console->text().find("Caller aborted trans"), std::string::npos);
+}
+
+TEST(SendXmodem, AFirstBlockTheReceiverMissedIsSentAgainAndAnUnansweredOneFails) {
+  // A CRC receiver that asks with "C" again after the first block never saw it.
+  EngineFixture missed;
+  missed.dir.Write("FILE.DAT", Pattern(1));
+  SetEngineForLetter(missed.node, 'Y');
+  ScriptedReceiver asksAgain{'C'};
+  asksAgain.answer = [](int i) { return std::string(1, i == 1 ? 'C' : kAck); };
+  missed.line->peer = std::ref(asksAgain);
+  missed.StartWith('C');
+  SendXmodem(missed.node);
+  EXPECT_TRUE(missed.x().TransferSucceeded);
+  ASSERT_EQ(asksAgain.blocks.size(), 2u);
+  EXPECT_EQ(asksAgain.blocks[0], asksAgain.blocks[1]);
+
+  // The last block sent and no answer until the time-out: the caller has nothing.
+  EngineFixture silent;
+  silent.dir.Write("FILE.DAT", Pattern(1));
+  silent.node.config.KeyboardTimeout = 5;
+  SetEngineForLetter(silent.node, 'C');
+  ScriptedReceiver quiet{'C'};
+  quiet.answer = [](int) { return std::string(); };
+  silent.line->peer = std::ref(quiet);
+  silent.StartWith('C');
+  SendXmodem(silent.node);
+  EXPECT_FALSE(silent.x().TransferSucceeded);
+  EXPECT_EQ(quiet.blocks.size(), 1u);
+  EXPECT_EQ(silent.line->written.substr(silent.line->written.size() - 3), std::string(3, kCan));
 }
 
 // A sender that feeds the node's receive engine the given blocks in order, one per request
