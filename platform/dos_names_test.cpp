@@ -217,7 +217,7 @@ TEST_F(DosNamesTest, OutsideNamesMustBeBare) {
   // Only a drive alone ("C:") takes the name without a "\": a directory text that merely
   // ends in a colon never joins the name into one word, which could name a device.
   EXPECT_EQ(names.ResolveOutside("C:", "UPLOAD.ZIP").error, ErrFileNotFound);
-  for (const char* directory : {"AUX.X:", "COM1.DIR:", "C:\MSGS\AUX:"}) {
+  for (const char* directory : {"AUX.X:", "COM1.DIR:", "C:\\MSGS\\AUX:"}) {
     const ResolvedName odd = names.ResolveOutside(directory, "1");
     EXPECT_FALSE(odd.isDevice()) << directory;
     EXPECT_FALSE(odd.ok()) << directory;
