@@ -6,8 +6,6 @@
 //   bench-fileindex LISTPEGS [lookups]     (default 20000)
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,11 +18,11 @@
 
 #include "core/node.h"
 #include "files/file_index.h"
+#include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
 #include "tests/support/terminal_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -55,19 +53,12 @@ std::vector<std::string> MakeNames() {
 }
 
 bool RunListpegs(const std::string& listpegs, const std::string& dir) {
-  pid_t pid = 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(listpegs.c_str()), const_cast<char*>("/INDEXPOS=1"),
-                  const_cast<char*>("/B"), nullptr};
-  const int rc = posix_spawn(&pid, listpegs.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ChildOptions options;
+  options.argv = {listpegs, "/INDEXPOS=1", "/B"};
+  options.workingDirectory = dir;
+  SystemClock clock;
+  int code = -1;
+  return RunChild(options, clock, 60000, {}, &code) == ChildEnd::Exited && code == 0;
 }
 
 struct Figures {
