@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "callers/user_record.h"
-#include "tests/support/config_values.h"
 #include "tests/support/known_caller.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -110,73 +110,35 @@ bool Uniform(const std::vector<Look>& looks, std::size_t from, std::size_t lengt
   return true;
 }
 
-TEST(DirectoryColourLine, AColourCallerSeesEachFieldInItsColour) {
+class DirectoryColourLine : public LineBoardTest {};
+
+TEST_F(DirectoryColourLine, AColourCallerSeesEachFieldInItsColour) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  ScratchDir dir;
-  CopySampleBoard(dir.path());
-  SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""}, {249, "0"}, {248, "0"}});
-  dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
   UserRecord john = KnownCaller();
+  john.SetUserRecSecurity(100);
   UserOptions options = john.Options();
   options.ColorByte = EncodeColorByte({37, false, 2});
   options.UserFlagsWord |= user_flags::HighlightingOn;
   john.SetOptions(options);
   PlaceInUserFile(dir, john);
-  ScriptedModem modem(dir / "modem-line");
-  ASSERT_TRUE(modem.ready());
+  plainScreen = true;
   const std::string fifo = dir / "caller-screen";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ColourPane pane(dir.path(), fifo);
   ASSERT_TRUE(pane.started());
   const int screen = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(screen, 0);
-
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
-  auto wait = [&](const std::string& prefix) {
-    for (int waited = 0; waited < 30000; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      node.WaitFor("\x01\x02", 1);
-    }
-    return std::string();
-  };
-  auto sees = [&](const std::string& text, std::size_t from, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      // Read as the caller reads it: without the colour sequences.
-      const std::string data = modem.ReceivedData();
-      if (PlainScreen(data.substr(std::min(from, data.size()))).find(text) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-      node.WaitFor("\x01\x02", 1);
-    }
-    return false;
-  };
-  auto type = [&](const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); };
-  ASSERT_EQ(wait("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered([&] { node.WaitFor("\x01\x02", 1); }));
-  ASSERT_FALSE(wait("CONNECTED").empty());
-  std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(sees("FIRST name", from));
-  type("john smith\r");
-  ASSERT_TRUE(sees("Password", from));
-  type("secret\r");
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = sees(" command <", from, 3000);
-    if (!prompt) type(modem.ReceivedData().find("Check mail", from) != std::string::npos ? "n\r" : "\r");
-    from = modem.ReceivedData().size() > 200 ? modem.ReceivedData().size() - 200 : 0;
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(from);
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn(true));
 
   // The file section; the screen cleared so that the listing stands alone on the pane.
-  from = modem.ReceivedData().size();
-  type("f\r");
-  ASSERT_TRUE(sees("FILE command", from)) << modem.ReceivedData().substr(from);
+  std::size_t from = Mark();
+  Type("f\r");
+  ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
   const std::size_t listing = modem.ReceivedData().size();
-  type("l\r");
-  ASSERT_TRUE(sees("Directory (", listing)) << modem.ReceivedData().substr(listing);
-  type("general\r");
-  ASSERT_TRUE(sees("End list.", listing)) << modem.ReceivedData().substr(listing);
+  Type("l\r");
+  ASSERT_TRUE(CallerSees("Directory (", listing)) << modem.ReceivedData().substr(listing);
+  Type("general\r");
+  ASSERT_TRUE(CallerSees("End list.", listing)) << modem.ReceivedData().substr(listing);
   const std::string bytes = "\x1b[2J\x1b[H" + modem.ReceivedData().substr(listing);
   ASSERT_EQ(::write(screen, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   std::string coloured;
@@ -185,14 +147,14 @@ TEST(DirectoryColourLine, AColourCallerSeesEachFieldInItsColour) {
     if (coloured.find("End list.") != std::string::npos) break;
     ::usleep(50000);
   }
-  const std::string plainScreen = pane.Screen(false);
+  const std::string plainRows = pane.Screen(false);
 
   // Each field of an entry in its own colour: name, size, date, description.
   std::string row;
   const std::vector<Look> looks = RowLooks(coloured, "ARCHIVE.ZIP", row);
-  ASSERT_FALSE(looks.empty()) << plainScreen;
+  ASSERT_FALSE(looks.empty()) << plainRows;
   const std::size_t name = row.find("ARCHIVE.ZIP");
-  EXPECT_NE(plainScreen.find(row.substr(0, row.find_last_not_of(' ') + 1)), std::string::npos)
+  EXPECT_NE(plainRows.find(row.substr(0, row.find_last_not_of(' ') + 1)), std::string::npos)
       << "the coloured row reads as the plain one";
   Look nameLook, sizeLook, dateLook, descriptionLook;
   ASSERT_TRUE(Uniform(looks, name, 11, nameLook)) << row;
@@ -214,7 +176,7 @@ TEST(DirectoryColourLine, AColourCallerSeesEachFieldInItsColour) {
   // The other entries take the same colours, field by field.
   std::string other;
   const std::vector<Look> second = RowLooks(coloured, "ZIPUTIL.ZIP", other);
-  ASSERT_FALSE(second.empty()) << plainScreen;
+  ASSERT_FALSE(second.empty()) << plainRows;
   Look look;
   ASSERT_TRUE(Uniform(second, other.find("ZIPUTIL.ZIP"), 11, look));
   EXPECT_EQ(look, nameLook);
@@ -224,24 +186,24 @@ TEST(DirectoryColourLine, AColourCallerSeesEachFieldInItsColour) {
   // A continuation line: in the description's colour.
   std::string more;
   const std::vector<Look> continuation = RowLooks(coloured, "Updated by the sysop", more);
-  ASSERT_FALSE(continuation.empty()) << plainScreen;
+  ASSERT_FALSE(continuation.empty()) << plainRows;
   ASSERT_TRUE(Uniform(continuation, more.find("Updated by the sysop"), 20, look)) << more;
   EXPECT_EQ(look.colour, descriptionLook.colour)
       << more << "\nsent: " << ScriptedModem::Escape(bytes.substr(bytes.find("BBSLIST"), 300));
 
   // No piece of a sequence shows as text.
-  EXPECT_EQ(plainScreen.find("[0"), std::string::npos) << plainScreen;
-  EXPECT_EQ(plainScreen.find(";3"), std::string::npos) << plainScreen;
+  EXPECT_EQ(plainRows.find("[0"), std::string::npos) << plainRows;
+  EXPECT_EQ(plainRows.find(";3"), std::string::npos) << plainRows;
 
-  type("\r");
+  Type("\r");
   ::close(screen);
   from = modem.ReceivedData().size();
-  ASSERT_TRUE(sees("FILE command", from)) << modem.ReceivedData().substr(from);
-  type("g\r");
-  if (sees("Download before exiting", from, 3000)) type("n\r");
-  ASSERT_TRUE(sees("Enter Choice", from));
-  type("g\r");
-  ASSERT_FALSE(wait("DTRDROP").empty());
+  ASSERT_TRUE(CallerSees("FILE command", from)) << modem.ReceivedData().substr(from);
+  Type("g\r");
+  if (CallerSees("Download before exiting", from, 3000)) Type("n\r");
+  ASSERT_TRUE(CallerSees("Enter Choice", from));
+  Type("g\r");
+  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
 }
 
 }  // namespace

@@ -139,7 +139,10 @@ void LineNode::LogOff() {
 
 bool LineNode::CallerSees(const std::string& text, std::size_t from, int boundMillis) {
   for (int waited = 0; waited < boundMillis; waited += 50) {
-    if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
+    const std::string data = modem.ReceivedData();
+    const std::size_t at = plainScreen ? PlainScreen(data.substr(std::min(from, data.size()))).find(text)
+                                       : data.find(text, from);
+    if (at != std::string::npos) return true;
     modem.WaitFor("DATA ", 50);
     KeepAllMoving();
   }

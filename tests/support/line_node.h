@@ -74,6 +74,8 @@ class LineNode {
 
   ScriptedModem modem;
   std::unique_ptr<PtyProcess> node;
+  // Screens are matched as a colour caller reads them, without their sequences.
+  bool plainScreen = false;
 
  private:
   // Reads what every node of the test has shown and what every other modem has reported
