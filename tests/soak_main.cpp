@@ -235,27 +235,6 @@ class Line {
       Pump(20);
     }
   }
-  // Rings as a telephone line does until the node answers: a RING, then the wait goes on
-  // while the node is at work on it (each command it sends) and at most `gapMillis` after
-  // its last one, and again, at most `rings` times. A ring that came before the node was
-  // listening (one that fell into the purge after its modem set-up) costs one more ring,
-  // however long a loaded machine kept the node from its wait.
-  bool RingUntilAnswered(int rings = 10, int gapMillis = 6000) {
-    for (int ring = 0; ring < rings; ++ring) {
-      if (!modem_.Command("RING")) return false;
-      int64_t quietSince = NowMillis();
-      while (NowMillis() - quietSince < gapMillis) {
-        while (!pending_.empty()) {
-          const std::string event = pending_.front();
-          pending_.erase(pending_.begin());
-          if (event.compare(0, 7, "CMD ATA") == 0) return true;
-          if (event.compare(0, 4, "CMD ") == 0) quietSince = NowMillis();
-        }
-        Pump(20);
-      }
-    }
-    return false;
-  }
   // Waits for `text` from the caller's point of view since the last match.
   bool See(const std::string& text, int boundMillis) {
     const int64_t start = NowMillis();
@@ -347,7 +326,10 @@ class CallScript {
   bool Answer(bool waiting = false) {
     if (!waiting && !line_.Event("CMD ATE0", 30000)) return Fail("the node did not initialise the modem");
     line_.ForgetText();
-    if (!line_.RingUntilAnswered()) return Fail("the node did not answer ten rings");
+    // A telephone line rings again: a ring that came before the node listened (one that fell
+    // into the purge after its modem set-up, however long a loaded machine kept it) costs one
+    // more ring.
+    if (!line_.modem().RingUntilAnswered({}, "ATA", 10, 6000)) return Fail("the node did not answer ten rings");
     if (!line_.Event("CONNECTED", 10000)) return Fail("no connection");
     if (!line_.See("FIRST name", 60000)) return Fail("no first-name question");
     return true;
