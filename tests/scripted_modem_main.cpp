@@ -59,6 +59,7 @@
 
 #include "platform/pty_lines.h"
 #include "tests/support/line_escape.h"
+#include "tests/support/reading_input.h"
 
 namespace {
 
@@ -342,6 +343,10 @@ class Modem {
       _exit(127);
     }
     close(output[1]);
+    // lrzsz's Xmodem and Ymodem receivers throw away what arrives between an answer and
+    // their flush after it: they get the node's bytes only while they read, as on a line.
+    const std::string program = args[0].substr(args[0].rfind('/') == std::string::npos ? 0 : args[0].rfind('/') + 1);
+    const bool paced = program == "rx" || program == "rb";
     long sentToNode = 0;
     int status = -1;
     bool exited = false;
@@ -355,6 +360,7 @@ class Modem {
           // The program has ended: what the node sends now is for the caller's screen.
           Event("DATA " + Escape(std::string_view(buffer, static_cast<std::size_t>(n))));
         } else if (n > 0) {
+          if (paced) morv::WaitUntilReading(pid);
           for (ssize_t done = 0; done < n;) {
             ssize_t w = write(child, buffer + done, static_cast<std::size_t>(n - done));
             if (w <= 0) break;

@@ -15,10 +15,8 @@
 #include <unistd.h>
 
 #include <poll.h>
-#include <sys/syscall.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,21 +28,12 @@
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
+#include "tests/support/reading_input.h"
 #include "tests/support/terminal_fixture.h"
 #include "transfers/xmodem.h"
 
 namespace morv {
 namespace {
-
-// True when `pid` is blocked reading its standard input, or is gone: bytes written to its
-// terminal now meet the read, not a flush.
-bool ReadingItsInput(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number;
-  std::string fd;
-  if (!(in >> number)) return true;
-  return number == std::to_string(SYS_read) && (in >> fd) && fd == "0x0";
-}
 
 bool HaveLrzsz() { return ::access("/usr/bin/rx", X_OK) == 0 && ::access("/usr/bin/sx", X_OK) == 0; }
 
