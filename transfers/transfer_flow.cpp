@@ -163,6 +163,39 @@ bool ChooseProtocol(Node& node) {
   return !Stopped(node);
 }
 
+// Downloads from the personal-files list, with position 234 set, keep quiet between files:
+// the banner and the estimate only for the first, Ctrl-Z and the success text for the last.
+bool QuietDownload(Node& node) {
+  return node.config.QuietPersonalDownloads != 0 && node.cycle.library.PersonalDownload;
+}
+
+// The caller's stacked answers, set aside around a nested dialogue and put back after it:
+// what the caller typed for the request is not taken by the dialogue's questions, and what
+// the dialogue leaves stacked answers nothing after it.
+class AnswersAside {
+ public:
+  explicit AnswersAside(Node& node)
+      : t_(node.cycle.terminal), words_(t_.InputWords), index_(t_.WordIndex), limit_(t_.WordLimit),
+        count_(t_.InputWordCount) {
+    t_.WordLimit = 0;
+  }
+  ~AnswersAside() {
+    t_.InputWords = words_;
+    t_.WordIndex = index_;
+    t_.WordLimit = limit_;
+    t_.InputWordCount = count_;
+  }
+  AnswersAside(const AnswersAside&) = delete;
+  AnswersAside& operator=(const AnswersAside&) = delete;
+
+ private:
+  TerminalState& t_;
+  std::vector<std::string> words_;
+  int16_t index_;
+  int16_t limit_;
+  int16_t count_;
+};
+
 void PortToTransferMode(Node& node) { SwitchPortMode(node, "M"); }
 void PortAfterTransfer(Node& node) {
   RestoreTransferLine(node);
@@ -271,15 +304,16 @@ bool FindDownload(Node& node, std::string word, Found& found) {
 
 enum class Prepared { Ready, Omitted, Refused };
 
-// The file opened for sending, its estimate shown, and the time and ratio checks of it.
-Prepared PrepareDownload(Node& node, Found& f, bool freshList) {
+// The file opened for sending, its estimate shown (not for a quiet download's later files),
+// and the time and ratio checks of it.
+Prepared PrepareDownload(Node& node, Found& f, bool freshList, bool first) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
   if (!OpenFileForSending(node, f.word, f.fullName, freshList, f.sending)) {
     return Stopped(node) ? Prepared::Refused : Prepared::Omitted;
   }
   const Double seconds = EstimateTransferTime(node, f.sending.blocks, f.sending.bytes, x.EstimateBlockSize,
-                                              x.TransferEfficiency, true);
+                                              x.TransferEfficiency, true, !first && QuietDownload(node));
   if (!CheckRequestTime(node, f.word, seconds)) return Prepared::Refused;
   if (Stopped(node)) return Prepared::Refused;
   library.RequestFiles = 1;
@@ -360,7 +394,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
     // A marked file sent is marked no more; the names still to come are merged back below.
     if (f.fromMarks) UnmarkName(node, f.word);
     PlayTune(node, 6);
-    if (!node.config.QuietPersonalDownloads || lastOfRequest) {
+    if (!QuietDownload(node) || lastOfRequest) {
       SendLine(node, t.HighlightColor[3] + "Download successful!" + t.NormalColor);
       MergeIntoMarkedList(node);
       if (ratiosFree) SendLine(node, t.HighlightColor[9] + "but not counted against ratios" + t.NormalColor);
@@ -390,13 +424,13 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
 Step AsciiSend(Node& node, Found& f, bool first, bool last) {
   TransferState& x = Xfer(node);
   TerminalState& t = node.cycle.terminal;
-  const bool quiet = node.config.QuietPersonalDownloads != 0;
+  const bool quiet = QuietDownload(node);
   x.TransferSucceeded = false;
   if (IsBinaryForAscii(node, f.word)) {
     SendLine(node, "Switch to a non-ascii protocol");
     return Step::Skip;
   }
-  if (PrepareDownload(node, f, true) != Prepared::Ready) return Step::Skip;
+  if (PrepareDownload(node, f, true, first) != Prepared::Ready) return Step::Skip;
   std::vector<Found> one{f};
   const Step menu = OfferAutoLogoff(node, one);
   if (menu != Step::Go) return menu;
@@ -436,10 +470,10 @@ Step AsciiSend(Node& node, Found& f, bool first, bool last) {
   return Step::Go;
 }
 
-Step InternalSend(Node& node, Found& f, bool last) {
+Step InternalSend(Node& node, Found& f, bool first, bool last) {
   TransferState& x = Xfer(node);
   x.TransferSucceeded = false;
-  if (PrepareDownload(node, f, true) != Prepared::Ready) return Step::Skip;
+  if (PrepareDownload(node, f, true, first) != Prepared::Ready) return Step::Skip;
   const bool local = node.cycle.core.LocalSession || IsLocalLogon(node);
   if (!local) {
     // Nothing is sent in a local session: no menu to ask before it.
@@ -545,8 +579,11 @@ std::vector<std::string> WildcardNames(Node& node, std::string word) {
   if (dot == std::string::npos) word += ".*";
   if (!node.cycle.core.WildcardSearchFileExists) return {};
   std::string picked;
-  if (!SearchWildcardMatches(node, word, picked) || Ended(node)) return {};
-  MarkWildcardMatches(node, picked);
+  {
+    AnswersAside aside(node);
+    if (!SearchWildcardMatches(node, word, picked) || Ended(node)) return {};
+    MarkWildcardMatches(node, picked);
+  }
   DeleteFileIfExists(node, WildcardMatchFileName(node));
   node.cycle.ErrorCode = 0;
   if (Ended(node)) return {};
@@ -599,6 +636,7 @@ bool DownloadRequest(Node& node, const std::vector<std::string>& words, bool ask
     return true;
   };
   bool protocolChosen = false;
+  bool firstFile = true;        // no file of the request has come to its transfer yet
   std::vector<Found> gathered;  // the files for an outside program
   for (std::size_t i = 0; i < expanded.size(); ++i) {
     if (Stopped(node)) break;
@@ -635,20 +673,21 @@ bool DownloadRequest(Node& node, const std::vector<std::string>& words, bool ask
     const char letter = x.ProtocolLetter.empty() ? 'N' : x.ProtocolLetter[0];
     x.TransferDirection = 1;
     PortToTransferMode(node);
-    const bool first = i == 0;
+    const bool first = firstFile;
+    firstFile = false;
     const bool last = i + 1 == expanded.size();
     Step step = Step::Go;
     if (letter == 'A') {
       step = AsciiSend(node, f, first, last);
     } else if (letter == 'X' || letter == 'C' || letter == 'Y') {
-      step = InternalSend(node, f, last);
+      step = InternalSend(node, f, first, last);
     } else if (letter == 'N') {
       PortAfterTransfer(node);
       MergeIntoMarkedList(node);
       break;
     } else {
       // An outside program: a batch protocol takes the files gathered in one run.
-      const Prepared prepared = PrepareDownload(node, f, gathered.empty());
+      const Prepared prepared = PrepareDownload(node, f, gathered.empty(), first);
       if (prepared == Prepared::Refused) {
         gathered.clear();
         break;

@@ -390,6 +390,78 @@ TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
 }
 
+// Words stacked after the wildcard word are still the request's after the match dialogue,
+// and what the caller leaves stacked in the dialogue answers nothing after it: here a "g"
+// after the "q" would otherwise choose G)oodbye at the AutoLogOff menu of the first file.
+TEST(DownloadFlow, TheMatchDialogueKeepsTheRequestAndItsLeftoversAnswerNothingAfterIt) {
+  FlowFixture f;
+  f.node.config.WildcardSearchFileName = "C:\\WILDCARD.DEF";
+  f.node.cycle.core.WildcardSearchFileExists = true;
+  f.board().Write("WILDCARD.DEF", "100,9999\r\n0,C:\\FILES\\\r\n");
+  f.board().Write("FILES/ONLY.ZIP", Pattern(500));
+  f.board().Write("FILES/NOTES.TXT", Pattern(300));
+  Answers answers{{{"Ex: 1 2 5-9 14", "1\r"}, {"WildCommand", "q g\r"}}};
+  Receiver receiver{kNak, &f.later};
+  f.line->peer = [&](std::string_view bytes) {
+    const std::string answer = answers(bytes);
+    return answer.empty() ? receiver(bytes) : answer;
+  };
+  f.Words({"*.ZIP", "NOTES.TXT", "X"});
+  f.Run(FileCodeDownloadWords);
+  ASSERT_EQ(receiver.files.size(), 2u) << f.line->written;
+  EXPECT_EQ(receiver.files[0].substr(0, 500), Pattern(500));
+  EXPECT_EQ(receiver.files[1].substr(0, 300), Pattern(300));
+  EXPECT_TRUE(Has(f.log.Lines(), "ONLY.ZIP Downloaded"));
+  EXPECT_TRUE(Has(f.log.Lines(), "NOTES.TXT Downloaded"));
+  EXPECT_FALSE(f.node.cycle.terminal.AutoLogoffRequested);
+  EXPECT_EQ(f.node.cycle.terminal.WordLimit, 0);
+}
+
+// Position 234 quiets downloads from the personal-files list only: the banner and the
+// estimate for the first file, Ctrl-Z and "Download successful!" for the last.
+TEST(DownloadFlow, AQuietPersonalDownloadSpeaksForTheFirstAndLastFileOnly) {
+  struct Case {
+    int16_t quiet;
+    bool personal;
+    std::size_t each;  // how often each text is seen
+  } cases[] = {{0, true, 2}, {1, false, 2}, {1, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "quiet " << c.quiet << " personal " << c.personal);
+    FlowFixture f;
+    f.node.config.QuietPersonalDownloads = c.quiet;
+    f.node.cycle.library.PersonalDownload = c.personal;
+    f.board().Write("FILES/ONE.TXT", "first text\r\n");
+    f.board().Write("FILES/TWO.TXT", "second text\r\n");
+    std::string seen;
+    f.line->peer = [&](std::string_view bytes) -> std::string {
+      seen += bytes;
+      for (const char* prompt : {"AutoLogOff command", "Press Any Key to start"}) {
+        const std::size_t at = seen.find(prompt);
+        if (at != std::string::npos) {
+          seen.erase(0, at + std::string(prompt).size());
+          return "\r";
+        }
+      }
+      return "";
+    };
+    f.Words({"ONE.TXT", "TWO.TXT", "A"});
+    f.Run(FileCodeDownloadWords);
+    const std::string& out = f.line->written;
+    const auto count = [&](const std::string& text) {
+      std::size_t n = 0;
+      for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+      return n;
+    };
+    ASSERT_NE(out.find("second text"), std::string::npos) << out;
+    EXPECT_EQ(count("File Size"), c.each) << out;
+    EXPECT_EQ(count("Transfer Time"), c.each);
+    EXPECT_EQ(count("Press Any Key to start"), c.each);
+    EXPECT_EQ(count("\x1a"), c.each);
+    EXPECT_EQ(count("Download successful!"), c.each);
+    EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 2);
+  }
+}
+
 TEST(DownloadFlow, MarkMoreAtABatchStartsAgainWithTheTypedNameAndTheWholeList) {
   FlowFixture f;
   AddBatchProtocol(f);
