@@ -1,5 +1,7 @@
 #include "transfers/transfer_flow.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -618,6 +620,125 @@ TEST(UploadFlow, AsciiUploadEndsAtCtrlKAndOneStartingWithItIsAborted) {
   EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT"));
   EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT.UP~"));
   EXPECT_NE(g.line->written.find("Upload aborted"), std::string::npos);
+}
+
+// A bidirectional protocol "H" whose program stands in for the two ends of a real one: it
+// notes each run in RUNS, logs each file of the download list as sent (status Z), and
+// "receives" CALLER\UP.ZIP, when there is one, into the node's receiving directory (status H).
+void AddBidirectionalProtocol(FlowFixture& f) {
+  f.node.config.ProtocolDefinitionFileName = "C:\\PROTO.DEF";
+  f.board().MakeDir("CALLER");
+  f.board().Write("BOTH.BAT",
+                  "node=$1; list=${2#@}; updir=$3; log=XFER$node.DEF; cr=$(printf '\\r')\n"
+                  "echo run >> RUNS; : > \"$log\"\n"
+                  "while IFS= read -r f || [ -n \"$f\" ]; do f=${f%\"$cr\"}; [ -n \"$f\" ] || continue\n"
+                  "  printf 'Z %8d 0 bps 0 cps 0 errors 0 1024 %s\\n' $(wc -c < \"$f\") \"${f##*/}\" >> \"$log\"\n"
+                  "done < \"$list\"\n"
+                  "if [ -f CALLER/UP.ZIP ]; then\n"
+                  "  mkdir -p \"$updir/NODE${node}RECV\" && cp CALLER/UP.ZIP \"$updir/NODE${node}RECV/UP.ZIP\"\n"
+                  "  printf 'H %8d 0 bps 0 cps 0 errors 0 1024 UP.ZIP\\n' $(wc -c < CALLER/UP.ZIP) >> \"$log\"\n"
+                  "fi\n");
+  f.board().Write("PROTO.DEF",
+                  "\"H)both ways\",0,\"SS\",\"8\",\"H\",\"B\",1024,\"\",0.95,\"\",\"1=E-11\","
+                  "\"C:\\BOTH.BAT [NODE] [FILE] [UPDIR]\",\"C:\\BOTH.BAT [NODE] [FILE] [UPDIR]\"\r\n");
+  f.board().Write("FILES/A.ZIP", Pattern(1000));
+  f.board().Write("CALLER/UP.ZIP", Pattern(700));
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Chosen in a download or in an upload, the protocol is asked for once; the other half's
+// dialogue gathers its names, and one run moves a file down and a file up: both counted,
+// the upload described and entered.
+TEST(BidirectionalFlow, EitherHalfBeginsAndOneRunMovesBoth) {
+  for (const bool fromUpload : {false, true}) {
+    SCOPED_TRACE(fromUpload ? "begun by an upload" : "begun by a download");
+    FlowFixture f;
+    AddBidirectionalProtocol(f);
+    Answers answers;
+    if (fromUpload) {
+      answers.script = {{"-|", "Both ways in one\r"},
+                        {"Protocol", "h\r"},
+                        {"Dnld what", "A.ZIP\r"},
+                        {"AutoLogOff command", "\r"}};
+      f.Words({"U", "UP.ZIP"});
+    } else {
+      answers.script = {{"Protocol", "h\r"},
+                        {"AutoLogOff command", "\r"},
+                        {"Upld what", "UP.ZIP\r"},
+                        {"-|", "Both ways in one\r"}};
+      f.Words({"A.ZIP"});
+    }
+    f.line->peer = std::ref(answers);
+    f.Run(fromUpload ? FileCodeUpload : FileCodeDownloadWords);
+    const std::string& out = f.line->written;
+    EXPECT_EQ(answers.next, answers.script.size()) << out;
+    EXPECT_EQ(Count(out, "Transfer Protocol"), 1u) << out;
+    EXPECT_EQ(f.board().Read("RUNS"), "run\n");
+    EXPECT_NE(out.find(fromUpload ? "Ready to receive: " : "Ready to send: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Download successful!"), std::string::npos) << out;
+    EXPECT_NE(out.find("UPLOAD successful!"), std::string::npos) << out;
+    EXPECT_TRUE(Has(f.log.Lines(), "A.ZIP Downloaded")) << ::testing::PrintToString(f.log.Lines());
+    EXPECT_FALSE(Has(f.log.Lines(), "UP.ZIP Not Found!"));
+    EXPECT_TRUE(Has(f.log.Lines(), "UP.ZIP >> uploaded <<")) << ::testing::PrintToString(f.log.Lines());
+    EXPECT_EQ(f.board().Read("UPLOAD/UP.ZIP"), Pattern(700));
+    EXPECT_NE(f.board().Read("DIRS/UPLOADS.DIR").find("Both ways in one"), std::string::npos);
+    EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+    EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 1000);
+    EXPECT_EQ(f.node.cycle.caller.CallerUploads, 1);
+    EXPECT_FALSE(f.board().Exists("XFER1.DEF"));
+    EXPECT_FALSE(f.board().Exists("WORK/NFDN1"));
+    EXPECT_FALSE(f.node.cycle.library.transfer.BidirectionalFromUpload);
+  }
+}
+
+// The other half without names: "Continue with transfer" runs the one half on its own, or
+// ends the request with nothing moved (the marked file still marked).
+TEST(BidirectionalFlow, ContinueWithTransferWhenTheOtherHalfGetsNoNames) {
+  struct Case {
+    bool fromUpload;
+    const char* answer;
+    bool runs;
+  } cases[] = {{false, "\r", true}, {false, "n\r", false}, {true, "y\r", true}, {true, "n\r", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.fromUpload ? "upload" : "download") << " answer " << c.answer[0]);
+    FlowFixture f;
+    AddBidirectionalProtocol(f);
+    // A list an earlier request left must not be sent.
+    f.board().Write("WORK/NFDN1", f.board().path() + "/FILES/A.ZIP\r\n");
+    Answers answers;
+    if (c.fromUpload) {
+      answers.script = {{"-|", "Up alone, nothing down\r"}, {"Dnld what", "\r"}, {"Continue with transfer ([Y],N)", c.answer}};
+      f.Words({"U", "UP.ZIP", "H"});
+    } else {
+      f.node.cycle.library.MarkedFiles = "A.ZIP\r";
+      ::unlink((f.board() / "CALLER/UP.ZIP").c_str());  // the caller sends nothing
+      answers.script = {{"AutoLogOff command", "\r"}, {"Upld what", "\r"}, {"Continue with transfer ([Y],N)", c.answer}};
+      f.Words({"M", "H"});
+    }
+    f.line->peer = std::ref(answers);
+    f.Run(c.fromUpload ? FileCodeUpload : FileCodeDownloadWords);
+    const std::string& out = f.line->written;
+    EXPECT_EQ(answers.next, answers.script.size()) << out;
+    EXPECT_EQ(f.board().Exists("RUNS"), c.runs) << out;
+    EXPECT_EQ(out.find("Transfer Protocol"), std::string::npos);
+    if (c.fromUpload) {
+      EXPECT_EQ(f.board().Exists("UPLOAD/UP.ZIP"), c.runs);
+      EXPECT_EQ(f.node.cycle.caller.CallerUploads, c.runs ? 1 : 0);
+      EXPECT_FALSE(Has(f.log.Lines(), "A.ZIP Downloaded"));
+      EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
+    } else {
+      EXPECT_EQ(Has(f.log.Lines(), "A.ZIP Downloaded"), c.runs);
+      EXPECT_EQ(f.node.cycle.caller.CallerDownloads, c.runs ? 1 : 0);
+      EXPECT_FALSE(f.board().Exists("UPLOAD/UP.ZIP"));
+      EXPECT_EQ(f.node.cycle.library.MarkedFiles, c.runs ? "" : "A.ZIP\r");
+    }
+    EXPECT_FALSE(f.board().Exists("UPLOAD/UP.ZIP.UP~")) << out;
+  }
 }
 
 TEST(UploadFlow, ForbiddenAndBadNamesAreRefused) {
