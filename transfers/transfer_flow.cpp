@@ -1446,10 +1446,16 @@ Step DownloadBegunBidirectional(Node& node) {
   TransferState& x = Xfer(node);
   const std::string workFile = node.cycle.terminal.WorkFileName;
   const std::string requested = x.RequestedName;
+  // A G)oodbye wish from the AutoLogOff menu is for after the run: set aside, the upload's
+  // questions keep their usual deadline.
+  TerminalState& t = node.cycle.terminal;
+  const bool logoffAfter = t.AutoLogoffRequested;
+  t.AutoLogoffRequested = false;
   std::vector<HeldUpload> held;
   const bool typed = GatherUploads(node, held);
   bool go = false;
   if (!Ended(node)) go = (typed && !held.empty()) || ContinueWithTransfer(node);
+  if (go) t.AutoLogoffRequested = logoffAfter;
   if (!go) {
     for (HeldUpload& h : held) ReleaseUpload(node, h, false);
     DeleteWorkFiles(node);

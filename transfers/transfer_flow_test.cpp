@@ -667,8 +667,9 @@ TEST(BidirectionalFlow, EitherHalfBeginsAndOneRunMovesBoth) {
                         {"AutoLogOff command", "\r"}};
       f.Words({"U", "UP.ZIP"});
     } else {
+      // G)oodbye at the menu: the wish waits for the run (the upload's answers do not undo it).
       answers.script = {{"Protocol", "h\r"},
-                        {"AutoLogOff command", "\r"},
+                        {"AutoLogOff command", "g\r"},
                         {"Upld what", "UP.ZIP\r"},
                         {"-|", "Both ways in one\r"}};
       f.Words({"A.ZIP"});
@@ -679,6 +680,7 @@ TEST(BidirectionalFlow, EitherHalfBeginsAndOneRunMovesBoth) {
     EXPECT_EQ(answers.next, answers.script.size()) << out;
     EXPECT_EQ(Count(out, "Transfer Protocol"), 1u) << out;
     EXPECT_EQ(f.board().Read("RUNS"), "run\n");
+    EXPECT_EQ(out.find("Automatic LogOff if") != std::string::npos, !fromUpload) << out;
     EXPECT_NE(out.find(fromUpload ? "Ready to receive: " : "Ready to send: "), std::string::npos) << out;
     EXPECT_NE(out.find("Download successful!"), std::string::npos) << out;
     EXPECT_NE(out.find("UPLOAD successful!"), std::string::npos) << out;
