@@ -163,6 +163,39 @@ bool ChooseProtocol(Node& node) {
   return !Stopped(node);
 }
 
+// Downloads from the personal-files list, with position 234 set, keep quiet between files:
+// the banner and the estimate only for the first, Ctrl-Z and the success text for the last.
+bool QuietDownload(Node& node) {
+  return node.config.QuietPersonalDownloads != 0 && node.cycle.library.PersonalDownload;
+}
+
+// The caller's stacked answers, set aside around a nested dialogue and put back after it:
+// what the caller typed for the request is not taken by the dialogue's questions, and what
+// the dialogue leaves stacked answers nothing after it.
+class AnswersAside {
+ public:
+  explicit AnswersAside(Node& node)
+      : t_(node.cycle.terminal), words_(t_.InputWords), index_(t_.WordIndex), limit_(t_.WordLimit),
+        count_(t_.InputWordCount) {
+    t_.WordLimit = 0;
+  }
+  ~AnswersAside() {
+    t_.InputWords = words_;
+    t_.WordIndex = index_;
+    t_.WordLimit = limit_;
+    t_.InputWordCount = count_;
+  }
+  AnswersAside(const AnswersAside&) = delete;
+  AnswersAside& operator=(const AnswersAside&) = delete;
+
+ private:
+  TerminalState& t_;
+  std::vector<std::string> words_;
+  int16_t index_;
+  int16_t limit_;
+  int16_t count_;
+};
+
 void PortToTransferMode(Node& node) { SwitchPortMode(node, "M"); }
 void PortAfterTransfer(Node& node) {
   RestoreTransferLine(node);
@@ -271,15 +304,16 @@ bool FindDownload(Node& node, std::string word, Found& found) {
 
 enum class Prepared { Ready, Omitted, Refused };
 
-// The file opened for sending, its estimate shown, and the time and ratio checks of it.
-Prepared PrepareDownload(Node& node, Found& f, bool freshList) {
+// The file opened for sending, its estimate shown (not for a quiet download's later files),
+// and the time and ratio checks of it.
+Prepared PrepareDownload(Node& node, Found& f, bool freshList, bool first) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
   if (!OpenFileForSending(node, f.word, f.fullName, freshList, f.sending)) {
     return Stopped(node) ? Prepared::Refused : Prepared::Omitted;
   }
   const Double seconds = EstimateTransferTime(node, f.sending.blocks, f.sending.bytes, x.EstimateBlockSize,
-                                              x.TransferEfficiency, true);
+                                              x.TransferEfficiency, true, !first && QuietDownload(node));
   if (!CheckRequestTime(node, f.word, seconds)) return Prepared::Refused;
   if (Stopped(node)) return Prepared::Refused;
   library.RequestFiles = 1;
@@ -360,7 +394,7 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
     // A marked file sent is marked no more; the names still to come are merged back below.
     if (f.fromMarks) UnmarkName(node, f.word);
     PlayTune(node, 6);
-    if (!node.config.QuietPersonalDownloads || lastOfRequest) {
+    if (!QuietDownload(node) || lastOfRequest) {
       SendLine(node, t.HighlightColor[3] + "Download successful!" + t.NormalColor);
       MergeIntoMarkedList(node);
       if (ratiosFree) SendLine(node, t.HighlightColor[9] + "but not counted against ratios" + t.NormalColor);
@@ -390,13 +424,13 @@ void EndOfDownload(Node& node, const Found& f, bool lastOfRequest) {
 Step AsciiSend(Node& node, Found& f, bool first, bool last) {
   TransferState& x = Xfer(node);
   TerminalState& t = node.cycle.terminal;
-  const bool quiet = node.config.QuietPersonalDownloads != 0;
+  const bool quiet = QuietDownload(node);
   x.TransferSucceeded = false;
   if (IsBinaryForAscii(node, f.word)) {
     SendLine(node, "Switch to a non-ascii protocol");
     return Step::Skip;
   }
-  if (PrepareDownload(node, f, true) != Prepared::Ready) return Step::Skip;
+  if (PrepareDownload(node, f, true, first) != Prepared::Ready) return Step::Skip;
   std::vector<Found> one{f};
   const Step menu = OfferAutoLogoff(node, one);
   if (menu != Step::Go) return menu;
@@ -436,10 +470,10 @@ Step AsciiSend(Node& node, Found& f, bool first, bool last) {
   return Step::Go;
 }
 
-Step InternalSend(Node& node, Found& f, bool last) {
+Step InternalSend(Node& node, Found& f, bool first, bool last) {
   TransferState& x = Xfer(node);
   x.TransferSucceeded = false;
-  if (PrepareDownload(node, f, true) != Prepared::Ready) return Step::Skip;
+  if (PrepareDownload(node, f, true, first) != Prepared::Ready) return Step::Skip;
   const bool local = node.cycle.core.LocalSession || IsLocalLogon(node);
   if (!local) {
     // Nothing is sent in a local session: no menu to ask before it.
@@ -462,6 +496,9 @@ Step InternalSend(Node& node, Found& f, bool last) {
 }
 
 void TransferResults(Node& node);
+// A bidirectional protocol chosen in a download: the upload dialogue gathers the other half,
+// then the run moves both.
+Step DownloadBegunBidirectional(Node& node);
 
 void StartProtocolMacro(Node& node, const char* direction) {
   TransferState& x = Xfer(node);
@@ -508,6 +545,14 @@ Step ExternalDownload(Node& node, std::vector<Found>& files) {
   node.cycle.terminal.WorkFileName = files.front().fullName;
   x.RequestedName = files.front().word;
   files.clear();
+  if (library.BidirectionalProtocol) {
+    // The download half of a run an upload began is ready; the upload dialogue runs it.
+    if (x.BidirectionalFromUpload) {
+      x.BidirectionalReady = true;
+      return Step::Go;
+    }
+    return DownloadBegunBidirectional(node);
+  }
   if (x.NeedsEightBit) PrepareTransferLine(node);
   StartProtocolMacro(node, "D");
   x.TransferDirection = 1;
@@ -545,8 +590,11 @@ std::vector<std::string> WildcardNames(Node& node, std::string word) {
   if (dot == std::string::npos) word += ".*";
   if (!node.cycle.core.WildcardSearchFileExists) return {};
   std::string picked;
-  if (!SearchWildcardMatches(node, word, picked) || Ended(node)) return {};
-  MarkWildcardMatches(node, picked);
+  {
+    AnswersAside aside(node);
+    if (!SearchWildcardMatches(node, word, picked) || Ended(node)) return {};
+    MarkWildcardMatches(node, picked);
+  }
   DeleteFileIfExists(node, WildcardMatchFileName(node));
   node.cycle.ErrorCode = 0;
   if (Ended(node)) return {};
@@ -599,6 +647,7 @@ bool DownloadRequest(Node& node, const std::vector<std::string>& words, bool ask
     return true;
   };
   bool protocolChosen = false;
+  bool firstFile = true;        // no file of the request has come to its transfer yet
   std::vector<Found> gathered;  // the files for an outside program
   for (std::size_t i = 0; i < expanded.size(); ++i) {
     if (Stopped(node)) break;
@@ -628,33 +677,36 @@ bool DownloadRequest(Node& node, const std::vector<std::string>& words, bool ask
       if (copy == CdCopy::Gone || Ended(node)) break;
       continue;
     }
-    if (!protocolChosen) {
+    // In the download half of a bidirectional run the upload began, its protocol stays.
+    if (!protocolChosen && !x.BidirectionalFromUpload) {
       if (!ChooseProtocol(node)) break;
       protocolChosen = x.BatchProtocol;
     }
     const char letter = x.ProtocolLetter.empty() ? 'N' : x.ProtocolLetter[0];
     x.TransferDirection = 1;
     PortToTransferMode(node);
-    const bool first = i == 0;
+    const bool first = firstFile;
+    firstFile = false;
     const bool last = i + 1 == expanded.size();
     Step step = Step::Go;
     if (letter == 'A') {
       step = AsciiSend(node, f, first, last);
     } else if (letter == 'X' || letter == 'C' || letter == 'Y') {
-      step = InternalSend(node, f, last);
+      step = InternalSend(node, f, first, last);
     } else if (letter == 'N') {
       PortAfterTransfer(node);
       MergeIntoMarkedList(node);
       break;
     } else {
       // An outside program: a batch protocol takes the files gathered in one run.
-      const Prepared prepared = PrepareDownload(node, f, gathered.empty());
+      const Prepared prepared = PrepareDownload(node, f, gathered.empty(), first);
       if (prepared == Prepared::Refused) {
         gathered.clear();
         break;
       }
       if (prepared == Prepared::Ready) gathered.push_back(f);
-      if (x.BatchProtocol && !last) continue;
+      // A bidirectional protocol moves the whole request in its one run.
+      if ((x.BatchProtocol || library.BidirectionalProtocol) && !last) continue;
       const std::vector<Found> sending = gathered;
       step = ExternalDownload(node, gathered);
       if (step == Step::Again) {
@@ -698,7 +750,8 @@ void DownloadWords(Node& node) {
     words = std::move(again);
     if (x.PresetProtocol.empty() && !library.UsedProtocolCode.empty()) x.PresetProtocol = library.UsedProtocolCode;
   }
-  if (!library.PendingMarkedFiles.empty() && !Stopped(node)) MergeIntoMarkedList(node);
+  // A download half made ready keeps its pending names for the run, which settles them.
+  if (!library.PendingMarkedFiles.empty() && !Stopped(node) && !x.BidirectionalReady) MergeIntoMarkedList(node);
   x.PresetProtocol.clear();
 }
 
@@ -711,7 +764,9 @@ void DownloadDialogue(Node& node) {
   }
   library.PendingMarkedFiles.clear();
   if (!AskRequestNames(node, "D", "#'s or file", library.MarkedFiles)) {
-    DeleteWorkFiles(node);
+    // In the download half of a bidirectional run the work files are the upload's: the
+    // upload dialogue asks whether to go on without downloads.
+    if (!Xfer(node).BidirectionalFromUpload) DeleteWorkFiles(node);
     return;
   }
   DownloadWords(node);
@@ -971,10 +1026,9 @@ void UploadTail(Node& node) {
   DeleteWorkFiles(node);
 }
 
-// The full names of the upload list (one a line).
-std::vector<std::string> UploadListNames(Node& node) {
+// The full names of a list of files (one a line), upper case.
+std::vector<std::string> ListFileNames(Node& node, const std::string& list) {
   std::vector<std::string> names;
-  const std::string list = WorkName(node, "NFUP" + Id(node));
   FileTable& files = NodeFiles(node);
   if (!FileExists(node, list) || files.Open(2, list, FileMode::Input) != 0) {
     node.cycle.ErrorCode = 0;
@@ -989,6 +1043,9 @@ std::vector<std::string> UploadListNames(Node& node) {
   node.cycle.ErrorCode = 0;
   return names;
 }
+
+// The full names of the upload list.
+std::vector<std::string> UploadListNames(Node& node) { return ListFileNames(node, WorkName(node, "NFUP" + Id(node))); }
 
 // Uploads of a protocol without upload processing: each received file of the list takes
 // its name in the upload path, where none is yet.
@@ -1005,7 +1062,9 @@ void KeepUnprocessedUploads(Node& node) {
 }
 
 // The end of an outside program's download: every file its log names logged and counted.
-void ExternalEndOfDownload(Node& node, const std::vector<ProtocolLogEntry>& entries, const ResultLayout& layout) {
+// The page pause after a success is left to the upload tail when one follows.
+void ExternalEndOfDownload(Node& node, const std::vector<ProtocolLogEntry>& entries, const ResultLayout& layout,
+                           bool pauseAfter) {
   TransferState& x = Xfer(node);
   LibraryState& library = node.cycle.library;
   CallerState& caller = node.cycle.caller;
@@ -1056,9 +1115,67 @@ void ExternalEndOfDownload(Node& node, const std::vector<ProtocolLogEntry>& entr
                     LogKind::Untimed);
   }
   AddDownloadCounters(node, ratiosFree);
-  if (x.TransferSucceeded && !caller.ExpertMode) {
+  if (x.TransferSucceeded && !caller.ExpertMode && pauseAfter) {
     SendLineEnds(node, 1);
     PauseForMore(node, "", false, false, false);
+  }
+}
+
+std::string BareName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return UpperCase(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+// The results of a bidirectional run: the files of the download list that the log reports
+// go through the end of download, the announced uploads it reports received (and the files
+// the caller sent unannounced) through the upload tail.
+void BidirectionalResults(Node& node) {
+  TransferState& x = Xfer(node);
+  TerminalState& t = node.cycle.terminal;
+  const ResultLayout layout = ParseResultLayout(x.ResultLayout);
+  const std::string log = ReadTransferLog(node);
+  const bool readable = log.size() >= 10;
+  std::vector<std::string> offered;
+  for (const std::string& full : ListFileNames(node, BatchDownloadListName(node))) offered.push_back(BareName(full));
+  const std::vector<std::string> uploads = UploadListNames(node);
+  std::vector<ProtocolLogEntry> sent;
+  bool received = false;
+  if (readable) {
+    if (!x.StatisticsOff) ShowTransferStatistics(node);
+    // Only the files the node offered are downloads; what came the other way is not.
+    for (const ProtocolLogEntry& e : ParseProtocolLog(log, layout, 1))
+      if (std::find(offered.begin(), offered.end(), e.name) != offered.end()) sent.push_back(e);
+    if (!x.SkipUploadProcessing) {
+      const std::vector<ProtocolLogEntry> in = ParseProtocolLog(log, layout, 2);
+      for (const std::string& full : uploads) {
+        const std::string name = NameAndExtension(full);
+        for (const ProtocolLogEntry& e : in) {
+          if (e.name == name && !FailedStatus(e.status, layout, 2)) {
+            received = TakeReceivedUpload(node, name, full) || received;
+            break;
+          }
+        }
+      }
+      FinishExternalUpload(node);
+      received = received || UploadListNames(node).size() > uploads.size();
+    }
+  }
+  DeleteFileIfExists(node, TransferControlFileName(node));
+  node.cycle.ErrorCode = 0;
+  const bool uploadHalf = !uploads.empty() || received;
+  if (!offered.empty()) ExternalEndOfDownload(node, sent, layout, !uploadHalf);
+  if (!uploadHalf) return;
+  if (x.SkipUploadProcessing) {
+    PortAfterTransfer(node);
+    KeepUnprocessedUploads(node);
+  } else if (received && !Stopped(node)) {
+    SendLine(node, t.EmphasisColor + "UPLOAD successful!" + t.NormalColor);
+    UploadTail(node);
+  } else {
+    PortAfterTransfer(node);
+    SendLine(node, t.EmphasisColor + "Upload aborted" + t.NormalColor);
+    for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
+    DeleteWorkFiles(node);
   }
 }
 
@@ -1080,7 +1197,9 @@ void TransferResults(Node& node) {
     if (direction == 2) restoredTarget = TakeRestoredUploadTarget(node);
   }
   const std::string control = TransferControlFileName(node);
-  if (direction == 2 && x.SkipUploadProcessing) {
+  if (library.BidirectionalProtocol) {
+    BidirectionalResults(node);
+  } else if (direction == 2 && x.SkipUploadProcessing) {
     // Nothing is read: the files are the sysop's to describe, under their own names.
     library.BatchUploadActive = false;
     KeepUnprocessedUploads(node);
@@ -1103,7 +1222,7 @@ void TransferResults(Node& node) {
           }
         }
       }
-      if ((library.BatchUploadActive && direction == 2) || library.BidirectionalProtocol) FinishExternalUpload(node);
+      if (library.BatchUploadActive && direction == 2) FinishExternalUpload(node);
     }
     DeleteFileIfExists(node, control);
     node.cycle.ErrorCode = 0;
@@ -1118,7 +1237,7 @@ void TransferResults(Node& node) {
         DeleteWorkFiles(node);
       }
     } else {
-      ExternalEndOfDownload(node, readable ? entries : std::vector<ProtocolLogEntry>(), layout);
+      ExternalEndOfDownload(node, readable ? entries : std::vector<ProtocolLogEntry>(), layout, true);
     }
   }
   DeleteFileIfExists(node, control);
@@ -1176,7 +1295,10 @@ void ExternalUpload(Node& node, std::vector<HeldUpload>& held) {
   held.clear();
 }
 
-void UploadDialogue(Node& node) {
+// Steps 1 to 8 of the upload dialogue: the names asked for, each checked, held and
+// described (or recorded). False when no name was typed or the section ended; otherwise
+// `held` has the files to receive (none when every name was dropped).
+bool GatherUploads(Node& node, std::vector<HeldUpload>& held) {
   TransferState& x = Xfer(node);
   CallerState& caller = node.cycle.caller;
   CoreState& core = node.cycle.core;
@@ -1187,14 +1309,14 @@ void UploadDialogue(Node& node) {
   if (!caller.SysopFlag) {
     const std::string help = node.config.HelpFilePrefix + "UPMSG.HLP";
     if (FileExists(node, help)) ShowDisplayFile(node, help, DisplayStyle::NoPauses);
-    if (Ended(node)) return;
+    if (Ended(node)) return false;
   }
   if (core.LocalSession && caller.SysopFlag) {
     x.BypassUploadChecks = AskYesNo(node, node.cycle.terminal.HighlightColor[0] + "By-Pass Overwrite and Description Checks ([Y],N)", true, false);
-    if (Ended(node)) return;
+    if (Ended(node)) return false;
   }
   std::string none;
-  if (!AskRequestNames(node, "U", "file", none)) return;
+  if (!AskRequestNames(node, "U", "file", none)) return false;
   DeleteWorkFiles(node);
   AccountExternalTime(node, 1);
   x.UploadStartSeconds = static_cast<Double>(node.platform.clock->MonotonicMillis()) / 1000.0;
@@ -1202,7 +1324,6 @@ void UploadDialogue(Node& node) {
   TakePresetProtocol(node, words);
   x.MultiFileUpload = words.size() > 1;
 
-  std::vector<HeldUpload> held;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (Stopped(node)) break;
     std::string name = words[i];
@@ -1233,7 +1354,7 @@ void UploadDialogue(Node& node) {
     // The upload drive is measured through the upload directory file.
     core.CommandWord = node.config.UploadDirFileName.empty() ? UploadDirectory(node) : node.config.UploadDirFileName;
     ReportUploadFreeSpace(node);
-    if (Ended(node)) return;
+    if (Ended(node)) break;
     if (FreeSpaceBytes(x.FreeSpaceText) < 4096) {
       SendLine(node, node.cycle.terminal.EmphasisColor + "No room for uploads. Try tomorrow" + node.cycle.terminal.NormalColor);
       break;
@@ -1259,12 +1380,127 @@ void UploadDialogue(Node& node) {
     }
     held.push_back(std::move(h));
   }
-  if (held.empty() || Stopped(node)) {
+  if (Stopped(node) || node.gone()) {
     for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    held.clear();
+    DeleteWorkFiles(node);
+    return false;
+  }
+  if (!held.empty()) x.RequestedName = NameAndExtension(held.back().finalName);
+  return true;
+}
+
+// Asked when the other half of a bidirectional run has nothing to move.
+bool ContinueWithTransfer(Node& node) {
+  const bool yes = AskYesNo(node, "Continue with transfer ([Y],N)", true, false);
+  return yes && !Ended(node);
+}
+
+// One run of a bidirectional protocol for both lists: the download list (an empty one when
+// the caller takes nothing) and the held uploads; `direction` is the half that began it.
+void RunBidirectional(Node& node, std::vector<HeldUpload>& held, int direction, bool downloads) {
+  TransferState& x = Xfer(node);
+  LibraryState& library = node.cycle.library;
+  const std::string list = BatchDownloadListName(node);
+  if (!PrepareReceivingDirectory(node)) {
+    PortAfterTransfer(node);
+    SendLine(node, node.cycle.terminal.EmphasisColor + "No room for uploads. Try tomorrow" + node.cycle.terminal.NormalColor);
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    held.clear();
     DeleteWorkFiles(node);
     return;
   }
-  x.RequestedName = NameAndExtension(held.back().finalName);
+  if (!downloads) {
+    // A list an earlier request left is never handed to the protocol: this one is empty.
+    FileTable& files = NodeFiles(node);
+    if (files.Open(2, list, FileMode::Output) == 0) files.Close(2);
+    node.cycle.ErrorCode = 0;
+    library.BatchTransferActive = false;
+  }
+  library.BatchDownloadListFile = list;
+  library.BatchUploadActive = !held.empty();
+  for (HeldUpload& h : held) x.HeldReceives.emplace_back(HostPath(node, h.receiveName, true), h.lock);
+  if (direction == 2 && !held.empty()) {
+    node.cycle.terminal.WorkFileName = ReceivingDirectory(node) + "\\" + NameAndExtension(held.front().finalName);
+  }
+  if (x.NeedsEightBit) PrepareTransferLine(node);
+  StartProtocolMacro(node, direction == 1 ? "D" : "U");
+  x.TransferDirection = static_cast<int16_t>(direction);
+  node.cycle.core.TransferDirection = static_cast<int16_t>(direction);
+  AnnounceTransfer(node);
+  if (Stopped(node) || node.gone()) {
+    for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
+    ClearReceivingDirectory(node);
+    ReleaseReceivedUploads(node);
+    DeleteWorkFiles(node);
+  } else {
+    TransferResults(node);
+  }
+  held.clear();
+  // Names the run did not send stay marked, whatever became of it.
+  if (!library.PendingMarkedFiles.empty() && !Stopped(node)) MergeIntoMarkedList(node);
+  library.BatchTransferActive = false;
+}
+
+Step DownloadBegunBidirectional(Node& node) {
+  TransferState& x = Xfer(node);
+  const std::string workFile = node.cycle.terminal.WorkFileName;
+  const std::string requested = x.RequestedName;
+  // A G)oodbye wish from the AutoLogOff menu is for after the run: set aside, the upload's
+  // questions keep their usual deadline.
+  TerminalState& t = node.cycle.terminal;
+  const bool logoffAfter = t.AutoLogoffRequested;
+  t.AutoLogoffRequested = false;
+  std::vector<HeldUpload> held;
+  const bool typed = GatherUploads(node, held);
+  bool go = false;
+  if (!Ended(node)) go = (typed && !held.empty()) || ContinueWithTransfer(node);
+  if (go) t.AutoLogoffRequested = logoffAfter;
+  if (!go) {
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    DeleteWorkFiles(node);
+    return Step::End;
+  }
+  node.cycle.terminal.WorkFileName = workFile;
+  x.RequestedName = requested;
+  RunBidirectional(node, held, 1, true);
+  return Step::Go;
+}
+
+// A bidirectional protocol chosen in an upload: the download dialogue gathers the other half
+// (the protocol kept), then the run moves both.
+void UploadBegunBidirectional(Node& node, std::vector<HeldUpload>& held) {
+  TransferState& x = Xfer(node);
+  const std::string requested = x.RequestedName;
+  x.BidirectionalFromUpload = true;
+  x.BidirectionalReady = false;
+  DownloadDialogue(node);
+  const bool downloads = x.BidirectionalReady;
+  bool go = downloads;
+  if (!go && !Ended(node)) go = ContinueWithTransfer(node);
+  x.BidirectionalFromUpload = false;
+  x.BidirectionalReady = false;
+  if (!go || Ended(node)) {
+    PortAfterTransfer(node);
+    for (HeldUpload& h : held) ReleaseUpload(node, h, false);
+    DeleteWorkFiles(node);
+    if (!node.cycle.library.PendingMarkedFiles.empty()) MergeIntoMarkedList(node);
+    return;
+  }
+  x.RequestedName = requested;
+  PortToTransferMode(node);
+  RunBidirectional(node, held, 2, downloads);
+}
+
+void UploadDialogue(Node& node) {
+  TransferState& x = Xfer(node);
+  CoreState& core = node.cycle.core;
+  std::vector<HeldUpload> held;
+  if (!GatherUploads(node, held)) return;
+  if (held.empty()) {
+    DeleteWorkFiles(node);
+    return;
+  }
   if (!ChooseProtocol(node)) {
     for (HeldUpload& h : held) ReleaseUpload(node, h, false);
     return;
@@ -1279,7 +1515,11 @@ void UploadDialogue(Node& node) {
     return;
   }
   if (letter != 'A' && letter != 'X' && letter != 'C' && letter != 'Y') {
-    ExternalUpload(node, held);
+    if (node.cycle.library.BidirectionalProtocol) {
+      UploadBegunBidirectional(node, held);
+    } else {
+      ExternalUpload(node, held);
+    }
     return;
   }
   // The node's own engines move one file a request; further names wait for another.

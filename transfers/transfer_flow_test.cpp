@@ -1,5 +1,7 @@
 #include "transfers/transfer_flow.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -390,6 +392,78 @@ TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
   EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
 }
 
+// Words stacked after the wildcard word are still the request's after the match dialogue,
+// and what the caller leaves stacked in the dialogue answers nothing after it: here a "g"
+// after the "q" would otherwise choose G)oodbye at the AutoLogOff menu of the first file.
+TEST(DownloadFlow, TheMatchDialogueKeepsTheRequestAndItsLeftoversAnswerNothingAfterIt) {
+  FlowFixture f;
+  f.node.config.WildcardSearchFileName = "C:\\WILDCARD.DEF";
+  f.node.cycle.core.WildcardSearchFileExists = true;
+  f.board().Write("WILDCARD.DEF", "100,9999\r\n0,C:\\FILES\\\r\n");
+  f.board().Write("FILES/ONLY.ZIP", Pattern(500));
+  f.board().Write("FILES/NOTES.TXT", Pattern(300));
+  Answers answers{{{"Ex: 1 2 5-9 14", "1\r"}, {"WildCommand", "q g\r"}}};
+  Receiver receiver{kNak, &f.later};
+  f.line->peer = [&](std::string_view bytes) {
+    const std::string answer = answers(bytes);
+    return answer.empty() ? receiver(bytes) : answer;
+  };
+  f.Words({"*.ZIP", "NOTES.TXT", "X"});
+  f.Run(FileCodeDownloadWords);
+  ASSERT_EQ(receiver.files.size(), 2u) << f.line->written;
+  EXPECT_EQ(receiver.files[0].substr(0, 500), Pattern(500));
+  EXPECT_EQ(receiver.files[1].substr(0, 300), Pattern(300));
+  EXPECT_TRUE(Has(f.log.Lines(), "ONLY.ZIP Downloaded"));
+  EXPECT_TRUE(Has(f.log.Lines(), "NOTES.TXT Downloaded"));
+  EXPECT_FALSE(f.node.cycle.terminal.AutoLogoffRequested);
+  EXPECT_EQ(f.node.cycle.terminal.WordLimit, 0);
+}
+
+// Position 234 quiets downloads from the personal-files list only: the banner and the
+// estimate for the first file, Ctrl-Z and "Download successful!" for the last.
+TEST(DownloadFlow, AQuietPersonalDownloadSpeaksForTheFirstAndLastFileOnly) {
+  struct Case {
+    int16_t quiet;
+    bool personal;
+    std::size_t each;  // how often each text is seen
+  } cases[] = {{0, true, 2}, {1, false, 2}, {1, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "quiet " << c.quiet << " personal " << c.personal);
+    FlowFixture f;
+    f.node.config.QuietPersonalDownloads = c.quiet;
+    f.node.cycle.library.PersonalDownload = c.personal;
+    f.board().Write("FILES/ONE.TXT", "first text\r\n");
+    f.board().Write("FILES/TWO.TXT", "second text\r\n");
+    std::string seen;
+    f.line->peer = [&](std::string_view bytes) -> std::string {
+      seen += bytes;
+      for (const char* prompt : {"AutoLogOff command", "Press Any Key to start"}) {
+        const std::size_t at = seen.find(prompt);
+        if (at != std::string::npos) {
+          seen.erase(0, at + std::string(prompt).size());
+          return "\r";
+        }
+      }
+      return "";
+    };
+    f.Words({"ONE.TXT", "TWO.TXT", "A"});
+    f.Run(FileCodeDownloadWords);
+    const std::string& out = f.line->written;
+    const auto count = [&](const std::string& text) {
+      std::size_t n = 0;
+      for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+      return n;
+    };
+    ASSERT_NE(out.find("second text"), std::string::npos) << out;
+    EXPECT_EQ(count("File Size"), c.each) << out;
+    EXPECT_EQ(count("Transfer Time"), c.each);
+    EXPECT_EQ(count("Press Any Key to start"), c.each);
+    EXPECT_EQ(count("\x1a"), c.each);
+    EXPECT_EQ(count("Download successful!"), c.each);
+    EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 2);
+  }
+}
+
 TEST(DownloadFlow, MarkMoreAtABatchStartsAgainWithTheTypedNameAndTheWholeList) {
   FlowFixture f;
   AddBatchProtocol(f);
@@ -546,6 +620,127 @@ TEST(UploadFlow, AsciiUploadEndsAtCtrlKAndOneStartingWithItIsAborted) {
   EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT"));
   EXPECT_FALSE(g.board().Exists("UPLOAD/NOTES.TXT.UP~"));
   EXPECT_NE(g.line->written.find("Upload aborted"), std::string::npos);
+}
+
+// A bidirectional protocol "H" whose program stands in for the two ends of a real one: it
+// notes each run in RUNS, logs each file of the download list as sent (status Z), and
+// "receives" CALLER\UP.ZIP, when there is one, into the node's receiving directory (status H).
+void AddBidirectionalProtocol(FlowFixture& f) {
+  f.node.config.ProtocolDefinitionFileName = "C:\\PROTO.DEF";
+  f.board().MakeDir("CALLER");
+  f.board().Write("BOTH.BAT",
+                  "node=$1; list=${2#@}; updir=$3; log=XFER$node.DEF; cr=$(printf '\\r')\n"
+                  "echo run >> RUNS; : > \"$log\"\n"
+                  "while IFS= read -r f || [ -n \"$f\" ]; do f=${f%\"$cr\"}; [ -n \"$f\" ] || continue\n"
+                  "  printf 'Z %8d 0 bps 0 cps 0 errors 0 1024 %s\\n' $(wc -c < \"$f\") \"${f##*/}\" >> \"$log\"\n"
+                  "done < \"$list\"\n"
+                  "if [ -f CALLER/UP.ZIP ]; then\n"
+                  "  mkdir -p \"$updir/NODE${node}RECV\" && cp CALLER/UP.ZIP \"$updir/NODE${node}RECV/UP.ZIP\"\n"
+                  "  printf 'H %8d 0 bps 0 cps 0 errors 0 1024 UP.ZIP\\n' $(wc -c < CALLER/UP.ZIP) >> \"$log\"\n"
+                  "fi\n");
+  f.board().Write("PROTO.DEF",
+                  "\"H)both ways\",0,\"SS\",\"8\",\"H\",\"B\",1024,\"\",0.95,\"\",\"1=E-11\","
+                  "\"C:\\BOTH.BAT [NODE] [FILE] [UPDIR]\",\"C:\\BOTH.BAT [NODE] [FILE] [UPDIR]\"\r\n");
+  f.board().Write("FILES/A.ZIP", Pattern(1000));
+  f.board().Write("CALLER/UP.ZIP", Pattern(700));
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Chosen in a download or in an upload, the protocol is asked for once; the other half's
+// dialogue gathers its names, and one run moves a file down and a file up: both counted,
+// the upload described and entered.
+TEST(BidirectionalFlow, EitherHalfBeginsAndOneRunMovesBoth) {
+  for (const bool fromUpload : {false, true}) {
+    SCOPED_TRACE(fromUpload ? "begun by an upload" : "begun by a download");
+    FlowFixture f;
+    AddBidirectionalProtocol(f);
+    Answers answers;
+    if (fromUpload) {
+      answers.script = {{"-|", "Both ways in one\r"},
+                        {"Protocol", "h\r"},
+                        {"Dnld what", "A.ZIP\r"},
+                        {"AutoLogOff command", "\r"}};
+      f.Words({"U", "UP.ZIP"});
+    } else {
+      // G)oodbye at the menu: the wish waits for the run (the upload's answers do not undo it).
+      answers.script = {{"Protocol", "h\r"},
+                        {"AutoLogOff command", "g\r"},
+                        {"Upld what", "UP.ZIP\r"},
+                        {"-|", "Both ways in one\r"}};
+      f.Words({"A.ZIP"});
+    }
+    f.line->peer = std::ref(answers);
+    f.Run(fromUpload ? FileCodeUpload : FileCodeDownloadWords);
+    const std::string& out = f.line->written;
+    EXPECT_EQ(answers.next, answers.script.size()) << out;
+    EXPECT_EQ(Count(out, "Transfer Protocol"), 1u) << out;
+    EXPECT_EQ(f.board().Read("RUNS"), "run\n");
+    EXPECT_EQ(out.find("Automatic LogOff if") != std::string::npos, !fromUpload) << out;
+    EXPECT_NE(out.find(fromUpload ? "Ready to receive: " : "Ready to send: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Download successful!"), std::string::npos) << out;
+    EXPECT_NE(out.find("UPLOAD successful!"), std::string::npos) << out;
+    EXPECT_TRUE(Has(f.log.Lines(), "A.ZIP Downloaded")) << ::testing::PrintToString(f.log.Lines());
+    EXPECT_FALSE(Has(f.log.Lines(), "UP.ZIP Not Found!"));
+    EXPECT_TRUE(Has(f.log.Lines(), "UP.ZIP >> uploaded <<")) << ::testing::PrintToString(f.log.Lines());
+    EXPECT_EQ(f.board().Read("UPLOAD/UP.ZIP"), Pattern(700));
+    EXPECT_NE(f.board().Read("DIRS/UPLOADS.DIR").find("Both ways in one"), std::string::npos);
+    EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 1);
+    EXPECT_EQ(f.node.cycle.caller.CallerDownloadBytes, 1000);
+    EXPECT_EQ(f.node.cycle.caller.CallerUploads, 1);
+    EXPECT_FALSE(f.board().Exists("XFER1.DEF"));
+    EXPECT_FALSE(f.board().Exists("WORK/NFDN1"));
+    EXPECT_FALSE(f.node.cycle.library.transfer.BidirectionalFromUpload);
+  }
+}
+
+// The other half without names: "Continue with transfer" runs the one half on its own, or
+// ends the request with nothing moved (the marked file still marked).
+TEST(BidirectionalFlow, ContinueWithTransferWhenTheOtherHalfGetsNoNames) {
+  struct Case {
+    bool fromUpload;
+    const char* answer;
+    bool runs;
+  } cases[] = {{false, "\r", true}, {false, "n\r", false}, {true, "y\r", true}, {true, "n\r", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.fromUpload ? "upload" : "download") << " answer " << c.answer[0]);
+    FlowFixture f;
+    AddBidirectionalProtocol(f);
+    // A list an earlier request left must not be sent.
+    f.board().Write("WORK/NFDN1", f.board().path() + "/FILES/A.ZIP\r\n");
+    Answers answers;
+    if (c.fromUpload) {
+      answers.script = {{"-|", "Up alone, nothing down\r"}, {"Dnld what", "\r"}, {"Continue with transfer ([Y],N)", c.answer}};
+      f.Words({"U", "UP.ZIP", "H"});
+    } else {
+      f.node.cycle.library.MarkedFiles = "A.ZIP\r";
+      ::unlink((f.board() / "CALLER/UP.ZIP").c_str());  // the caller sends nothing
+      answers.script = {{"AutoLogOff command", "\r"}, {"Upld what", "\r"}, {"Continue with transfer ([Y],N)", c.answer}};
+      f.Words({"M", "H"});
+    }
+    f.line->peer = std::ref(answers);
+    f.Run(c.fromUpload ? FileCodeUpload : FileCodeDownloadWords);
+    const std::string& out = f.line->written;
+    EXPECT_EQ(answers.next, answers.script.size()) << out;
+    EXPECT_EQ(f.board().Exists("RUNS"), c.runs) << out;
+    EXPECT_EQ(out.find("Transfer Protocol"), std::string::npos);
+    if (c.fromUpload) {
+      EXPECT_EQ(f.board().Exists("UPLOAD/UP.ZIP"), c.runs);
+      EXPECT_EQ(f.node.cycle.caller.CallerUploads, c.runs ? 1 : 0);
+      EXPECT_FALSE(Has(f.log.Lines(), "A.ZIP Downloaded"));
+      EXPECT_EQ(f.node.cycle.caller.CallerDownloads, 0);
+    } else {
+      EXPECT_EQ(Has(f.log.Lines(), "A.ZIP Downloaded"), c.runs);
+      EXPECT_EQ(f.node.cycle.caller.CallerDownloads, c.runs ? 1 : 0);
+      EXPECT_FALSE(f.board().Exists("UPLOAD/UP.ZIP"));
+      EXPECT_EQ(f.node.cycle.library.MarkedFiles, c.runs ? "" : "A.ZIP\r");
+    }
+    EXPECT_FALSE(f.board().Exists("UPLOAD/UP.ZIP.UP~")) << out;
+  }
 }
 
 TEST(UploadFlow, ForbiddenAndBadNamesAreRefused) {

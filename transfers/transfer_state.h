@@ -54,6 +54,11 @@ struct TransferState {
   std::string RequestedName;        // the current file as shown and logged
   int TransferDirection = 0;        // 1 download, 2 upload
   std::string PresetProtocol;       // a code typed as the last word of the request
+  // A bidirectional run begun by an upload: the download dialogue gathers the other half
+  // with the protocol kept, and Ready tells that half is gathered and checked. (A run begun
+  // by a download gathers its upload half itself, before it runs.)
+  bool BidirectionalFromUpload = false;
+  bool BidirectionalReady = false;
   bool DescribeAfterUpload = false;
   bool MultiFileUpload = false;
   bool AddEntryWithoutTransfer = false;
