@@ -73,11 +73,12 @@ void LineNode::Start(const std::vector<std::string>& launcher, const std::string
                                       board_);
 }
 
-void LineNode::StartOnConsole(const std::string& name) {
+void LineNode::StartOnConsole(const std::string& name, const std::string& environment) {
   ASSERT_TRUE(modem.ready());
   ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
   console.reset();
-  console = std::make_unique<ConsolePane>(name, board_, BuiltProgram("morv-pc") + " " + std::to_string(number_));
+  console = std::make_unique<ConsolePane>(name, board_,
+                                          environment + BuiltProgram("morv-pc") + " " + std::to_string(number_));
   ASSERT_TRUE(console->started());
 }
 

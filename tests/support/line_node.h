@@ -41,8 +41,9 @@ class LineNode {
   // Sets the modem to answer a fast call and starts the node (`program`, behind `launcher`'s
   // words when given, e.g. {"/usr/bin/env", "TZ=UTC"}); a node that runs is ended first.
   void Start(const std::vector<std::string>& launcher = {}, const std::string& program = "morv-pc");
-  // Start, with the node in a tmux pane as the sysop's console (`name` tells its server apart).
-  void StartOnConsole(const std::string& name);
+  // Start, with the node in a tmux pane as the sysop's console (`name` tells its server apart);
+  // `environment` stands before the node's command line ("PS1=... ").
+  void StartOnConsole(const std::string& name, const std::string& environment = "");
   // Rings until the node answers and waits for the connection.
   void Ring();
   // Starts the node unless it runs, waits for its modem reset, Ring.
