@@ -52,9 +52,7 @@ TEST_F(ThreeCalls, EachCallEndsWithTheCallerSavedAndTheNodeIdle) {
   // Back waiting for a fourth call.
   EXPECT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
 
-  const UserRecord john(dir.Read("USERS").substr(
-      static_cast<std::size_t>(slot - 1) * UserRecordLength, UserRecordLength));
-  EXPECT_EQ(john.Options().TimesOn, 8);
+  EXPECT_EQ(Caller().Options().TimesOn, 8);
   const std::string messages = dir.Read("MESSAGES");
   EXPECT_EQ(messages[128 + 56], 'I');  // node 1's record: idle, not a stale "A"
   const std::string log = dir.Read("CALLERS");

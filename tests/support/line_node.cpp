@@ -41,6 +41,10 @@ LineBoard::LineBoard(int nodes, const std::string& drives) {
   slot = PlaceInUserFile(dir, john);
 }
 
+UserRecord LineBoard::Caller() const {
+  return UserRecord(dir.Read("USERS").substr(static_cast<std::size_t>(slot - 1) * UserRecordLength, UserRecordLength));
+}
+
 LineNode::LineNode(const ScratchDir& dir, int number)
     : modem(dir / LinkName(number)), board_(dir.path()), number_(number) {
   LiveNodes().push_back(this);
@@ -81,6 +85,8 @@ void LineNode::StartOnConsole(const std::string& name, const std::string& enviro
                                           environment + BuiltProgram("morv-pc") + " " + std::to_string(number_));
   ASSERT_TRUE(console->started());
 }
+
+void LineNode::WaitingForACall() { ASSERT_FALSE(WaitEvent("CMD ATE0").empty()) << Screen(); }
 
 void LineNode::Ring() {
   ASSERT_TRUE(modem.RingUntilAnswered([this] { KeepAllMoving(); })) << Screen();

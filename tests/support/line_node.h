@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "callers/user_record.h"
 #include "tests/support/console_pane.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
@@ -23,6 +24,8 @@ namespace morv {
 // `drives` adds lines ("L: LIBRARY\r\n") to the drive map.
 struct LineBoard {
   explicit LineBoard(int nodes = 1, const std::string& drives = "");
+  // The known caller's record as the user file holds it now.
+  UserRecord Caller() const;
   ScratchDir dir;
   int16_t slot = 0;  // the known caller's record
 };
@@ -44,6 +47,8 @@ class LineNode {
   // Start, with the node in a tmux pane as the sysop's console (`name` tells its server apart);
   // `environment` stands before the node's command line ("PS1=... ").
   void StartOnConsole(const std::string& name, const std::string& environment = "");
+  // Waits until the node has initialised the modem for a call (reset, then its set-up).
+  void WaitingForACall();
   // Rings until the node answers and waits for the connection.
   void Ring();
   // Starts the node unless it runs, waits for its modem reset, Ring.
