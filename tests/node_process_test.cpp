@@ -28,15 +28,6 @@ class NodeProcess : public LineBoardTest {
     // The known caller at his own level.
     slot = PlaceInUserFile(dir, KnownCaller());
   }
-
-  // The node has reset and initialised the modem: it waits for a call.
-  void WaitingForACall() { ASSERT_FALSE(WaitEvent("CMD ATE0").empty()) << Screen(); }
-  int TimesOn() {
-    return UserRecord(dir.Read("USERS").substr(static_cast<std::size_t>(slot - 1) * UserRecordLength,
-                                               UserRecordLength))
-        .Options()
-        .TimesOn;
-  }
 };
 
 TEST_F(NodeProcess, SigtermDuringACallEndsItAsTheSysopsExitWould) {
@@ -57,7 +48,7 @@ TEST_F(NodeProcess, SigtermDuringACallEndsItAsTheSysopsExitWould) {
   EXPECT_TRUE(CallerSees(std::string(kNodeStoppingText), from)) << Since(from);
   EXPECT_EQ(node->WaitExit(60000), 0) << node->Output();
 
-  EXPECT_EQ(TimesOn(), 6);  // saved as at a lost carrier
+  EXPECT_EQ(Caller().Options().TimesOn, 6);  // saved as at a lost carrier
   EXPECT_EQ(dir.Read("MESSAGES")[kNodeOneState], 'I');
   EXPECT_NE(dir.Read("CALLERS").find("Node stopped by SIGTERM"), std::string::npos);
   termios modes{};
