@@ -61,9 +61,6 @@ class SysopAtTheConsole : public LineBoardTest {
 
   void Keys(const std::string& keys) { ASSERT_TRUE(console->Keys(keys)); }
 
-  // The node waits for a call once it has initialised the modem.
-  void WaitingForACall() { ASSERT_FALSE(WaitEvent("CMD ATE0").empty()) << console->Screen(); }
-
   // The node answers and John Smith gives his name, up to the password prompt.
   void Answered() {
     ASSERT_NO_FATAL_FAILURE(WaitingForACall());
@@ -81,10 +78,6 @@ class SysopAtTheConsole : public LineBoardTest {
     ASSERT_NO_FATAL_FAILURE(ToTheMainPrompt());
   }
 
-  UserRecord John() const {
-    return UserRecord(
-        dir.Read("USERS").substr(static_cast<std::size_t>(slot - 1) * UserRecordLength, UserRecordLength));
-  }
   std::string CallersLog() const { return dir.Exists("CALLERS") ? dir.Read("CALLERS") : ""; }
 };
 
@@ -130,7 +123,7 @@ TEST_F(SysopAtTheConsole, CtrlEndWithoutTheKickoffFileLocksTheCallerOut) {
   }
   ToTheMainPrompt();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(John().UserRecSecurity(), 20);
+  EXPECT_EQ(Caller().UserRecSecurity(), 20);
 
   const std::size_t from = Mark();
   Keys("C-End");
@@ -138,7 +131,7 @@ TEST_F(SysopAtTheConsole, CtrlEndWithoutTheKickoffFileLocksTheCallerOut) {
   ASSERT_FALSE(WaitEvent("DTRDROP").empty());
   WaitingForACall();
   // The sample board's minimum level is 5.
-  EXPECT_EQ(John().UserRecSecurity(), 4);
+  EXPECT_EQ(Caller().UserRecSecurity(), 4);
   EXPECT_EQ(Count(CallersLog(), "Logged off by SysOp"), 0);
 }
 
@@ -162,7 +155,7 @@ TEST_F(SysopAtTheConsole, ForceOffKeysWithTheirFilesOnlyLogTheCallerOff) {
     EXPECT_EQ(Count(CallersLog(), "Logged off by SysOp"), call);
   }
   WaitingForACall();
-  EXPECT_EQ(John().UserRecSecurity(), 20);
+  EXPECT_EQ(Caller().UserRecSecurity(), 20);
   EXPECT_EQ(modem.ReceivedData().find("goodbye and don't call back"), std::string::npos);
 }
 
