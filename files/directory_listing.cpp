@@ -19,6 +19,7 @@
 #include "platform/dos_files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "terminal/caller_text.h"
 #include "terminal/display_files.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -36,37 +37,6 @@ TerminalState& Term(Node& node) { return node.cycle.terminal; }
 bool IsNumberWord(const std::string& word) {
   return !word.empty() && std::all_of(word.begin(), word.end(),
                                       [](unsigned char ch) { return std::isdigit(ch) != 0; });
-}
-
-// Caller text from a directory file reaches the caller's screen: no control character but
-// the escape of a colour sequence, and no sequence but colours (a title-setting or query
-// sequence never arrives).
-std::string FilterCallerText(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (ch == 0x1b) {
-      if (i + 1 < text.size() && text[i + 1] == '[') {
-        std::size_t j = i + 2;
-        while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ';')) ++j;
-        if (j < text.size() && text[j] == 'm') out += text.substr(i, j - i + 1);
-        i = j;
-        continue;
-      }
-      if (i + 1 < text.size() && text[i + 1] == ']') {
-        // Skip an operating-system command to its terminator.
-        std::size_t j = i + 2;
-        while (j < text.size() && text[j] != '\a' && !(text[j] == 0x1b && j + 1 < text.size() && text[j + 1] == '\\')) ++j;
-        i = (j < text.size() && text[j] == 0x1b) ? j + 1 : j;
-        continue;
-      }
-      ++i;
-      continue;
-    }
-    if (ch < 32 && ch != '\t') continue;
-    out += static_cast<char>(ch);
-  }
-  return out;
 }
 
 bool MayDownload(Node& node) {
@@ -152,7 +122,7 @@ std::string NumberedName(Node& node, int n) {
 void ShowListingLine(Node& node, std::string line, int32_t record, bool) {
   LibraryState& library = node.cycle.library;
   TerminalState& t = Term(node);
-  line = FilterCallerText(line);
+  line = FilterColourText(line);
   const bool continuation = !line.empty() && line[0] == ' ';
   if (continuation && !library.CarryText.empty()) {
     // Keep the words apart where the wrap took the blank between them.
@@ -270,7 +240,7 @@ void ScanDirectoryFile(Node& node, const std::string& name, bool statusLine) {
     if (statusLine && (continuation || (!line.empty() && line[0] != '*' && line[0] != '\\'))) {
       ShowListingLine(node, line, 0);
     } else {
-      SendLine(node, FilterCallerText(line));
+      SendLine(node, FilterColourText(line));
     }
     if (node.gone()) break;
     if (t.OutputStopped) break;

@@ -1,8 +1,9 @@
 // Any plain directory file, scanned in any mode with any pattern and any answers at its page
 // prompts: the scan ends; what reaches the caller holds no control byte but line ends,
-// backspaces, tabs (a description may hold them) and colour sequences (a description's
-// title-setting or other sequence never arrives); the numbered list holds one name for each
-// numbered entry.
+// backspaces, tabs (a description may hold them), colour sequences (a description's
+// title-setting or other sequence never arrives) and the two bells of the node's own
+// auto-logoff warning (an answer with "/G" shortens the next prompt's time-out); the numbered
+// list holds one name for each numbered entry.
 #include <algorithm>
 #include <string>
 
@@ -29,6 +30,22 @@ bool OnlyColourSequences(const std::string& out) {
     if (ch < 32 && ch != '\r' && ch != '\n' && ch != '\b' && ch != '\t') return false;
   }
   return true;
+}
+
+// The output less the bells around the auto-logoff warning: the node rings them itself.
+std::string WithoutWarningBells(std::string out, const morv::TerminalState& t) {
+  const std::string head = "\a\r\n" + t.EmphasisColor + "Auto-Logoff in ";
+  const std::string tail = " seconds..." + t.NormalColor + "\r\n\a";
+  for (std::size_t at = 0; (at = out.find(head, at)) != std::string::npos;) {
+    const std::size_t end = out.find(tail, at + head.size());
+    if (end == std::string::npos || end > at + head.size() + 8) {
+      ++at;
+      continue;
+    }
+    out.erase(end + tail.size() - 1, 1);
+    out.erase(at, 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -64,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int16_t result = n.cycle.core.FileSectionCode;
   FUZZ_CHECK(result == 1 || result == 2 || result == 4 || result == 6 || result == 7);
-  FUZZ_CHECK(OnlyColourSequences(f.port->output()));
+  FUZZ_CHECK(OnlyColourSequences(WithoutWarningBells(f.port->output(), t)));
   const auto numbered = std::count(library.NumberedNames.begin(), library.NumberedNames.end(), '\r');
   FUZZ_CHECK(library.EntryCounter >= 32000 || numbered == library.EntryCounter - 1);
   FUZZ_CHECK(library.CarryText.empty());

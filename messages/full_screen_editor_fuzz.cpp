@@ -1,7 +1,8 @@
 // Any keys typed into the full-screen editor, on any starting text: the editor ends once the
 // line drops, with one of its outcomes; a saved text stays within the message's line limit and
 // the screen's width, and keeps the lines the caller may not change (less escapes and
-// trailing blanks, the pad byte 250 a blank).
+// trailing blanks, the pad byte 250 a blank) as far as they lie within the line limit: lines
+// past the limit are no part of the message, protected or not.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.MaxMessageLines = static_cast<int16_t>(limit);
   m.MessageLines = start;
   const int protectedLines = std::min<int>(choices >> 5, static_cast<int>(start.size()));
+  const int keptLines = std::min(protectedLines, limit);
   f.port->QueueInput(keys);
   f.port->DropCarrierAt(f.At(30 * 60 * 1000));
 
@@ -45,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string>& lines = m.MessageLines;
     FUZZ_CHECK(lines.size() <= std::max<std::size_t>(static_cast<std::size_t>(limit), start.size()));
     for (const std::string& line : lines) FUZZ_CHECK(line.size() <= 80);
-    FUZZ_CHECK(lines.size() >= static_cast<std::size_t>(protectedLines));
-    for (int i = 0; i < protectedLines; ++i) {
+    FUZZ_CHECK(lines.size() >= static_cast<std::size_t>(keptLines));
+    for (int i = 0; i < keptLines; ++i) {
       // Escapes never reach the screen, from any line, and no saved line ends in blanks.
       std::string kept = start[static_cast<std::size_t>(i)];
       kept.erase(std::remove(kept.begin(), kept.end(), '\x1b'), kept.end());

@@ -30,7 +30,7 @@ bool IsPassedCsiFinal(char final) {
 }  // namespace
 
 void CallerTextFilter::EndCsi(std::string& out, char final) {
-  if (csiBad_ || !IsPassedCsiFinal(final)) return;
+  if (csiBad_ || !IsPassedCsiFinal(final) || (coloursOnly_ && final != 'm')) return;
   out += "\x1b[";
   out += params_;
   out += final;
@@ -44,6 +44,7 @@ std::string CallerTextFilter::Filter(std::string_view text) {
     switch (state_) {
       case State::Text:
         if (byte == Esc) state_ = State::Escape;
+        else if (coloursOnly_ && byte < 0x20 && byte != '\t') continue;
         else if (!IsC1Introducer(byte)) out += ch;
         break;
       case State::Escape:
@@ -111,6 +112,11 @@ std::string CallerTextFilter::Filter(std::string_view text) {
 
 std::string FilterCallerText(std::string_view text) {
   CallerTextFilter filter;
+  return filter.Filter(text);
+}
+
+std::string FilterColourText(std::string_view text) {
+  CallerTextFilter filter(true);
   return filter.Filter(text);
 }
 

@@ -16,6 +16,11 @@ namespace morv {
 
 class CallerTextFilter {
  public:
+  CallerTextFilter() = default;
+  // Colours only: no cursor move or erase, and no control byte but a tab (a line of a
+  // directory listing, which the listing itself ends and positions).
+  explicit CallerTextFilter(bool coloursOnly) : coloursOnly_(coloursOnly) {}
+
   std::string Filter(std::string_view text);
   // Forgets a sequence left open (the next text starts afresh).
   void Reset() {
@@ -33,9 +38,12 @@ class CallerTextFilter {
   bool stringIsOsc_ = false;
   bool quoted_ = false;  // inside the quoted string of a key remapping
   int stringLength_ = 0;
+  bool coloursOnly_ = false;
 };
 
 // One whole text through a fresh filter (a sequence left open at its end is dropped).
 std::string FilterCallerText(std::string_view text);
+// The same, colours only (see the constructor).
+std::string FilterColourText(std::string_view text);
 
 }  // namespace morv

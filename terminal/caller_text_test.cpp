@@ -39,6 +39,19 @@ TEST(CallerTextFilterTest, DropsWhatActsOnTheTerminalAndKeepsArt) {
   }
 }
 
+TEST(CallerTextFilterTest, ColoursOnlyKeepsColoursAndTabs) {
+  const Case cases[] = {
+      {"colours and a tab", "\x1b[1;33mA\tB\x1b[0m", "\x1b[1;33mA\tB\x1b[0m"},
+      {"cursor moves and erases", "a\x1b[2J\x1b[5;10Hb\x1b[K", "ab"},
+      {"control bytes", "a\r\nb\a\bc\x0c", "abc"},
+      {"OSC title ended by BEL", "a\x1b]0;owned\x07z", "az"},
+      {"8-bit CSI introducer", "a\x9b" "6nz", "a6nz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FilterColourText(c.in), c.out) << c.what;
+  }
+}
+
 TEST(CallerTextFilterTest, ASequenceSplitAcrossWritesIsStillDropped) {
   CallerTextFilter filter;
   std::string out = filter.Filter("one\x1b");

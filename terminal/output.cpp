@@ -1,6 +1,7 @@
 #include "terminal/output.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/node.h"
 #include "core/node_stop.h"
@@ -559,8 +560,30 @@ void WrapOutputLine(Node& node, std::string& carry) {
       rest = line.substr(blank + 1);
       line.erase(blank);
     } else {
-      rest = line.substr(static_cast<std::size_t>(width - 6));
-      line.erase(static_cast<std::size_t>(width - 6));
+      // A cut inside a colour sequence would send the caller half a sequence, which then
+      // swallows the text after it: the whole sequence stays on this line (it takes no
+      // column), and the line is then done.
+      std::size_t cut = static_cast<std::size_t>(width - 6);
+      bool done = false;
+      const std::size_t esc = line.rfind('\x1b', cut - 1);
+      if (esc != std::string::npos && esc + 1 < line.size() && line[esc + 1] == '[') {
+        std::size_t end = esc + 2;
+        while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';')) ++end;
+        if (end >= cut) {
+          if (end < line.size() && line[end] == 'm') {
+            cut = end + 1;
+            done = true;
+          } else if (esc > 0) {
+            cut = esc;  // an unfinished sequence goes on with the rest
+          }
+        }
+      }
+      rest = line.substr(cut);
+      line.erase(cut);
+      if (done) {
+        if (!rest.empty()) carry = carry.empty() ? rest : rest + " " + carry;
+        return;
+      }
     }
     carry = carry.empty() ? rest : rest + " " + carry;
   }

@@ -427,6 +427,20 @@ TEST(Output, WrapOutputLineCarriesTheRest) {
   WrapOutputLine(f.node, carry);
   EXPECT_EQ(f.node.cycle.OutputLine, " " + std::string(36, 'x'));
   EXPECT_EQ(carry, std::string(24, 'x'));
+
+  // A cut without a blank never splits a colour sequence: a finished one stays whole on the
+  // line (it takes no column), an unfinished one goes on with the rest.
+  const std::string colour = "\x1b[" + std::string(40, '3') + "m";
+  f.node.cycle.OutputLine = " " + std::string(30, 'x') + colour + std::string(30, 'y');
+  carry.clear();
+  WrapOutputLine(f.node, carry);
+  EXPECT_EQ(f.node.cycle.OutputLine, " " + std::string(30, 'x') + colour);
+  EXPECT_EQ(carry, std::string(30, 'y'));
+  f.node.cycle.OutputLine = " " + std::string(30, 'x') + "\x1b[" + std::string(40, '3');
+  carry.clear();
+  WrapOutputLine(f.node, carry);
+  EXPECT_EQ(f.node.cycle.OutputLine, " " + std::string(30, 'x'));
+  EXPECT_EQ(carry, "\x1b[" + std::string(40, '3'));
 }
 
 TEST(Output, MultiLineTextBreaksOnlyAtCrLf) {
