@@ -293,12 +293,12 @@ void OtherNodeTakesACall(NetworkBoard& board, const std::string& name) {
   ASSERT_TRUE(caller.connected());
   std::size_t mark = 0;
   ASSERT_TRUE(board.Converse(caller, Registration(name, "town 2"), mark));
-  // Bounded far below node 1's keyboard time-out: a node that waited for node 1's caller
-  // would only get here when that caller's question timed out.
-  ASSERT_TRUE(board.Sees(caller, "MAIN command", mark, 20000)) << caller.received().substr(mark);
+  // Bounded far below node 1's keyboard time-out (240 s): a node that waited for node 1's
+  // caller would only get here when that caller's question timed out.
+  ASSERT_TRUE(board.Sees(caller, "MAIN command", mark, 60000)) << caller.received().substr(mark);
   caller.Close();
   bool waiting = false;
-  for (int waited = 0; waited < 20000 && !waiting; waited += 50) {
+  for (int waited = 0; waited < 60000 && !waiting; waited += 50) {
     waiting = board.nodes[1]->WaitFor("WAITING FOR RING", 50, screen);
     board.Drain();
   }
@@ -314,6 +314,7 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
                                            "bob ten", "bob eleven", "bob twelve", "bob thirteen", "bob fourteen",
                                            "bob fifteen", "bob sixteen", "bob seventeen"};
   std::size_t next = 0;
+  std::size_t screen = 0;  // node 1's screen when its first call ended
   // Node 1's caller registers, saying nothing at each question until node 2 has taken a
   // whole call.
   {
@@ -332,14 +333,18 @@ TEST(NetworkLineNode, ACallerSilentAtALogonQuestionHoldsUpNoOtherNode) {
       ann.Send(reply + "\r");
     }
     ASSERT_TRUE(board.Sees(ann, "MAIN command", mark)) << ann.received().substr(mark);
+    screen = board.nodes[0]->Output().size();
   }
-  // Node 1's caller calls again and says nothing at the password question.
+  // Node 1's caller calls again once node 1 has let the first call go (node 2's callers
+  // have dropped their carriers in the log already; a call made while node 1 still holds
+  // the last one hears that the line is busy).
   bool waiting = false;
-  for (int waited = 0; waited < 20000 && !waiting; waited += 50) {
-    waiting = board.dir.Exists("CALLERS") &&
-              board.dir.Read("CALLERS").find("Carrier dropped") != std::string::npos;
+  for (int waited = 0; waited < 60000 && !waiting; waited += 50) {
+    waiting = board.nodes[0]->WaitFor("WAITING FOR RING", 50, screen);
     board.Drain();
   }
+  ASSERT_TRUE(waiting) << board.nodes[0]->Output().substr(screen);
+  // ... and says nothing at the password question.
   SocketCaller ann(board.ports[0]);
   std::size_t mark = 0;
   ASSERT_TRUE(board.Converse(ann, {{"What is your FIRST name?", "ann caller"}}, mark));

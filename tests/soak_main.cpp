@@ -326,8 +326,10 @@ class CallScript {
   bool Answer(bool waiting = false) {
     if (!waiting && !line_.Event("CMD ATE0", 30000)) return Fail("the node did not initialise the modem");
     line_.ForgetText();
-    if (!line_.modem().Command("RING")) return Fail("no RING");
-    if (!line_.Event("CMD ATA", 30000)) return Fail("the node did not answer");
+    // A telephone line rings again: a ring that came before the node listened (one that fell
+    // into the purge after its modem set-up, however long a loaded machine kept it) costs one
+    // more ring.
+    if (!line_.modem().RingUntilAnswered({}, "ATA", 10, 6000)) return Fail("the node did not answer ten rings");
     if (!line_.Event("CONNECTED", 10000)) return Fail("no connection");
     if (!line_.See("FIRST name", 60000)) return Fail("no first-name question");
     return true;

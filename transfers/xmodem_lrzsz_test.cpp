@@ -3,14 +3,22 @@
 // both joined to the line by a pump as a modem would be. (The programs flush their terminal
 // as they end, which on a pseudo-terminal can drop a last ACK not yet passed on; a UART
 // would have sent it already.)
+//
+// rx flushes its terminal's input right after each answer it writes (its "C" or NAK, each
+// ACK). On a real line the node's next block is still on its way then; through the pump it
+// can be there within microseconds, and when rx is held up between its write and its flush
+// (a loaded machine) the block is thrown away and rx waits 6 s before it asks again. So the
+// pump hands the node's bytes to rx once rx is waiting in its read, as a line's delay would.
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <poll.h>
+#include <sys/syscall.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +36,16 @@
 namespace morv {
 namespace {
 
+// True when `pid` is blocked reading its standard input, or is gone: bytes written to its
+// terminal now meet the read, not a flush.
+bool ReadingItsInput(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  std::string fd;
+  if (!(in >> number)) return true;
+  return number == std::to_string(SYS_read) && (in >> fd) && fd == "0x0";
+}
+
 bool HaveLrzsz() { return ::access("/usr/bin/rx", X_OK) == 0 && ::access("/usr/bin/sx", X_OK) == 0; }
 
 std::string Pattern(std::size_t n) {
@@ -44,6 +62,7 @@ struct LrzszLine {
   int fromChild[2] = {-1, -1};
   ChildProcess child;
   std::atomic<bool> stop{false};
+  std::atomic<pid_t> reader{0};  // a program whose terminal gets the node's bytes only when it reads
   std::thread pump;
 
   LrzszLine() {
@@ -73,7 +92,8 @@ struct LrzszLine {
     }
     if (master >= 0) ::close(master);
   }
-  bool Run(std::vector<std::string> argv, bool waitForRaw) {
+  // `paced`: the node's bytes reach the program's terminal only while it waits in its read.
+  bool Run(std::vector<std::string> argv, bool waitForRaw, bool paced = false) {
     char name[256] = {0};
     if (::openpty(&childMaster, &childSlave, name, nullptr, nullptr) != 0) return false;
     ::fcntl(childMaster, F_SETFD, FD_CLOEXEC);
@@ -87,6 +107,11 @@ struct LrzszLine {
         for (int i = 0; i < 2; ++i) {
           if ((fds[i].revents & POLLIN) == 0) continue;
           const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+          // Bounded: a program busy for longer gets the bytes anyway.
+          for (int waited = 0; i == 0 && n > 0 && reader > 0 && waited < 10000 && !stop; ++waited) {
+            if (ReadingItsInput(reader)) break;
+            ::usleep(500);
+          }
           for (ssize_t done = 0; n > 0 && done < n;) {
             const ssize_t w = ::write(i == 0 ? childMaster : master, buffer + done, static_cast<std::size_t>(n - done));
             if (w <= 0) break;
@@ -101,6 +126,7 @@ struct LrzszLine {
     options.stdinFd = childSlave;
     options.stdoutFd = fromChild[1];
     if (!child.Start(options)) return false;
+    if (paced) reader = child.pid();
     // The program is ready once its terminal is raw: what the node sends before then would
     // be dropped with the terminal's cooked input.
     for (int i = 0; waitForRaw && i < 300; ++i) {
@@ -146,7 +172,7 @@ TEST(XmodemWithLrzsz, NodeSendsToRx) {
       std::vector<std::string> argv{"rx", "-b", "-q", "--delay-startup", "1"};
       argv.insert(argv.end(), c.rxOptions.begin(), c.rxOptions.end());
       argv.push_back("GOT.DAT");
-      ASSERT_TRUE(line.Run(argv, false));
+      ASSERT_TRUE(line.Run(argv, false, true));
       SendXmodem(line.f.node);
       EXPECT_EQ(line.Finish(), 0) << what;
       EXPECT_TRUE(line.x().TransferSucceeded)
