@@ -23,9 +23,8 @@
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
 #include "tests/support/known_caller.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -40,20 +39,13 @@ struct RunResult {
   double cpuSeconds = 0;                     // the node's, for scripts/bench-altmath
 };
 
-class BoardRun {
+class BoardRun : public LineBoard, public LineNode {
  public:
-  explicit BoardRun(const std::string& program) : modem(dir / "modem-line") {
-    CopySampleBoard(dir.path());
+  explicit BoardRun(const std::string& program) : LineNode(dir) {
     SetConfigValuesInFile(dir / "MORV1.DEF",
-                          {{41, "\"COM1\""},   // a modem line
-                           {214, "1"},         // DTR low for a second at the hang-up
-                           {249, "0"},         // no pause before modem commands
-                           {263, "\"ATH0\""},  // the after-call command
-                           {248, "0"},         // no grace for a lost carrier
+                          {{263, "\"ATH0\""},  // the after-call command
                            {222, "60"},        // a time bank of an hour
                            {286, "-1"}});      // ratios: the byte counters kept
-    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    dir.MakeDir("UPLOAD");  // the sample's upload directory
     // The caller's side of the transfers: what rx receives and what sx sends.
     dir.MakeDir("CALLER");
     dir.Write("CALLER/NEWFILE.ZIP", dir.Read("FILES/GAMES.ZIP"));
@@ -63,36 +55,14 @@ class BoardRun {
     john.SetUserRecSecurity(100);
     john.SetUserRecDownloadBytes(Single(16777215.0f));
     john.SetUserRecUploadBytes(Single(1234.5f));
-    PlaceInUserFile(dir, john);
-    if (!modem.ready() || !modem.Command("ANSWER", "\r\nCONNECT 14400\r\n")) return;
+    slot = PlaceInUserFile(dir, john);
     // faketime preloads its library ahead of everything: a node built with address checks
     // (scripts/test --sanitize) must be told to accept that its runtime is not first.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions =
         "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
-    node = std::make_unique<PtyProcess>(
-        "/usr/bin/env",
-        std::vector<std::string>{"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", asanOptions, "faketime", "-f",
-                                 kInstant, BuiltProgram(program), "1"},
-        dir.path());
-  }
-
-  // Waits until the caller has received `text` since `from`; keeps the sysop's screen read.
-  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-      node->WaitFor("\x01\x02", 1);  // never shown: only drains the console
-    }
-    return false;
-  }
-  std::string WaitEvent(const std::string& prefix) {
-    for (int waited = 0; waited < 30000; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      node->WaitFor("\x01\x02", 1);
-    }
-    return "";
+    Start({"/usr/bin/env", "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1", asanOptions, "faketime", "-f", kInstant},
+          program);
   }
 
   // Rings until the node answers and plays the caller's side.
@@ -101,10 +71,8 @@ class BoardRun {
     if (reset) {
       ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
     }
-    ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); }))
-        << node->Output();
-    ASSERT_FALSE(WaitEvent("CONNECTED").empty());
-    Play(script, modem.ReceivedData().size());
+    ASSERT_NO_FATAL_FAILURE(Ring());
+    Play(script, Mark());
   }
   // Each prompt awaited (since `from`), then the reply and Enter.
   void Play(const SessionScript& script, std::size_t from) {
@@ -189,9 +157,6 @@ class BoardRun {
     return run;
   }
 
-  ScratchDir dir;
-  ScriptedModem modem;
-  std::unique_ptr<PtyProcess> node;
   // Where a transfer began in the caller's bytes, and the command typed after it.
   std::vector<std::pair<std::size_t, std::string>> cuts;
   std::size_t afterTransfer = 0;  // where the caller's bytes stood when `next` was typed

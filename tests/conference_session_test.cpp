@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "callers/user_record.h"
 #include "platform/text.h"
 #include "tests/support/config_values.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -58,10 +57,13 @@ void WriteMailList(const ScratchDir& dir) {
 }
 
 // The board for the tour: the mail list, and news of the subboard's own.
-void PrepareTour(const ScratchDir& dir) {
-  CopySampleBoard(dir.path());
+void AddTour(const ScratchDir& dir) {
   WriteMailList(dir);
   dir.Write("SUB.NWS", "SUB NEWS: the subboard's own.\r\n");
+}
+void PrepareTour(const ScratchDir& dir) {
+  CopySampleBoard(dir.path());
+  AddTour(dir);
 }
 
 // A new caller registers, joins SALES (scan, read), the subboard, comes back and logs off.
@@ -128,42 +130,25 @@ TEST(ConferenceSession, AConferenceTheSubboardAndBack) {
 
 // The same call from a caller's modem: the subboard's set-up keeps the node's line.
 TEST(ConferenceSession, TheTourOnAModemLine) {
-  ScratchDir dir;
-  PrepareTour(dir);
-  ScriptedModem modem(dir / "modem-line");
-  ASSERT_TRUE(modem.ready());
-  dir.Write("DRIVES.MAP", dir.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
-  // COM1 instead of the local port, one ring, no command pauses.
-  const ConfigValues line = {{41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}};
-  SetConfigValuesInFile(dir / "MORV1.DEF", line);
-  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
-  // The node's screen is read all the while (a terminal that is not read stops the node).
-  auto pump = [&] { node.WaitFor("\x01", 5); };
-  auto callerSees = [&](std::string_view text, std::size_t from) {
-    for (int waited = 0; waited < 20000; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      pump();
-      modem.WaitFor("DATA ", 50);
-    }
-    return false;
-  };
-  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 10000));
-  ASSERT_TRUE(modem.RingUntilAnswered(pump));
+  // The sample's other drives kept beside the line.
+  LineBoard board(1, "L: LIBRARY\r\nE: CDROM\r\n");
+  const ScratchDir& dir = board.dir;
+  AddTour(dir);
+  // One ring, calls after calls.
+  SetConfigValuesInFile(dir / "MORV1.DEF", {{7, "1"}, {65, "0"}});
+  LineNode line(dir);
+  ASSERT_NO_FATAL_FAILURE(line.Start());
+  ASSERT_TRUE(line.node->WaitFor("WAITING FOR RING", 10000));
+  ASSERT_NO_FATAL_FAILURE(line.Ring());
   std::size_t from = 0;
   for (const auto& [prompt, reply] : kTour) {
-    ASSERT_TRUE(callerSees(prompt, from)) << "no \"" << prompt << "\":\n"
-                                          << PlainScreen(modem.ReceivedData().substr(from));
-    from = modem.ReceivedData().size();
-    ASSERT_TRUE(modem.Command("SEND", reply + "\r"));
+    ASSERT_TRUE(line.CallerSees(prompt, from)) << "no \"" << prompt << "\":\n" << PlainScreen(line.Since(from));
+    from = line.Mark();
+    line.Type(reply + "\r");
   }
   // The call ends: the node hangs up and opens the line for the next call.
-  bool opened = false;
-  for (int waited = 0; waited < 30000 && !opened; waited += 50) {
-    pump();
-    opened = !modem.WaitFor("OPENED", 50).empty();
-  }
-  ASSERT_TRUE(opened) << PlainScreen(modem.ReceivedData().substr(from));
-  CheckTour(dir, PlainScreen(modem.ReceivedData()));
+  ASSERT_FALSE(line.WaitEvent("OPENED").empty()) << PlainScreen(line.Since(from));
+  CheckTour(dir, PlainScreen(line.modem.ReceivedData()));
 }
 
 TEST(ConferenceSession, AnAliasIsAskedForOnce) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/support/config_values.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 #include "tests/support/socket_caller.h"
 
 namespace morv {
@@ -50,40 +50,34 @@ std::string UserRecord(const ScratchDir& board, const std::string& name) {
 
 // The sample board with HELLO as the logon door and what an earlier call left behind: a
 // result file that would make the caller a sysop and a DOOR.SYS of another caller.
-void PrepareBoard(ScratchDir& board) {
-  CopySampleBoard(board.path());
+void PrepareBoard(const ScratchDir& board, bool copy = true) {
+  if (copy) CopySampleBoard(board.path());
   board.Write("DOUT1.DEF", "SL,90\r\n\"UR(63:24)\",OLD RESULT\r\n");
   board.Write("DOOR.SYS", std::string(9, '\n') + "EARLIER CALLER\nNOWHERE\n");
   SetConfigValuesInFile(board / "MORV1.DEF", {{280, "\"C:\\HELLO.BAT\""}});
 }
 
-struct ModemBoard {
-  ScratchDir board;
-  ScriptedModem modem{board / "modem-line"};
-  PtyProcess* node = nullptr;
+struct ModemBoard : LineBoard, LineNode {
+  const ScratchDir& board = dir;
   std::size_t mark = 0;
 
-  ModemBoard() {
-    PrepareBoard(board);
-    board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
-    SetConfigValuesInFile(board / "MORV1.DEF",
-                          {{41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
+  // The sample's other drives kept beside the line; one ring, calls after calls.
+  ModemBoard() : LineBoard(1, "L: LIBRARY\r\nE: CDROM\r\n"), LineNode(dir) {
+    PrepareBoard(board, false);
+    SetConfigValuesInFile(board / "MORV1.DEF", {{7, "1"}, {65, "0"}});
   }
 
-  // Waits for the caller to see the text (after what was waited for last); the node's screen
-  // is read all the while (a terminal that is not read stops the node).
+  // The node started; it answers a ring once it waits for one.
+  void Answered() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(node->WaitFor("WAITING FOR RING", 20000));
+    ASSERT_NO_FATAL_FAILURE(Ring());
+  }
+  // Waits for the caller to see the text (after what was waited for last).
   bool CallerSees(std::string_view text, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      const std::string data = modem.ReceivedData();
-      const std::size_t at = data.find(text, mark);
-      if (at != std::string::npos) {
-        mark = at + text.size();
-        return true;
-      }
-      node->WaitFor("\x01", 5);
-      modem.WaitFor("DATA ", 50);
-    }
-    return false;
+    if (!LineNode::CallerSees(std::string(text), mark, boundMillis)) return false;
+    mark = modem.ReceivedData().find(text, mark) + text.size();
+    return true;
   }
   bool Answer(const Script& script) {
     for (const auto& [prompt, reply] : script) {
@@ -96,22 +90,13 @@ struct ModemBoard {
     return true;
   }
   std::string ModemEvent(std::string_view prefix, int boundMillis) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      node->WaitFor("\x01", 5);
-      std::string event = modem.WaitFor(prefix, 50);
-      if (!event.empty()) return event;
-    }
-    return "";
+    return WaitEvent(std::string(prefix), boundMillis);
   }
 };
 
 TEST(DoorSession, NewCallerThroughTheLogonDoorOnTheModemLine) {
   ModemBoard b;
-  ASSERT_TRUE(b.modem.ready());
-  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, b.board.path());
-  b.node = &node;
-  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 20000));
-  ASSERT_TRUE(b.modem.RingUntilAnswered([&] { node.WaitFor("\x01", 5); }));
+  ASSERT_NO_FATAL_FAILURE(b.Answered());
   ASSERT_TRUE(b.Answer(kRegistration));
   ASSERT_TRUE(b.Answer({{"Registration door loaded at ", ""}}));
   // The door's own text from this call's DOOR.SYS, and the answer reaches it.
@@ -138,11 +123,7 @@ TEST(DoorSession, NewCallerThroughTheLogonDoorOnTheModemLine) {
 
 TEST(DoorSession, AHangUpInsideTheDoorEndsIt) {
   ModemBoard b;
-  ASSERT_TRUE(b.modem.ready());
-  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, b.board.path());
-  b.node = &node;
-  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 20000));
-  ASSERT_TRUE(b.modem.RingUntilAnswered([&] { node.WaitFor("\x01", 5); }));
+  ASSERT_NO_FATAL_FAILURE(b.Answered());
   ASSERT_TRUE(b.Answer(kRegistration));
   ASSERT_TRUE(b.Answer({{"Registration door loaded at ", ""}}));
   ASSERT_TRUE(b.CallerSees("Which city do you call from now? "));

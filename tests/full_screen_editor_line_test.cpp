@@ -15,28 +15,23 @@
 #include <vector>
 
 #include "callers/user_record.h"
-#include "tests/support/config_values.h"
 #include "tests/support/console_pane.h"
 #include "tests/support/known_caller.h"
-#include "tests/support/pty_process.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
+#include "tests/support/line_node.h"
 
 namespace morv {
 namespace {
 
-class EditorOnALine : public ::testing::Test {
+class EditorOnALine : public LineBoardTest {
  protected:
-  EditorOnALine() : modem(dir / "modem-line") {
-    CopySampleBoard(dir.path());
-    SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""}, {249, "0"}, {248, "0"}});
-    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    // The known caller with colour graphics: the entry offers him the editor.
+  EditorOnALine() {
+    // The known caller with colour graphics, at his own level: the entry offers him the editor.
     UserRecord john = KnownCaller();
     UserOptions options = john.Options();
     options.ColorByte = EncodeColorByte({37, false, 2});
     john.SetOptions(options);
-    PlaceInUserFile(dir, john);
+    slot = PlaceInUserFile(dir, john);
+    answers = {{"Check mail", "n"}};
   }
   ~EditorOnALine() override {
     if (fifo_ >= 0) ::close(fifo_);
@@ -48,9 +43,8 @@ class EditorOnALine : public ::testing::Test {
     // The caller's terminal: the pane shows the node's bytes as they come, nothing added.
     const std::string fifo = dir / "caller-screen";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    pane = std::make_unique<ConsolePane>("fse", dir.path(),
-                                         "stty -opost -echo; cat '" + fifo + "'");
-    ASSERT_TRUE(pane->started());
+    callerScreen = std::make_unique<ConsolePane>("fse", dir.path(), "stty -opost -echo; cat '" + fifo + "'");
+    ASSERT_TRUE(callerScreen->started());
     fifo_ = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fifo_, 0);
   }
@@ -69,27 +63,11 @@ class EditorOnALine : public ::testing::Test {
     node->WaitFor("\x01\x02", 1);
     Feed();
   }
-  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      Pump();
-    }
-    return false;
-  }
-  std::string WaitEvent(const std::string& prefix) {
-    for (int waited = 0; waited < 30000; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      node->WaitFor("\x01\x02", 1);
-    }
-    return "";
-  }
-  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
   // Waits until the caller's screen shows `text` on `row` (the node's bytes fed meanwhile).
   bool RowShows(int row, const std::string& text) {
     for (int waited = 0; waited < 20000; waited += 50) {
       Pump();
-      if (pane->Row(row) == text) return true;
+      if (callerScreen->Row(row) == text) return true;
     }
     return false;
   }
@@ -97,42 +75,22 @@ class EditorOnALine : public ::testing::Test {
   bool RowHolds(int row, const std::string& text) {
     for (int waited = 0; waited < 20000; waited += 50) {
       Pump();
-      if (pane->Row(row).find(text) != std::string::npos) return true;
+      if (callerScreen->Row(row).find(text) != std::string::npos) return true;
     }
     return false;
   }
 
-  ScratchDir dir;
-  ScriptedModem modem;
-  std::unique_ptr<PtyProcess> node;
-  std::unique_ptr<ConsolePane> pane;
+  std::unique_ptr<ConsolePane> callerScreen;  // the caller's terminal
   int fifo_ = -1;
   std::size_t fed_ = 0;
 };
 
 TEST_F(EditorOnALine, AMessageTypedWithWrapArrowsAndTheMenu) {
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  node = std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"},
-                                      dir.path());
-  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered([this] { node->WaitFor("\x01\x02", 1); }));
-  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
-  std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees("FIRST name", from));
-  Type("john smith\r");
-  ASSERT_TRUE(CallerSees("Password", from));
-  Type("secret\r");
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = CallerSees(" command <", from, 3000);
-    if (!prompt) Type(modem.ReceivedData().find("Check mail", from) != std::string::npos ? "n\r" : "\r");
-    from = modem.ReceivedData().size() > 200 ? modem.ReceivedData().size() - 200 : 0;
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(from);
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn(true));
 
-  from = modem.ReceivedData().size();
+  std::size_t from = Mark();
   Type("E\r");
-  ASSERT_TRUE(CallerSees("or name (2 Char. Min.)", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("or name (2 Char. Min.)", from)) << Since(from);
   Type("s\r");
   ASSERT_TRUE(CallerSees("Carbon copy to another", from));
   Type("\r");
@@ -141,37 +99,33 @@ TEST_F(EditorOnALine, AMessageTypedWithWrapArrowsAndTheMenu) {
   ASSERT_TRUE(CallerSees("Use the ANSI Full Screen Editor (Y,[N])", from));
   Type("y\r");
   ASSERT_TRUE(RowShows(1, "RERIVI v2.44a                                      * Press ESC Twice for Menu *"))
-      << pane->Screen();
-  ASSERT_TRUE(RowHolds(2, "To: Sysop")) << pane->Screen();
-  EXPECT_NE(pane->Row(2).find("Re: Board Hours"), std::string::npos) << pane->Screen();
+      << callerScreen->Screen();
+  ASSERT_TRUE(RowHolds(2, "To: Sysop")) << callerScreen->Screen();
+  EXPECT_NE(callerScreen->Row(2).find("Re: Board Hours"), std::string::npos) << callerScreen->Screen();
 
   // Typing past the caller's margin (64) carries the last words to the next line.
   Type("When is the board open on weekends? I would like to call late at night after ten");
   ASSERT_TRUE(RowShows(3, "When is the board open on weekends? I would like to call late"))
-      << pane->Screen();
-  ASSERT_TRUE(RowShows(4, "at night after ten")) << pane->Screen();
+      << callerScreen->Screen();
+  ASSERT_TRUE(RowShows(4, "at night after ten")) << callerScreen->Screen();
   // A new line, then up with the arrow key and a word put in front of the carried line.
   Type("\rThanks.");
-  ASSERT_TRUE(RowShows(5, "Thanks.")) << pane->Screen();
+  ASSERT_TRUE(RowShows(5, "Thanks.")) << callerScreen->Screen();
   Type("\x1b[A\x17well ");  // up, then Ctrl-W to the line's start
-  ASSERT_TRUE(RowShows(4, "well at night after ten")) << pane->Screen();
-  EXPECT_EQ(pane->Row(5), "Thanks.");
+  ASSERT_TRUE(RowShows(4, "well at night after ten")) << callerScreen->Screen();
+  EXPECT_EQ(callerScreen->Row(5), "Thanks.");
 
   // ESC twice: the menu on the top row; S saves.
   Type("\x1b\x1b");
   // A caller on a line is offered no import.
   ASSERT_TRUE(RowShows(1, "A)bort H)elp D)elete I)ns/ovw J)ustify R)eflow P)aint S)ave U)subject"))
-      << pane->Screen();
-  from = modem.ReceivedData().size();
+      << callerScreen->Screen();
+  from = Mark();
   Type("s");
-  ASSERT_TRUE(CallerSees("Make msg", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("Make msg", from)) << Since(from);
   Type("\r");
-  ASSERT_TRUE(CallerSees(" command <", from)) << modem.ReceivedData().substr(from);
-  from = modem.ReceivedData().size();
-  Type("G\r");
-  ASSERT_TRUE(CallerSees("Enter Choice", from));
-  Type("G\r");
-  ASSERT_FALSE(WaitEvent("DTRDROP").empty());
+  ASSERT_TRUE(CallerSees(" command <", from)) << Since(from);
+  ASSERT_NO_FATAL_FAILURE(LogOff());
 
   const std::string messages = dir.Read("MESSAGES");
   EXPECT_NE(messages.find("When is the board open on weekends? I would like to call late"),

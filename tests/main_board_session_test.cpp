@@ -15,9 +15,9 @@
 
 #include "callers/user_record.h"
 #include "tests/support/config_values.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -149,25 +149,14 @@ TEST(MainBoardSession, TheSampleHelloDoorFromTheDoorMenu) {
 // The remote DOS console on the line: the node leaves for its exit batch, a shell runs on the
 // caller's line, and the node, run by run-node, takes the call back when it ends.
 TEST(MainBoardSession, RemoteDosOnAModemLine) {
-  ScratchDir board;
-  CopySampleBoard(board.path());
-  ScriptedModem modem(board / "modem-line");
-  ASSERT_TRUE(modem.ready());
-  board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
-  SetConfigValuesInFile(board / "MORV1.DEF",
-                        {{41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
-  PtyProcess node("/bin/sh", {BuiltProgram("run-node"), "1"}, board.path());
-  auto pump = [&] { node.WaitFor("\x01", 5); };
-  ASSERT_TRUE(node.WaitFor("WAITING FOR RING", 10000));
-  ASSERT_TRUE(modem.RingUntilAnswered(pump));
-  auto callerSees = [&](std::string_view text, std::size_t from) {
-    for (int waited = 0; waited < 20000; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      pump();
-      modem.WaitFor("DATA ", 50);
-    }
-    return false;
-  };
+  // The sample's other drives kept beside the line.
+  LineBoard board(1, "L: LIBRARY\r\nE: CDROM\r\n");
+  // One ring, calls after calls.
+  SetConfigValuesInFile(board.dir / "MORV1.DEF", {{7, "1"}, {65, "0"}});
+  LineNode line(board.dir);
+  ASSERT_NO_FATAL_FAILURE(line.Start({"/bin/sh"}, "run-node"));
+  ASSERT_TRUE(line.node->WaitFor("WAITING FOR RING", 10000));
+  ASSERT_NO_FATAL_FAILURE(line.Ring());
   const Script script = {{"What is your FIRST name?", "kim assist\r"},
                          {"Password (dots", "owlnight\r"},
                          {"More [Y]es", "c\r"},
@@ -182,10 +171,9 @@ TEST(MainBoardSession, RemoteDosOnAModemLine) {
                          {"MAIN command", ""}};
   std::size_t from = 0;
   for (const auto& [prompt, reply] : script) {
-    ASSERT_TRUE(callerSees(prompt, from)) << "no \"" << prompt << "\":\n"
-                                          << Plain(modem.ReceivedData().substr(from));
-    from = modem.ReceivedData().size();
-    if (!reply.empty()) modem.Command("SEND", reply);
+    ASSERT_TRUE(line.CallerSees(prompt, from)) << "no \"" << prompt << "\":\n" << Plain(line.Since(from));
+    from = line.Mark();
+    if (!reply.empty()) line.Type(reply);
   }
 }
 

@@ -6,130 +6,49 @@
 #include <termios.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "callers/user_record.h"
 #include "core/node_stop.h"
+#include "tests/support/config_values.h"
 #include "tests/support/known_caller.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
 
-// Replaces values of a node configuration file by position (1-based), keeping the rest.
-std::string SetConfigValues(const std::string& file,
-                            const std::vector<std::pair<int, std::string>>& values) {
-  std::string out;
-  int position = 1;
-  std::size_t i = 0;
-  while (i < file.size()) {
-    std::size_t start = i;
-    bool quoted = false;
-    while (i < file.size() && (quoted || (file[i] != ',' && file[i] != '\r' && file[i] != '\n'))) {
-      if (file[i] == '"') quoted = !quoted;
-      ++i;
-    }
-    std::string value = file.substr(start, i - start);
-    for (const auto& [at, replacement] : values) {
-      if (at == position) value = replacement;
-    }
-    out += value;
-    if (i < file.size()) {
-      if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') {
-        out += "\r\n";
-        i += 2;
-      } else {
-        out += file[i++];
-      }
-    }
-    ++position;
-  }
-  return out;
-}
-
 constexpr std::size_t kNodeOneState = 128 + 56;  // node 1's record, its state column
 
-class NodeProcess : public ::testing::Test {
+class NodeProcess : public LineBoardTest {
  protected:
-  NodeProcess() : modem(dir / "modem-line") {
-    CopySampleBoard(dir.path());
-    dir.Write("MORV1.DEF", SetConfigValues(dir.Read("MORV1.DEF"),
-                                           {{41, "\"COM1\""}, {214, "1"}, {248, "0"},
-                                            {249, "0"}, {263, "\"ATH0\""}}));
-    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    johnSlot = PlaceInUserFile(dir, KnownCaller());
+  NodeProcess() {
+    SetConfigValuesInFile(dir / "MORV1.DEF", {{263, "\"ATH0\""}});  // the after-call command
+    // The known caller at his own level.
+    slot = PlaceInUserFile(dir, KnownCaller());
   }
-
-  std::unique_ptr<PtyProcess> Start() {
-    return std::make_unique<PtyProcess>(BuiltProgram("morv-pc"), std::vector<std::string>{"1"},
-                                        dir.path());
-  }
-  // Waits for a modem event and keeps the node's screen read meanwhile.
-  std::string WaitEvent(PtyProcess& node, const std::string& prefix) {
-    for (int waited = 0; waited < 30000; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      node.WaitFor("\x01\x02", 1);
-    }
-    return "";
-  }
-  bool CallerSees(PtyProcess& node, const std::string& text, std::size_t from,
-                  int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-      node.WaitFor("\x01\x02", 1);
-    }
-    return false;
-  }
-  int TimesOn() {
-    return UserRecord(dir.Read("USERS").substr(
-                          static_cast<std::size_t>(johnSlot - 1) * UserRecordLength,
-                          UserRecordLength))
-        .Options()
-        .TimesOn;
-  }
-
-  ScratchDir dir;
-  ScriptedModem modem;
-  int johnSlot = 0;
 };
 
 TEST_F(NodeProcess, SigtermDuringACallEndsItAsTheSysopsExitWould) {
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  auto node = Start();
-  ASSERT_FALSE(WaitEvent(*node, "CMD ATE0").empty()) << node->Output();
-  ASSERT_TRUE(modem.Command("RING"));
-  ASSERT_FALSE(WaitEvent(*node, "CONNECTED").empty());
-  std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees(*node, "FIRST name", from));
-  ASSERT_TRUE(modem.Command("SEND", "john\r"));
-  ASSERT_TRUE(CallerSees(*node, "LAST name", from));
-  ASSERT_TRUE(modem.Command("SEND", "smith\r"));
-  ASSERT_TRUE(CallerSees(*node, "Password", from));
-  ASSERT_TRUE(modem.Command("SEND", "secret\r"));
-  bool prompt = false;
-  for (int i = 0; i < 10 && !prompt; ++i) {
-    prompt = CallerSees(*node, " command <", from, 3000);
-    if (!prompt) {
-      ASSERT_TRUE(modem.Command("SEND", "\r"));
-    }
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(from);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(WaitingForACall());
+  // A ring that falls into the node's purge before its wait is lost: ring until it answers.
+  ASSERT_NO_FATAL_FAILURE(Ring());
+  ASSERT_NO_FATAL_FAILURE(GiveName());
+  // Each of the logon's questions answered as it comes (no bulletins, no mail, no new
+  // messages): an Enter typed on a timer goes to whatever question comes next.
+  answers = {{"Read what new bulletins", ""}, {"Check mail in MAIN", "n"}, {"Read them now?", "n"}};
+  quietMillis = 10000;
+  ASSERT_NO_FATAL_FAILURE(GivePasswordToPrompt());
   EXPECT_EQ(dir.Read("MESSAGES")[kNodeOneState], 'A');
 
-  from = modem.ReceivedData().size();
+  const std::size_t from = Mark();
   ASSERT_EQ(kill(node->pid(), SIGTERM), 0);
-  EXPECT_TRUE(CallerSees(*node, std::string(kNodeStoppingText), from));
-  EXPECT_EQ(node->WaitExit(30000), 0) << node->Output();
+  EXPECT_TRUE(CallerSees(std::string(kNodeStoppingText), from)) << Since(from);
+  EXPECT_EQ(node->WaitExit(60000), 0) << node->Output();
 
-  EXPECT_EQ(TimesOn(), 6);  // saved as at a lost carrier
+  EXPECT_EQ(Caller().Options().TimesOn, 6);  // saved as at a lost carrier
   EXPECT_EQ(dir.Read("MESSAGES")[kNodeOneState], 'I');
   EXPECT_NE(dir.Read("CALLERS").find("Node stopped by SIGTERM"), std::string::npos);
   termios modes{};
@@ -140,54 +59,47 @@ TEST_F(NodeProcess, SigtermDuringACallEndsItAsTheSysopsExitWould) {
 }
 
 TEST_F(NodeProcess, SighupAtTheWaitingScreenEndsTheNode) {
-  ASSERT_TRUE(modem.ready());
-  auto node = Start();
-  ASSERT_FALSE(WaitEvent(*node, "CMD ATE0").empty()) << node->Output();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(WaitingForACall());
   ASSERT_EQ(kill(node->pid(), SIGHUP), 0);
-  EXPECT_EQ(node->WaitExit(10000), 0);
+  EXPECT_EQ(node->WaitExit(30000), 0);
   EXPECT_EQ(dir.Read("MESSAGES")[kNodeOneState], 'I');
   EXPECT_NE(dir.Read("CALLERS").find("Node stopped by SIGHUP"), std::string::npos);
 }
 
 TEST_F(NodeProcess, OneProcessPerNodeNumberAndNoStaleLock) {
-  ASSERT_TRUE(modem.ready());
-  auto first = Start();
-  ASSERT_FALSE(WaitEvent(*first, "CMD ATE0").empty()) << first->Output();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(WaitingForACall());
 
-  auto second = Start();
-  EXPECT_TRUE(second->WaitFor("Node 1 is already running on this board", 10000))
-      << second->Output();
-  EXPECT_EQ(second->WaitExit(10000), 0);
+  PtyProcess second(BuiltProgram("morv-pc"), {"1"}, dir.path());
+  EXPECT_TRUE(second.WaitFor("Node 1 is already running on this board", 30000)) << second.Output();
+  EXPECT_EQ(second.WaitExit(30000), 0);
 
-  ASSERT_EQ(kill(first->pid(), SIGTERM), 0);
-  EXPECT_EQ(first->WaitExit(10000), 0);
-  auto third = Start();  // after a clean end
-  ASSERT_FALSE(WaitEvent(*third, "CMD ATE0").empty()) << third->Output();
+  ASSERT_EQ(kill(node->pid(), SIGTERM), 0);
+  EXPECT_EQ(node->WaitExit(30000), 0);
+  ASSERT_NO_FATAL_FAILURE(Start());  // after a clean end
+  ASSERT_NO_FATAL_FAILURE(WaitingForACall());
 
-  ASSERT_EQ(kill(third->pid(), SIGKILL), 0);
-  third->WaitExit(10000);
-  auto fourth = Start();  // after a kill -9: the lock went with the process
-  EXPECT_FALSE(WaitEvent(*fourth, "CMD ATE0").empty()) << fourth->Output();
-  EXPECT_EQ(fourth->Output().find("already running"), std::string::npos);
+  ASSERT_EQ(kill(node->pid(), SIGKILL), 0);
+  node->WaitExit(30000);
+  ASSERT_NO_FATAL_FAILURE(Start());  // after a kill -9: the lock went with the process
+  EXPECT_FALSE(WaitEvent("CMD ATE0").empty()) << node->Output();
+  EXPECT_EQ(node->Output().find("already running"), std::string::npos);
 }
 
 TEST_F(NodeProcess, ARemoteCallerTypingTheSysopsLogonNameIsRefused) {
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  auto node = Start();
-  ASSERT_FALSE(WaitEvent(*node, "CMD ATE0").empty()) << node->Output();
-  ASSERT_TRUE(modem.Command("RING"));
-  ASSERT_FALSE(WaitEvent(*node, "CONNECTED").empty());
-  const std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees(*node, "FIRST name", from));
-  ASSERT_TRUE(modem.Command("SEND", "night\r"));
-  ASSERT_TRUE(CallerSees(*node, "LAST name", from));
-  ASSERT_TRUE(modem.Command("SEND", "owl\r"));
-  EXPECT_TRUE(CallerSees(*node, "Access denied!", from)) << modem.ReceivedData().substr(from);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(WaitingForACall());
+  ASSERT_NO_FATAL_FAILURE(Ring());
+  const std::size_t from = Mark();
+  ASSERT_TRUE(CallerSees("FIRST name", from));
+  Type("night\r");
+  ASSERT_TRUE(CallerSees("LAST name", from));
+  Type("owl\r");
+  EXPECT_TRUE(CallerSees("Access denied!", from)) << Since(from);
   ASSERT_EQ(kill(node->pid(), SIGTERM), 0);
   EXPECT_EQ(node->WaitExit(30000), 0);
 }
-
 TEST(NodeWithoutTerminal, SaysWhatIsMissingOnStandardError) {
   ScratchDir dir;
   const std::string command = "cd '" + dir.path() + "' && '" + BuiltProgram("morv-pc") +

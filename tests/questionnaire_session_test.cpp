@@ -3,8 +3,6 @@
 // sysop breaks in with the chat keys.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,9 +12,9 @@
 #include "tests/support/config_values.h"
 #include "tests/support/console_pane.h"
 #include "tests/support/known_caller.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -98,84 +96,43 @@ TEST(QuestionnaireSession, ANewCallerAnswersTheSurveyAndGetsTheRaise) {
 }
 
 // The node on a modem line, its console a tmux pane the test presses the sysop's keys in.
-class ChatOnALine : public ::testing::Test {
+class ChatOnALine : public LineBoardTest {
  protected:
-  ChatOnALine() : modem(dir / "modem-line") {
-    CopySampleBoard(dir.path());
-    SetConfigValuesInFile(dir / "MORV1.DEF",
-                          {{41, "\"COM1\""}, {214, "1"}, {249, "0"}, {263, "\"ATH0\""}, {248, "0"}});
-    dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-    // A caller with a colour terminal, where the look-up finds him.
+  ChatOnALine() {
+    SetConfigValuesInFile(dir / "MORV1.DEF", {{263, "\"ATH0\""}});  // the after-call command
+    // A caller with a colour terminal, at his own level, where the look-up finds him.
     UserRecord john = KnownCaller();
     UserOptions options = john.Options();
     options.ColorByte = EncodeColorByte(ColorChoice{37, false, 2});
     john.SetOptions(options);
-    PlaceInUserFile(dir, john);
+    slot = PlaceInUserFile(dir, john);
   }
 
-  bool CallerSees(const std::string& text, std::size_t from, int boundMillis = 20000) {
-    for (int waited = 0; waited < boundMillis; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-    }
-    return false;
-  }
-  std::string WaitEvent(const std::string& prefix) {
-    for (int waited = 0; waited < 30000; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-    }
-    return "";
-  }
-  void Type(const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); }
   void Keys(const std::string& keys) {
-    ASSERT_TRUE(pane->Keys(keys));
+    ASSERT_TRUE(console->Keys(keys));
   }
-  std::string Screen() { return pane->Screen(); }
-
-  ScratchDir dir;
-  ScriptedModem modem;
-  std::unique_ptr<ConsolePane> pane;
 };
 
 TEST_F(ChatOnALine, TheSysopBreaksInWithBothChats) {
   if (!ConsolePane::Available()) GTEST_SKIP() << "tmux is not installed";
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  pane = std::make_unique<ConsolePane>("chat-line", dir.path(), BuiltProgram("morv-pc") + " 1");
-  ASSERT_TRUE(pane->started());
-  ASSERT_EQ(WaitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered());
-  ASSERT_FALSE(WaitEvent("CONNECTED").empty());
-  std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(CallerSees("FIRST name", from)) << modem.ReceivedData().substr(from);
-  Type("john smith\r");
-  ASSERT_TRUE(CallerSees("Password", from)) << modem.ReceivedData().substr(from);
-  Type("secret\r");
-  bool prompt = false;
-  for (int i = 0; i < 20 && !prompt; ++i) {
-    prompt = CallerSees(" command <", from, 3000);
-    if (!prompt) Type("\r");
-  }
-  ASSERT_TRUE(prompt) << modem.ReceivedData().substr(from);
+  ASSERT_NO_FATAL_FAILURE(StartOnConsole("chat-line"));
+  ASSERT_NO_FATAL_FAILURE(CallAndLogOn(true));
 
   // F10 at the main prompt: the split screen on both screens.
-  from = modem.ReceivedData().size();
+  std::size_t from = Mark();
   Keys("F10");
-  ASSERT_TRUE(CallerSees("Tattlo v1.5", from)) << modem.ReceivedData().substr(from);
-  ASSERT_TRUE(CallerSees(".  Go Ahead...", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("Tattlo v1.5", from)) << Since(from);
+  ASSERT_TRUE(CallerSees(".  Go Ahead...", from)) << Since(from);
   // Both type: each character goes to its half.
   Type("hello sysop");
-  ASSERT_TRUE(CallerSees("\x1b[2;52Hp", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("\x1b[2;52Hp", from)) << Since(from);
   Keys("'hi there'");
-  ASSERT_TRUE(CallerSees("\x1b[4;8He", from)) << modem.ReceivedData().substr(from);
-  std::string seen;
-  for (int i = 0; i < 100; ++i) {
-    seen = Screen();
-    if (seen.find("hello sysop") != std::string::npos && seen.find("hi there") != std::string::npos) break;
-    usleep(50000);
-  }
-  const std::string sent = modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("\x1b[4;8He", from)) << Since(from);
+  // Both texts on the sysop's screen.
+  console->WaitForScreen("hello sysop");
+  console->WaitForScreen("hi there");
+  const std::string seen = console->Screen();
+  const std::string sent = Since(from);
   EXPECT_NE(sent.find(" >>> MORV-PC SAMPLE BOARD <<< "), std::string::npos);
   EXPECT_NE(sent.find("\x1b[2;42Hh"), std::string::npos) << "the caller's text starts on row 2";
   EXPECT_NE(sent.find("\x1b[4;1Hh"), std::string::npos) << "the sysop's text starts on row 4";
@@ -191,15 +148,15 @@ TEST_F(ChatOnALine, TheSysopBreaksInWithBothChats) {
   EXPECT_NE(rows[24].find("JOHN SMITH"), std::string::npos) << rows[24];
 
   // Esc ends it.
-  from = modem.ReceivedData().size();
+  from = Mark();
   Keys("Escape");
-  ASSERT_TRUE(CallerSees("  Chat over.  BBS resuming", from)) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(CallerSees("  Chat over.  BBS resuming", from)) << Since(from);
 
   // Alt-F10: the line chat.
-  from = modem.ReceivedData().size();
+  from = Mark();
   Keys("M-F10");
   ASSERT_TRUE(CallerSees("Hi JOHN, this is PAT MORGAN.  Sorry to break in to CHAT but..", from))
-      << modem.ReceivedData().substr(from);
+      << Since(from);
   EXPECT_EQ(modem.ReceivedData().find("Tattlo", from), std::string::npos);
   Type("bye\r");
   ASSERT_TRUE(modem.Command("CARRIER", "OFF"));

@@ -9,10 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/config_values.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/scripted_modem.h"
 
 namespace morv {
 namespace {
@@ -112,72 +111,46 @@ TEST(SampleUsers, EachLevelLogsOnAsItShould) {
 // A remote caller who forgot the password: after the wrong ones the logon offers the comment
 // to the sysop; it is written without the import the console gets, and the call ends.
 TEST(SampleUsers, ForgottenPasswordCommentFromALine) {
-  ScratchDir dir;
-  CopySampleBoard(dir.path());
-  SetConfigValuesInFile(dir / "MORV1.DEF", {{41, "\"COM1\""}});
-  dir.Write("DRIVES.MAP", "C: .\r\nCOM1: modem-line\r\n");
-  ScriptedModem modem(dir / "modem-line");
-  ASSERT_TRUE(modem.ready());
-  ASSERT_TRUE(modem.Command("ANSWER", "\r\nCONNECT 14400\r\n"));
-  PtyProcess node(BuiltProgram("morv-pc"), {"1"}, dir.path());
-  auto pump = [&] { node.WaitFor("\x01\x02", 1); };
-  auto waitEvent = [&](const std::string& prefix) {
-    for (int waited = 0; waited < 30000; waited += 100) {
-      std::string event = modem.WaitFor(prefix, 100);
-      if (!event.empty()) return event;
-      pump();
-    }
-    return std::string();
-  };
-  auto sees = [&](const std::string& text, std::size_t from) {
-    for (int waited = 0; waited < 20000; waited += 50) {
-      if (modem.ReceivedData().find(text, from) != std::string::npos) return true;
-      modem.WaitFor("DATA ", 50);
-      pump();
-    }
-    return false;
-  };
-  auto type = [&](const std::string& text) { ASSERT_TRUE(modem.Command("SEND", text)); };
-  ASSERT_EQ(waitEvent("CMD ATZ"), "CMD ATZ");
-  ASSERT_TRUE(modem.RingUntilAnswered(pump)) << node.Output();
-  ASSERT_FALSE(waitEvent("CONNECTED").empty());
+  LineBoard board;
+  const ScratchDir& dir = board.dir;
+  LineNode line(dir);
+  ASSERT_NO_FATAL_FAILURE(line.AnswerCall());
 
-  std::size_t from = modem.ReceivedData().size();
-  ASSERT_TRUE(sees("FIRST name", from));
-  type("mary\r");
-  ASSERT_TRUE(sees("LAST name", from));
-  type("oak\r");
+  std::size_t from = line.Mark();
+  ASSERT_TRUE(line.CallerSees("FIRST name", from));
+  line.Type("mary\r");
+  ASSERT_TRUE(line.CallerSees("LAST name", from));
+  line.Type("oak\r");
   // Wrong passwords until the comment is offered.
   int tries = 0;
   bool offered = false;
   for (int waited = 0; waited < 60000 && !offered && tries < 10; waited += 50) {
-    const std::string data = modem.ReceivedData();
+    const std::string data = line.modem.ReceivedData();
     offered = data.find("Leave comment to SysOp", from) != std::string::npos;
     const std::size_t asked = data.find("Enter Password", from);
     if (!offered && asked != std::string::npos) {
       from = asked + 1;
-      type("maple" + std::to_string(tries++) + "\r");
+      line.Type("maple" + std::to_string(tries++) + "\r");
     } else if (!offered) {
-      modem.WaitFor("DATA ", 50);
-      pump();
+      line.CallerSees("Enter Password", from, 50);
     }
   }
-  ASSERT_TRUE(offered) << modem.ReceivedData().substr(from);
+  ASSERT_TRUE(offered) << line.Since(from);
   EXPECT_GE(tries, 3);
-  from = modem.ReceivedData().size();
-  type("y\r");
-  ASSERT_TRUE(sees("Leave a comment (Y,[N])", from)) << modem.ReceivedData().substr(from);
-  type("y\r");
-  ASSERT_TRUE(sees(" 1: ", from)) << modem.ReceivedData().substr(from);
-  type("I forgot my password. Please call me at home.\r");
-  ASSERT_TRUE(sees(" 2: ", from));
-  type("\r");
-  ASSERT_TRUE(sees("Edit Sub-function", from)) << modem.ReceivedData().substr(from);
-  const std::string menu = modem.ReceivedData().substr(from);
+  from = line.Mark();
+  line.Type("y\r");
+  ASSERT_TRUE(line.CallerSees("Leave a comment (Y,[N])", from)) << line.Since(from);
+  line.Type("y\r");
+  ASSERT_TRUE(line.CallerSees(" 1: ", from)) << line.Since(from);
+  line.Type("I forgot my password. Please call me at home.\r");
+  ASSERT_TRUE(line.CallerSees(" 2: ", from));
+  line.Type("\r");
+  ASSERT_TRUE(line.CallerSees("Edit Sub-function", from)) << line.Since(from);
+  const std::string menu = line.Since(from);
   EXPECT_NE(menu.find("A)bort, C)ontinue adding"), std::string::npos) << menu;
   EXPECT_EQ(menu.find("import"), std::string::npos) << menu;
-  type("s\r");
-  ASSERT_FALSE(waitEvent("DTRDROP").empty()) << modem.ReceivedData().substr(from);
+  line.Type("s\r");
+  ASSERT_FALSE(line.WaitEvent("DTRDROP").empty()) << line.Since(from);
 
   const std::string comments = dir.Read("COMMENTS");
   EXPECT_NE(comments.find("MARY OAK"), std::string::npos) << comments;

@@ -7,8 +7,8 @@
 
 #include "tests/support/config_values.h"
 #include "tests/support/console_pane.h"
+#include "tests/support/line_node.h"
 #include "tests/support/pty_process.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
 
 namespace morv {
@@ -16,35 +16,27 @@ namespace {
 
 TEST(SysopShell, TheCallerWaitsWhileTheSysopUsesTheShell) {
   if (!ConsolePane::Available()) GTEST_SKIP() << "tmux is not installed";
-  ScratchDir board;
-  CopySampleBoard(board.path());
-  ScriptedModem modem(board / "modem-line");
-  ASSERT_TRUE(modem.ready());
-  board.Write("DRIVES.MAP", board.Read("DRIVES.MAP") + "COM1: modem-line\r\n");
-  SetConfigValuesInFile(board / "MORV1.DEF",
-                        {{26, "1"}, {41, "\"COM1\""}, {7, "1"}, {65, "0"}, {248, "0"}, {249, "0"}});
-
-  ConsolePane console("shell", board.path(), "PS1=SHELL-PROMPT: " + BuiltProgram("morv-pc") + " 1");
-  ASSERT_TRUE(console.started());
+  // The sample's other drives kept beside the line.
+  LineBoard board(1, "L: LIBRARY\r\nE: CDROM\r\n");
+  // A short graphics test, one ring, calls after calls.
+  SetConfigValuesInFile(board.dir / "MORV1.DEF", {{26, "1"}, {7, "1"}, {65, "0"}});
+  LineNode line(board.dir);
+  ASSERT_NO_FATAL_FAILURE(line.StartOnConsole("shell", "PS1=SHELL-PROMPT: "));
+  ConsolePane& console = *line.console;
+  ScriptedModem& modem = line.modem;
   std::size_t seen = 0;
   auto callerSees = [&](const std::string& text) {
-    for (int waited = 0; waited < 20000; waited += 50) {
-      const std::string data = modem.ReceivedData();
-      if (const std::size_t at = data.find(text, seen); at != std::string::npos) {
-        seen = at + text.size();
-        return true;
-      }
-      modem.WaitFor("DATA ", 50);
-    }
-    return false;
+    if (!line.CallerSees(text, seen)) return false;
+    seen = modem.ReceivedData().find(text, seen) + text.size();
+    return true;
   };
   auto reply = [&](const std::string& prompt, const std::string& typed) {
     if (!callerSees(prompt)) return false;
     return modem.Command("SEND", typed + "\r");
   };
 
-  ASSERT_FALSE(modem.WaitFor("CMD ATE0", 20000).empty());
-  ASSERT_TRUE(modem.RingUntilAnswered());
+  ASSERT_FALSE(line.WaitEvent("CMD ATE0").empty());
+  ASSERT_NO_FATAL_FAILURE(line.Ring());
   for (const auto& [prompt, typed] : NewCallerLogon()) {
     ASSERT_TRUE(reply(prompt, typed)) << "no \"" << prompt << "\":\n" << PlainScreen(modem.ReceivedData());
   }

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "callers/user_record.h"
+#include "tests/support/console_pane.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_modem.h"
@@ -21,6 +24,8 @@ namespace morv {
 // `drives` adds lines ("L: LIBRARY\r\n") to the drive map.
 struct LineBoard {
   explicit LineBoard(int nodes = 1, const std::string& drives = "");
+  // The known caller's record as the user file holds it now.
+  UserRecord Caller() const;
   ScratchDir dir;
   int16_t slot = 0;  // the known caller's record
 };
@@ -36,17 +41,32 @@ class LineNode {
 
   static std::string LinkName(int number);
 
-  // Starts the node, rings until it answers and waits for the connection.
+  // Sets the modem to answer a fast call and starts the node (`program`, behind `launcher`'s
+  // words when given, e.g. {"/usr/bin/env", "TZ=UTC"}); a node that runs is ended first.
+  void Start(const std::vector<std::string>& launcher = {}, const std::string& program = "morv-pc");
+  // Start, with the node in a tmux pane as the sysop's console (`name` tells its server apart);
+  // `environment` stands before the node's command line ("PS1=... ").
+  void StartOnConsole(const std::string& name, const std::string& environment = "");
+  // Waits until the node has initialised the modem for a call (reset, then its set-up).
+  void WaitingForACall();
+  // Rings until the node answers and waits for the connection.
+  void Ring();
+  // Starts the node unless it runs, waits for its modem reset, Ring.
   void AnswerCall();
   // AnswerCall, then a caller (the known caller unless named) logs on, his first and last
   // name answered one after the other, or typed on one line, and reaches the first command
   // prompt.
   void CallAndLogOn(bool nameOnOneLine = false, const std::string& first = "john",
                     const std::string& last = "smith", const std::string& password = "secret");
+  // The logon's two halves once the call is answered: the name up to the password prompt,
+  // then the password up to the first command prompt.
+  void GiveName(bool nameOnOneLine = false, const std::string& first = "john", const std::string& last = "smith");
+  void GivePasswordToPrompt(const std::string& password = "secret");
   // Types `typed` and Enter and waits for `prompt`.
   void TypeAndSee(const std::string& typed, const std::string& prompt, int boundMillis = 20000);
-  // Until the caller sees `text` after `from` (waiting up to 3 s a time, `tries` times),
-  // types `answer` and Enter to every question; false when it did not come.
+  // Until the caller sees `text` after `from`, answers every question: one of `answers` at
+  // once with its reply, any other once the line has been quiet for `quietMillis` with
+  // `answer` (each and Enter), `tries` times at the most; false when the text did not come.
   bool AnswerUntilSeen(const std::string& text, std::size_t from, const std::string& answer = "", int tries = 20);
   // Answers an upload's questions (the description, "A" for everybody, the default
   // category, no extended description) until the caller sees `until` after `from`; false
@@ -70,10 +90,18 @@ class LineNode {
   std::size_t Mark() const { return modem.ReceivedData().size(); }
   std::string Since(std::size_t from) const { return modem.ReceivedData().substr(from); }
   // The sysop's screen without its sequences.
-  std::string Screen() const { return node ? PlainScreen(node->Output()) : std::string(); }
+  std::string Screen() const;
 
   ScriptedModem modem;
   std::unique_ptr<PtyProcess> node;
+  std::unique_ptr<ConsolePane> console;  // the node's console instead, after StartOnConsole
+  // The logon's questions the caller answers otherwise than the rest (a text of the question,
+  // the reply), e.g. {"Check mail in MAIN", "n"}.
+  SessionScript answers;
+  // How long the line is quiet before the caller takes a question he does not know for one.
+  // A test that lists every question of its logon waits longer: a loaded machine pauses
+  // between screens, and an Enter typed into a pause answers the next question.
+  int quietMillis = 3000;
   // Screens are matched as a colour caller reads them, without their sequences.
   bool plainScreen = false;
 
