@@ -1255,6 +1255,23 @@ void TransferResults(Node& node) {
   if (!node.gone() && !IsLocalLogon(node) && !CarrierNow(node)) node.cycle.core.FileSectionCode = FileResultCarrierLost;
 }
 
+// The outside program run for a request with uploads held, then its results; a caller gone
+// or a section ended during the run leaves nothing received behind.
+void RunProtocolWithUploads(Node& node, int16_t direction) {
+  TransferState& x = Xfer(node);
+  x.TransferDirection = direction;
+  node.cycle.core.TransferDirection = direction;
+  AnnounceTransfer(node);
+  if (Stopped(node) || node.gone()) {
+    for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
+    ClearReceivingDirectory(node);
+    ReleaseReceivedUploads(node);
+    DeleteWorkFiles(node);
+  } else {
+    TransferResults(node);
+  }
+}
+
 // The external path of an upload: the receiving directory made, the receive files held,
 // the protocol announced and run, and its results read at once.
 void ExternalUpload(Node& node, std::vector<HeldUpload>& held) {
@@ -1281,17 +1298,7 @@ void ExternalUpload(Node& node, std::vector<HeldUpload>& held) {
   if (library.BatchUploadActive) {
     WriteCallersLog(node, "Batch Upload started at " + TimeNow(node), LogKind::Untimed);
   }
-  x.TransferDirection = 2;
-  node.cycle.core.TransferDirection = 2;
-  AnnounceTransfer(node);
-  if (Stopped(node) || node.gone()) {
-    for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
-    ClearReceivingDirectory(node);
-    ReleaseReceivedUploads(node);
-    DeleteWorkFiles(node);
-  } else {
-    TransferResults(node);
-  }
+  RunProtocolWithUploads(node, 2);
   held.clear();
 }
 
@@ -1425,17 +1432,7 @@ void RunBidirectional(Node& node, std::vector<HeldUpload>& held, int direction, 
   }
   if (x.NeedsEightBit) PrepareTransferLine(node);
   StartProtocolMacro(node, direction == 1 ? "D" : "U");
-  x.TransferDirection = static_cast<int16_t>(direction);
-  node.cycle.core.TransferDirection = static_cast<int16_t>(direction);
-  AnnounceTransfer(node);
-  if (Stopped(node) || node.gone()) {
-    for (const auto& h : x.HeldReceives) ::unlink(h.first.c_str());
-    ClearReceivingDirectory(node);
-    ReleaseReceivedUploads(node);
-    DeleteWorkFiles(node);
-  } else {
-    TransferResults(node);
-  }
+  RunProtocolWithUploads(node, static_cast<int16_t>(direction));
   held.clear();
   // Names the run did not send stay marked, whatever became of it.
   if (!library.PendingMarkedFiles.empty() && !Stopped(node)) MergeIntoMarkedList(node);

@@ -361,15 +361,20 @@ TEST(DownloadFlow, AnAbortAtTheMenuSendsNothingAndAFailedSendKeepsTheMarkAndDrop
   EXPECT_EQ(f.node.cycle.library.MarkedFiles, "A.ZIP\rB.ZIP\r");
 }
 
-// "*.ZIP" at the download: the matches listed, the one picked sent; a pattern naming the
-// node's own files is a violation, "?" is refused.
-TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
-  FlowFixture f;
+// A wildcard search over C:\FILES\, which holds ONLY.ZIP (500 bytes) and NOTES.TXT.
+void WildcardBoard(FlowFixture& f, const std::string& notes) {
   f.node.config.WildcardSearchFileName = "C:\\WILDCARD.DEF";
   f.node.cycle.core.WildcardSearchFileExists = true;
   f.board().Write("WILDCARD.DEF", "100,9999\r\n0,C:\\FILES\\\r\n");
   f.board().Write("FILES/ONLY.ZIP", Pattern(500));
-  f.board().Write("FILES/NOTES.TXT", "text");
+  f.board().Write("FILES/NOTES.TXT", notes);
+}
+
+// "*.ZIP" at the download: the matches listed, the one picked sent; a pattern naming the
+// node's own files is a violation, "?" is refused.
+TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
+  FlowFixture f;
+  WildcardBoard(f, "text");
   Answers answers{{{"Ex: 1 2 5-9 14", "1\r"}, {"WildCommand", "q\r"}}};
   Receiver receiver{kNak, &f.later};
   f.line->peer = [&](std::string_view bytes) {
@@ -397,11 +402,7 @@ TEST(DownloadFlow, AWildcardWordListsTheMatchesAndSendsThePicked) {
 // after the "q" would otherwise choose G)oodbye at the AutoLogOff menu of the first file.
 TEST(DownloadFlow, TheMatchDialogueKeepsTheRequestAndItsLeftoversAnswerNothingAfterIt) {
   FlowFixture f;
-  f.node.config.WildcardSearchFileName = "C:\\WILDCARD.DEF";
-  f.node.cycle.core.WildcardSearchFileExists = true;
-  f.board().Write("WILDCARD.DEF", "100,9999\r\n0,C:\\FILES\\\r\n");
-  f.board().Write("FILES/ONLY.ZIP", Pattern(500));
-  f.board().Write("FILES/NOTES.TXT", Pattern(300));
+  WildcardBoard(f, Pattern(300));
   Answers answers{{{"Ex: 1 2 5-9 14", "1\r"}, {"WildCommand", "q g\r"}}};
   Receiver receiver{kNak, &f.later};
   f.line->peer = [&](std::string_view bytes) {
